@@ -1,0 +1,92 @@
+// The one 25 x 80 text display: cells, cursor, the print rules of the text
+// area, the keyboard and the speaker. The cells here are the truth; a
+// Terminal only shows them.
+//
+// Keys are PC key strings: a character key is that one character (Enter 13,
+// Esc 27, Backspace 8, Tab 9); a key without a character is two characters,
+// NUL and the PC scan code (Right "\0M", Left "\0K", Up "\0H", ...).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal.h"
+
+namespace mirnovet {
+
+enum class CursorVisibility { kHidden, kShown };
+
+class TextScreen {
+ public:
+  static constexpr std::uint8_t kPrintAttribute = 7;
+  // The longest line that ReadLine takes.
+  static constexpr std::size_t kMaxLineLength = 127;
+
+  explicit TextScreen(Terminal& terminal);
+
+  // Direct cell writes: the cursor neither moves nor shows.
+  void PutCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
+  void PutCharacter(int row, int column, std::uint8_t character);
+  void PutAttribute(int row, int column, std::uint8_t attribute);
+  const Cell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
+
+  // Moves the cursor; a pending wrap is dropped. The visibility, when given,
+  // becomes the cursor's resting visibility.
+  void Locate(int row, int column);
+  void Locate(int row, int column, CursorVisibility visibility);
+
+  // Prints at the cursor in the print attribute, with the pending wrap at
+  // column 81 and the scrolling of rows 1-24. Every byte is shown as its
+  // code page 437 glyph, control codes included.
+  void PrintText(std::string_view text);
+  void PrintLine(std::string_view text);  // PrintText, then a line break
+  void ClearScreen();
+
+  // The row on which the next character will be written.
+  int CursorRow() const;
+  int cursorRow() const { return cursorRow_; }
+  int cursorColumn() const { return cursorColumn_; }
+  bool cursorVisible() const { return cursorVisible_; }
+
+  // A waiting key, or "" at once when there is none.
+  std::string PollKey();
+  // Waits for the next key without using the processor; the display is
+  // brought up to date first.
+  std::string NextKey();
+  // Prints the prompt and lets the user type and edit one line after it.
+  std::string ReadLine(std::string_view prompt);
+  void Tone(int frequency, double ticks);
+
+  // Around an external command: the cursor shows at the TextScreen's cursor
+  // while the command runs and keeps its visibility afterwards.
+  void BeginExternalCommand();
+  void EndExternalCommand();
+
+  // Shows the cells now, or only when the last refresh is old enough
+  // (long runs refresh at a bounded rate, never once per line).
+  void Refresh();
+  void RefreshIfDue();
+  void FramePause() { terminal_.FramePause(); }
+
+  // The characters of one row from `first` to `last`, for tests and messages.
+  std::string RowText(int row, int first = 1, int last = kScreenColumns) const;
+
+ private:
+  void WriteCharacter(std::uint8_t character);
+  void LineBreak();
+  void ScrollTextArea();
+  void ShowCursor(CursorShape shape);
+
+  Terminal& terminal_;
+  CellGrid cells_{};
+  int cursorRow_ = 1;
+  int cursorColumn_ = 1;
+  bool cursorVisible_ = false;
+  CursorShape shownShape_ = CursorShape::kHidden;
+  std::chrono::steady_clock::time_point lastRefresh_{};
+};
+
+}  // namespace mirnovet

@@ -1,0 +1,70 @@
+// The program-wide state that every operation works on: the TextScreen, the
+// Settings, the ModeIndicator, the one MenuTable and the path being entered,
+// with the drives and the command interpreter that stand for DOS. A test
+// makes a fresh App for every case.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/text_screen.h"
+
+namespace mirnovet {
+
+class Drives;
+class CommandInterpreter;
+
+inline constexpr std::uint8_t NormalAttribute = 7;
+inline constexpr std::uint8_t HighlightAttribute = 112;
+inline constexpr std::uint8_t BlinkBit = 128;
+
+struct Settings {
+  std::string archivePath;
+  std::string catalogPath;
+  std::string temporaryPath;
+  std::string catalogFileName;
+};
+
+struct ModeIndicator {
+  std::string word;
+  bool blinking = false;
+};
+
+struct MenuItem {
+  std::string name;
+  std::string description;
+  int startColumn = 1;
+};
+
+struct MenuTable {
+  static constexpr int kSlots = 7;
+  std::array<MenuItem, kSlots> items;
+  int count = 0;
+  int selection = 1;
+  int highlighted = 1;
+
+  // Slots are numbered from 1.
+  MenuItem& Item(int number) { return items[number - 1]; }
+  const MenuItem& Item(int number) const { return items[number - 1]; }
+};
+
+// Which display the program draws for: the colour buffer or the monochrome one.
+enum class DisplayBuffer { kColour, kMonochrome };
+
+struct App {
+  App(TextScreen& screen, Drives& drives, CommandInterpreter& interpreter)
+      : screen(screen), drives(drives), interpreter(interpreter) {}
+
+  TextScreen& screen;
+  Drives& drives;
+  CommandInterpreter& interpreter;
+
+  DisplayBuffer displayBuffer = DisplayBuffer::kColour;
+  Settings settings;
+  ModeIndicator mode;
+  MenuTable menu;
+  std::string pathEntry;  // PathEntry: the drive and path being entered in Setup
+};
+
+}  // namespace mirnovet
