@@ -1,0 +1,177 @@
+#include "console/text_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/headless_terminal.h"
+
+namespace mirnovet {
+namespace {
+
+class TextScreenTest : public ::testing::Test {
+ protected:
+  TextScreenTest() { screen.ClearScreen(); }
+  HeadlessTerminal terminal;
+  TextScreen screen{terminal};
+};
+
+TEST_F(TextScreenTest, FillingARowLeavesTheWrapPending) {
+  screen.Locate(3, 1, CursorVisibility::kHidden);
+  screen.PrintText(std::string(80, 'x'));
+  EXPECT_EQ(screen.RowText(3), std::string(80, 'x'));
+  EXPECT_EQ(screen.cursorRow(), 3);
+  EXPECT_EQ(screen.cursorColumn(), 81);
+  EXPECT_EQ(screen.CursorRow(), 4);
+  EXPECT_EQ(screen.RowText(4), std::string(80, ' '));
+}
+
+TEST_F(TextScreenTest, FillingRow24DoesNotScrollUntilTheNextCharacter) {
+  screen.Locate(1, 1);
+  screen.PrintText("top");
+  screen.Locate(24, 1);
+  screen.PrintText(std::string(80, 'y'));
+  EXPECT_EQ(screen.RowText(1, 1, 3), "top");
+  EXPECT_EQ(screen.CursorRow(), 24);
+  screen.PrintText("z");
+  EXPECT_EQ(screen.RowText(23), std::string(80, 'y'));
+  EXPECT_EQ(screen.RowText(24, 1, 2), "z ");
+  EXPECT_EQ(screen.RowText(1, 1, 3), "   ");
+}
+
+TEST_F(TextScreenTest, PrintLineAfterAFullRowBreaksOnce) {
+  screen.Locate(5, 1);
+  screen.PrintLine(std::string(80, 'a'));
+  EXPECT_EQ(screen.cursorRow(), 6);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
+TEST_F(TextScreenTest, ThirteenBlankLinesFromRow11EndOnRow24) {
+  screen.Locate(10, 1);
+  screen.PrintText("keep");
+  screen.Locate(11, 1);
+  for (int i = 0; i < 13; ++i) screen.PrintLine(std::string(80, ' '));
+  EXPECT_EQ(screen.cursorRow(), 24);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+  EXPECT_EQ(screen.RowText(10, 1, 4), "keep");
+}
+
+TEST_F(TextScreenTest, BreakOnRow24ScrollsRows1To24AndLeavesRow25) {
+  screen.Locate(1, 1);
+  screen.PrintText("gone");
+  screen.Locate(2, 1);
+  screen.PrintText("second");
+  screen.Locate(25, 1);
+  screen.PrintText("status");
+  screen.Locate(24, 1);
+  screen.PrintLine("last");
+  EXPECT_EQ(screen.RowText(1, 1, 6), "second");
+  EXPECT_EQ(screen.RowText(23, 1, 4), "last");
+  EXPECT_EQ(screen.RowText(24), std::string(80, ' '));
+  EXPECT_EQ(screen.RowText(25, 1, 6), "status");
+  EXPECT_EQ(screen.cursorRow(), 24);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
+TEST_F(TextScreenTest, BreakOnRow25ScrollsTheTextAreaAndGoesToRow24) {
+  screen.Locate(2, 1);
+  screen.PrintText("second");
+  screen.Locate(25, 1);
+  screen.PrintLine("x");
+  EXPECT_EQ(screen.RowText(1, 1, 6), "second");
+  EXPECT_EQ(screen.RowText(25, 1, 1), "x");
+  EXPECT_EQ(screen.cursorRow(), 24);
+}
+
+TEST_F(TextScreenTest, CursorRowFollowsThePendingWrap) {
+  struct Case {
+    int row, column;
+    std::size_t length;
+    int expected;
+  };
+  for (const Case& c : {Case{21, 3, 78, 22}, Case{21, 3, 77, 21}, Case{24, 1, 80, 24},
+                        Case{25, 1, 80, 24}, Case{24, 54, 26, 24}}) {
+    screen.Locate(c.row, c.column);
+    screen.PrintText(std::string(c.length, ' '));
+    EXPECT_EQ(screen.CursorRow(), c.expected) << c.row << "," << c.column << "+" << c.length;
+  }
+}
+
+TEST_F(TextScreenTest, TextPastColumn80ContinuesOnTheNextRow) {
+  screen.Locate(7, 75);
+  screen.PrintText("0123456789");
+  EXPECT_EQ(screen.RowText(7, 75, 80), "012345");
+  EXPECT_EQ(screen.RowText(8, 1, 4), "6789");
+}
+
+TEST_F(TextScreenTest, PutCellWritesOnlyWhatItIsGiven) {
+  screen.Locate(4, 1);
+  screen.PrintText("A");
+  screen.PutAttribute(4, 1, 112);
+  EXPECT_EQ(screen.At(4, 1), (Cell{'A', 112}));
+  screen.PutCharacter(4, 1, 'B');
+  EXPECT_EQ(screen.At(4, 1), (Cell{'B', 112}));
+  EXPECT_EQ(screen.cursorColumn(), 2);
+}
+
+TEST_F(TextScreenTest, ClearScreenBlanksAll25RowsAndHomesTheCursor) {
+  screen.Locate(25, 80);
+  screen.PrintText("x");
+  screen.ClearScreen();
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen.RowText(row), std::string(80, ' '));
+  EXPECT_EQ(screen.cursorRow(), 1);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
+TEST_F(TextScreenTest, PollKeyNeverWaits) {
+  EXPECT_EQ(screen.PollKey(), "");
+  terminal.TypeKeys({keys::kRight, "a"});
+  EXPECT_EQ(screen.PollKey(), keys::kRight);
+  EXPECT_EQ(screen.PollKey(), "a");
+}
+
+TEST_F(TextScreenTest, ReadLineEchoesAfterThePromptAndBreaksTheLine) {
+  screen.Locate(4, 1, CursorVisibility::kHidden);
+  terminal.TypeText("c:\\arcx");
+  terminal.TypeKeys({keys::kBackspace, keys::kEnter});
+  EXPECT_EQ(screen.ReadLine("Enter new Drive and Path: "), "c:\\arc");
+  EXPECT_EQ(screen.RowText(4, 1, 33), "Enter new Drive and Path: c:\\arc ");
+  EXPECT_EQ(screen.cursorRow(), 5);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+  EXPECT_FALSE(screen.cursorVisible());
+  EXPECT_EQ(terminal.lastCursorShape(), CursorShape::kHidden);
+}
+
+TEST_F(TextScreenTest, ReadLineOfJustEnterIsEmpty) {
+  screen.Locate(3, 1);
+  terminal.Type(keys::kEnter);
+  EXPECT_EQ(screen.ReadLine("Search: "), "");
+}
+
+TEST_F(TextScreenTest, ReadLineEditsWithCursorKeysAndInsertMode) {
+  screen.Locate(3, 1);
+  terminal.TypeText("ac");
+  terminal.TypeKeys({keys::kLeft, keys::kInsert, "b", keys::kHome, keys::kDelete, keys::kEnd, "d",
+                     keys::kEnter});
+  EXPECT_EQ(screen.ReadLine("> "), "bcd");
+}
+
+TEST_F(TextScreenTest, ReadLineTakesLinesLongerThanTheRestOfTheRow) {
+  screen.Locate(4, 1);
+  std::string typed;
+  for (int i = 0; i < 100; ++i) typed.push_back(static_cast<char>('a' + i % 26));
+  terminal.TypeText(typed);
+  terminal.Type(keys::kEnter);
+  EXPECT_EQ(screen.ReadLine("Enter new Drive and Path: "), typed);
+  EXPECT_EQ(screen.RowText(5), std::string(80, ' '));  // nothing spilled below
+}
+
+TEST_F(TextScreenTest, ExternalCommandShowsTheCursorOnlyWhileItRuns) {
+  screen.Locate(21, 3, CursorVisibility::kHidden);
+  screen.BeginExternalCommand();
+  EXPECT_EQ(terminal.lastCursorShape(), CursorShape::kUnderline);
+  screen.EndExternalCommand();
+  EXPECT_EQ(terminal.lastCursorShape(), CursorShape::kHidden);
+  EXPECT_EQ(screen.CursorRow(), 21);
+}
+
+}  // namespace
+}  // namespace mirnovet

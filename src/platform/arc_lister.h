@@ -1,0 +1,16 @@
+// The ARC lister behind "pkarc v": reads an archive's member headers (no
+// member is decompressed) and writes the verbose listing in fixed columns.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mirnovet {
+
+// Appends the verbose listing of the archive at `hostPath` to `out`.
+// `shownName` is the archive's name as the command line gave it, for the
+// listing's header. Never fails: an archive that cannot be read gives a
+// listing without markers and a line that says why.
+void WriteArcListing(const std::string& hostPath, std::string_view shownName, std::string& out);
+
+}  // namespace mirnovet
