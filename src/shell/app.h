@@ -53,8 +53,8 @@ struct MenuTable {
 enum class DisplayBuffer { kColour, kMonochrome };
 
 struct App {
-  App(TextScreen& screen, Drives& drives, CommandInterpreter& interpreter)
-      : screen(screen), drives(drives), interpreter(interpreter) {}
+  App(TextScreen& textScreen, Drives& driveMap, CommandInterpreter& commandInterpreter)
+      : screen(textScreen), drives(driveMap), interpreter(commandInterpreter) {}
 
   TextScreen& screen;
   Drives& drives;
