@@ -1,0 +1,26 @@
+#include "catalogue/run_paths.h"
+
+#include <gtest/gtest.h>
+
+namespace mirnovet {
+namespace {
+
+TEST(RunPathsTest, CommandLinesReadAsTheUserWouldTypeThem) {
+  const RunPaths paths = RunPaths::For({"A:", "C:\\CAT", "C:\\CAT", "CATALOG.TXT"});
+  EXPECT_EQ(paths.DirectoryCommand(), "dir A:\\*.ARC>C:\\CAT\\temp0.$$$");
+  EXPECT_EQ(paths.WideDirectoryCommand("*.ARC"), "dir A:\\*.ARC /w >C:\\CAT\\temp0.$$$");
+  EXPECT_EQ(paths.WideDirectoryCommand("t*.arc"), "dir A:\\t*.arc /w >C:\\CAT\\temp0.$$$");
+  EXPECT_EQ(paths.ArchiverCommand("TOOLS", "ARC"), "pkarc v A:\\TOOLS.ARC>C:\\CAT\\temp1.$$$");
+  EXPECT_EQ(paths.ArchiverCommand("TOOLS", ""), "pkarc v A:\\TOOLS.>C:\\CAT\\temp1.$$$");
+  EXPECT_EQ(paths.catalogue, "C:\\CAT\\CATALOG.TXT");
+}
+
+TEST(RunPathsTest, ARootSettingIsJoinedWithoutADoubleBackslash) {
+  const RunPaths paths = RunPaths::For({"B:\\", "C:\\", "C:\\", "CATALOG.TXT"});
+  EXPECT_EQ(paths.directoryListing, "C:\\temp0.$$$");
+  EXPECT_EQ(paths.catalogue, "C:\\CATALOG.TXT");
+  EXPECT_EQ(paths.DirectoryCommand(), "dir B:\\*.ARC>C:\\temp0.$$$");
+}
+
+}  // namespace
+}  // namespace mirnovet
