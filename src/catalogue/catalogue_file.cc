@@ -1,0 +1,116 @@
+// Appends one archive's catalogue lines with a single write and takes a
+// failed write back out with ftruncate.
+#include "catalogue/catalogue_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace mirnovet {
+namespace {
+
+// Holds back, while it lives, the signals that would end the program by
+// default, so that neither the write nor the cutting back after a failed
+// one is left half done. SIGKILL cannot be held back; one write of a small
+// buffer leaves it almost no moment to strike in.
+class TerminationSignalsHeld {
+ public:
+  TerminationSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ}) sigaddset(&held, signal);
+    ::sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~TerminationSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+  // Writing past the file size limit raises SIGXFSZ, which would end the
+  // program; the failure is reported instead, so the signal is taken here.
+  void DiscardFileSizeSignal() {
+    sigset_t pending;
+    if (::sigpending(&pending) != 0 || sigismember(&pending, SIGXFSZ) != 1) return;
+    if (sigismember(&previous_, SIGXFSZ) == 1) return;  // the caller's own to handle
+    sigset_t fileSize;
+    sigemptyset(&fileSize);
+    sigaddset(&fileSize, SIGXFSZ);
+    const timespec noWait{};
+    ::sigtimedwait(&fileSize, nullptr, &noWait);
+  }
+
+ private:
+  sigset_t previous_;
+};
+
+// Writes all of `data` at the end of `fd`; on failure returns the errno.
+int WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = ::write(fd, data.data(), data.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return EIO;  // no progress and no reason: do not spin
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+}  // namespace
+
+CatalogueFile::~CatalogueFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool CatalogueFile::Open(const std::string& hostPath, std::string& error) {
+  if (fd_ >= 0) ::close(fd_);
+  pending_.clear();
+  fd_ = ::open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void CatalogueFile::AppendLine(std::string_view text) {
+  pending_ += text;
+  pending_ += "\r\n";
+}
+
+bool CatalogueFile::Close(std::string& error) {
+  if (fd_ < 0) return true;
+  bool ok = WritePending(error);
+  pending_.clear();
+  // Linux releases the descriptor even when close reports EINTR.
+  if (::close(fd_) != 0 && errno != EINTR && ok) {
+    error = std::strerror(errno);
+    ok = false;
+  }
+  fd_ = -1;
+  return ok;
+}
+
+bool CatalogueFile::WritePending(std::string& error) {
+  if (pending_.empty()) return true;
+  TerminationSignalsHeld held;
+  struct stat before {};
+  if (::fstat(fd_, &before) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  const int failure = WriteAll(fd_, pending_);
+  if (failure == 0) return true;
+  error = std::strerror(failure);
+  // A partial write may have put part of a line in the file.
+  if (::ftruncate(fd_, before.st_size) != 0) {
+    error += "; the lines written in part could not be removed: ";
+    error += std::strerror(errno);
+  }
+  if (failure == EFBIG) held.DiscardFileSizeSignal();
+  return false;
+}
+
+}  // namespace mirnovet

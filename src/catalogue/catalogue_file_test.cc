@@ -1,0 +1,132 @@
+#include "catalogue/catalogue_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace mirnovet {
+namespace {
+
+class CatalogueFileTest : public ::testing::Test {
+ protected:
+  CatalogueFileTest() {
+    std::string pattern = ::testing::TempDir() + "catalogue_file_XXXXXX";
+    directory_ = ::mkdtemp(pattern.data());
+    path_ = directory_ + "/CATALOG.TXT";
+  }
+  ~CatalogueFileTest() override { std::filesystem::remove_all(directory_); }
+
+  void WriteFile(std::string_view contents) { std::ofstream(path_, std::ios::binary) << contents; }
+  std::string ReadFile() const {
+    std::ifstream in(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // One archive: Open, a line per entry, Close.
+  void AppendArchive(std::initializer_list<std::string_view> lines) {
+    CatalogueFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(path_, error)) << error;
+    for (const std::string_view line : lines) file.AppendLine(line);
+    ASSERT_TRUE(file.Close(error)) << error;
+  }
+
+  std::string directory_;
+  std::string path_;
+};
+
+TEST_F(CatalogueFileTest, AppendsEachArchiveAfterWhatIsThereWithCrLf) {
+  AppendArchive({"A.COM       , ONE, VOL, 1", "B.COM       , ONE, VOL, 2"});
+  EXPECT_EQ(ReadFile(), "A.COM       , ONE, VOL, 1\r\nB.COM       , ONE, VOL, 2\r\n");
+  AppendArchive({"C, TWO, VOL, 3"});
+  EXPECT_EQ(ReadFile(),
+            "A.COM       , ONE, VOL, 1\r\nB.COM       , ONE, VOL, 2\r\nC, TWO, VOL, 3\r\n");
+}
+
+TEST_F(CatalogueFileTest, ATornLastLineIsLeftAsItIsAndAppendedTo) {
+  WriteFile("OLD\r\ntorn");
+  AppendArchive({"NEW"});
+  EXPECT_EQ(ReadFile(), "OLD\r\ntornNEW\r\n");
+}
+
+TEST_F(CatalogueFileTest, AnArchiveWithoutLinesStillCreatesTheFile) {
+  AppendArchive({});
+  ASSERT_TRUE(std::filesystem::exists(path_));
+  EXPECT_EQ(ReadFile(), "");
+  struct stat status {};
+  ASSERT_EQ(::stat(path_.c_str(), &status), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(status.st_mode & 0777, 0644 & ~mask);
+}
+
+TEST_F(CatalogueFileTest, LinesNotClosedAreNeverWritten) {
+  WriteFile("OLD\r\n");
+  {
+    CatalogueFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(path_, error)) << error;
+    file.AppendLine("dropped");
+  }
+  EXPECT_EQ(ReadFile(), "OLD\r\n");
+}
+
+TEST_F(CatalogueFileTest, OpeningInAMissingDirectoryFails) {
+  CatalogueFile file;
+  std::string error;
+  EXPECT_FALSE(file.Open(directory_ + "/missing/CATALOG.TXT", error));
+  EXPECT_EQ(error, "No such file or directory");
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_TRUE(file.Close(error));
+}
+
+// The kernel's file size limit makes the write fail on a real file: at the
+// limit itself, or after a short write that has put part of a line there.
+// The child keeps SIGXFSZ's default action, so it also shows that the
+// failure is reported rather than ending the program.
+TEST_F(CatalogueFileTest, AFailedWriteLeavesTheFileAsItWasAndIsReported) {
+  const std::string before = "OLD, LINE\r\n";
+  for (const rlim_t extra : {rlim_t{0}, rlim_t{5}, rlim_t{15}}) {
+    WriteFile(before);
+    int result[2];
+    ASSERT_EQ(::pipe(result), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(result[0]);
+      rlimit limit{};
+      ::getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = before.size() + extra;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      CatalogueFile file;
+      std::string error;
+      bool ok = file.Open(path_, error);
+      file.AppendLine("FIRST, LINE");
+      file.AppendLine("SECOND, LINE");
+      ok = ok && file.Close(error);
+      const std::string report = ok ? "written" : "failed: " + error;
+      (void)!::write(result[1], report.data(), report.size());
+      ::_exit(0);
+    }
+    ::close(result[1]);
+    char buffer[256];
+    const ssize_t got = ::read(result[0], buffer, sizeof buffer);
+    ::close(result[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "limit " << before.size() + extra << ", status " << status;
+    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0),
+              "failed: File too large");
+    EXPECT_EQ(ReadFile(), before) << "limit " << before.size() + extra;
+  }
+}
+
+}  // namespace
+}  // namespace mirnovet

@@ -1,0 +1,38 @@
+// Reads a small text file (a listing redirected into a temporary file) whole
+// and hands it back line by line, without copying the lines.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace mirnovet {
+
+class LineReader {
+ public:
+  // Files larger than this are refused rather than read.
+  static constexpr std::size_t kMaxFileSize = std::size_t{64} << 20;  // 64 MiB
+
+  // Reads the file at `hostPath` into memory and closes it again; any earlier
+  // contents are dropped. On failure returns false with the error's text
+  // ("No such file or directory", "File too large", ...) in `error` and holds
+  // no lines.
+  bool Open(const std::string& hostPath, std::string& error);
+
+  // True when no line is left (at once for an empty or unopened file).
+  bool AtEnd() const { return position_ >= text_.size(); }
+
+  // The next line without its "\n" or "\r\n"; a last line without a line
+  // end is a line too. A lone "\r" stays part of the line. Returns "" at the
+  // end. The view stays valid until the next Open or Close.
+  std::string_view ReadLine();
+
+  // Drops the contents.
+  void Close();
+
+ private:
+  std::string text_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace mirnovet

@@ -1,0 +1,112 @@
+#include "catalogue/line_reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace mirnovet {
+namespace {
+
+class LineReaderTest : public ::testing::Test {
+ protected:
+  LineReaderTest() {
+    std::string pattern = ::testing::TempDir() + "line_reader_XXXXXX";
+    directory_ = ::mkdtemp(pattern.data());
+  }
+  ~LineReaderTest() override { std::filesystem::remove_all(directory_); }
+
+  std::string WriteFile(const std::string& name, std::string_view contents) {
+    const std::string path = directory_ + "/" + name;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+    ::close(fd);
+    return path;
+  }
+
+  static std::vector<std::string> AllLines(LineReader& reader) {
+    std::vector<std::string> lines;
+    while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
+    return lines;
+  }
+
+  std::string directory_;
+};
+
+TEST_F(LineReaderTest, SplitsAtLfAndCrLfAndCountsAnUnendedLastLine) {
+  struct Case {
+    std::string_view contents;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\n", {"a"}},
+      {"\n", {""}},
+      {"a\r\nb\n", {"a", "b"}},
+      {"a\n\r\n\nb", {"a", "", "", "b"}},
+      {"a\rb\r\n", {"a\rb"}},  // only a CR right before the LF belongs to the line end
+      {"a\r", {"a\r"}},
+      {"a\r\r\n", {"a\r"}},
+      {std::string_view("x\0y\r\n", 5), {std::string("x\0y", 3)}},
+  };
+  for (const Case& c : cases) {
+    LineReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Open(WriteFile("listing", c.contents), error)) << error;
+    EXPECT_EQ(AllLines(reader), c.lines) << testing::PrintToString(std::string(c.contents));
+    EXPECT_EQ(reader.ReadLine(), "");
+  }
+}
+
+TEST_F(LineReaderTest, OpenFailuresGiveTheSystemsReasonAndNoLines) {
+  LineReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.Open(WriteFile("old", "left over\n"), error));
+  EXPECT_FALSE(reader.Open(directory_ + "/missing", error));
+  EXPECT_EQ(error, "No such file or directory");
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_FALSE(reader.Open(directory_, error));
+  EXPECT_EQ(error, "Is a directory");
+  EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST_F(LineReaderTest, RefusesAFileOverTheCap) {
+  const std::string path = WriteFile("huge", "");
+  // Sparse, so that the test costs no disk space.
+  std::filesystem::resize_file(path, LineReader::kMaxFileSize + 1);
+  LineReader reader;
+  std::string error;
+  EXPECT_FALSE(reader.Open(path, error));
+  EXPECT_EQ(error, "File too large");
+  EXPECT_TRUE(reader.AtEnd());
+}
+
+// A pipe has no size to go by, so the reader must keep reading to the end.
+TEST_F(LineReaderTest, ReadsAFileWithoutAKnownSizeToItsEnd) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string contents;
+  for (int i = 0; i < 1000; ++i) contents += "line " + std::to_string(i) + "\r\n";
+  ASSERT_LT(contents.size(), 65536u);  // fits the pipe's buffer
+  ASSERT_EQ(::write(fds[1], contents.data(), contents.size()),
+            static_cast<ssize_t>(contents.size()));
+  ::close(fds[1]);
+
+  LineReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.Open("/proc/self/fd/" + std::to_string(fds[0]), error)) << error;
+  ::close(fds[0]);
+  const std::vector<std::string> lines = AllLines(reader);
+  ASSERT_EQ(lines.size(), 1000u);
+  EXPECT_EQ(lines.front(), "line 0");
+  EXPECT_EQ(lines.back(), "line 999");
+}
+
+}  // namespace
+}  // namespace mirnovet

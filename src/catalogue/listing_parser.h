@@ -1,0 +1,97 @@
+// Fixed-column reading of the two listings the cataloguing run consumes (the
+// "dir" listing and the "pkarc v" listing) and the layout of a catalogue line.
+// Pure text handling: nothing is converted, nothing is padded.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace mirnovet {
+
+// Column numbers are 1-based; a range "a-b" is inclusive.
+
+// The characters of `line` from `firstColumn` (1 or more) on, at most `count`
+// of them. A line that ends earlier yields what it has, possibly nothing.
+std::string_view ColumnText(std::string_view line, std::size_t firstColumn, std::size_t count);
+
+// `text` without its trailing blanks (code 32 only; tabs, CR and leading or
+// inner blanks stay).
+std::string_view TrimTrailingBlanks(std::string_view text);
+
+// --- The "dir" listing -------------------------------------------------------
+//
+//  Volume in drive A is UTILS 2              line 2: the label from column 23
+// TOOLS    ARC     12345   2-15-88   9:30a    an archive: name 1-8, extension 10-12
+//         1 File(s)  362496 bytes free       the summary: "File(s)" in 11-17
+//
+// Lines 1, 3 and 4 carry nothing that is taken.
+
+// The volume label of the listing's second line: columns 23-33 without
+// trailing blanks; empty when the line is shorter than 23 characters.
+std::string ParseVolumeLine(std::string_view line);
+
+// True when columns 11-17 hold exactly "File(s)" (case counts).
+bool IsSummaryLine(std::string_view line);
+
+struct ArchiveLine {
+  std::string name;       // columns 1-8, trailing blanks removed
+  std::string extension;  // columns 10-12, trailing blanks removed
+};
+
+// The archive named by a listing line that is not a summary line. Column 9
+// and everything from column 13 on are not looked at.
+ArchiveLine ParseArchiveLine(std::string_view line);
+
+// --- The "pkarc v" listing ---------------------------------------------------
+//
+// After the header lines, a start marker, the entries, an end marker:
+// --------  ...                                  columns 1-8 hyphens
+// LIST.COM         1234  Crunched      987     20%  02-15-88  09:30:12  1A2B
+// ----  ...                                      columns 1-4 hyphens
+//
+// Of an entry line, columns 22-33, 41-43, 48-50, 59-60 and 69 on are not taken.
+
+// True when columns 1-8 are "--------". Such a line also passes
+// IsEntryListEnd, so once the entries have begun it ends them.
+bool IsEntryListStart(std::string_view line);
+
+// True when columns 1-4 are "----". Test this before ParseEntryLine: a line
+// that passes is never an entry.
+bool IsEntryListEnd(std::string_view line);
+
+// The fields of one entry line, each copied untrimmed from its columns. The
+// three middle fields are carried without interpretation (our lister puts the
+// original size, the compressed size and the savings percentage there).
+struct ArchiveEntry {
+  std::string fileName;       // columns 1-12
+  std::string columns13to21;  // columns 13-21
+  std::string columns34to40;  // columns 34-40
+  std::string columns44to47;  // columns 44-47
+  std::string date;           // columns 51-58
+  std::string time;           // columns 61-68
+};
+
+// Short lines give short or empty fields; never fails.
+ArchiveEntry ParseEntryLine(std::string_view line);
+
+// --- The catalogue line ------------------------------------------------------
+
+struct CatalogRecord {
+  std::string fileName;     // ArchiveEntry::fileName, blanks kept
+  std::string archiveName;  // ArchiveLine::name
+  std::string volumeLabel;  // ParseVolumeLine
+  std::string columns13to21;
+  std::string columns34to40;
+  std::string columns44to47;
+  std::string date;
+  std::string time;
+};
+
+// The eight fields in record order joined by ", ", without line ending.
+// Fields are written unchanged: no quoting, and empty fields keep their
+// separators. At most 81 characters when the fields come from the parsers.
+//   LIST.COM    , TOOLS, UTILS 2,      1234,     987,   20, 02-15-88, 09:30:12
+std::string FormatCatalogRecord(const CatalogRecord& record);
+
+}  // namespace mirnovet

@@ -1,0 +1,157 @@
+#include "catalogue/listing_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace mirnovet {
+namespace {
+
+// A "pkarc v" entry line of 68 characters and the same line with the CRC after it.
+constexpr std::string_view kEntryLine =
+    "LIST.COM         1234  Crunched      987     20%  02-15-88  09:30:12";
+constexpr std::string_view kEntryLineWithCrc =
+    "LIST.COM         1234  Crunched      987     20%  02-15-88  09:30:12  1A2B";
+
+TEST(ListingParserTest, WorkedExampleGivesTheCatalogueLineByteForByte) {
+  ASSERT_EQ(kEntryLine.size(), 68u);
+  const std::string label = ParseVolumeLine(" Volume in drive A is UTILS 2    ");
+  const ArchiveLine archive = ParseArchiveLine("TOOLS    ARC     12345   2-15-88   9:30a");
+  const ArchiveEntry entry = ParseEntryLine(kEntryLine);
+  EXPECT_EQ(label, "UTILS 2");
+  EXPECT_EQ(archive.name, "TOOLS");
+  EXPECT_EQ(archive.extension, "ARC");
+
+  const std::string line =
+      FormatCatalogRecord({entry.fileName, archive.name, label, entry.columns13to21,
+                           entry.columns34to40, entry.columns44to47, entry.date, entry.time});
+  EXPECT_EQ(line, "LIST.COM    , TOOLS, UTILS 2,      1234,     987,   20, 02-15-88, 09:30:12");
+  EXPECT_EQ(line.size(), 74u);
+}
+
+TEST(ListingParserTest, ColumnTextTakesWhatTheLineHasAndPadsNothing) {
+  struct Case {
+    std::string_view line;
+    std::size_t first, count;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"abcdef", 1, 3, "abc"}, {"abcdef", 5, 3, "ef"}, {"abcdef", 6, 1, "f"},  {"abc", 4, 2, ""},
+      {"abc", 30, 2, ""},      {"", 1, 5, ""},         {" a  ", 1, 4, " a  "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ColumnText(c.line, c.first, c.count), c.expected)
+        << '"' << c.line << "\" from " << c.first << " count " << c.count;
+  }
+}
+
+TEST(ListingParserTest, TrimTrailingBlanksRemovesOnlyTrailingSpaces) {
+  EXPECT_EQ(TrimTrailingBlanks("  a b  "), "  a b");
+  EXPECT_EQ(TrimTrailingBlanks("a\t"), "a\t");
+  EXPECT_EQ(TrimTrailingBlanks("a \r"), "a \r");
+  EXPECT_EQ(TrimTrailingBlanks("   "), "");
+  EXPECT_EQ(TrimTrailingBlanks(""), "");
+}
+
+TEST(ListingParserTest, VolumeLabelIsColumns23To33WithoutTrailingBlanks) {
+  EXPECT_EQ(ParseVolumeLine(" Volume in drive A is "), "");  // 22 characters
+  EXPECT_EQ(ParseVolumeLine(""), "");
+  EXPECT_EQ(ParseVolumeLine(" Volume in drive A is X"), "X");
+  EXPECT_EQ(ParseVolumeLine(" Volume in drive A is A  B"), "A  B");
+  EXPECT_EQ(ParseVolumeLine(" Volume in drive A is ELEVENCHARSXYZ"), "ELEVENCHARS");
+  // Without a label the columns hold the rest of the sentence, leading blank and all.
+  EXPECT_EQ(ParseVolumeLine(" Volume in drive A has no label"), " no label");
+}
+
+TEST(ListingParserTest, SummaryLineNeedsFileSExactlyAtColumns11To17) {
+  struct Case {
+    std::string_view line;
+    bool summary;
+  };
+  const Case cases[] = {
+      {"        1 File(s)  362496 bytes free", true},
+      {"        1 File(s)", true},
+      {"        1 file(s)  362496 bytes free", false},
+      {"         1 File(s)  362496 bytes free", false},
+      {"       1 File(s)  362496 bytes free", false},
+      {"        1 File(", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsSummaryLine(c.line), c.summary) << '"' << c.line << '"';
+}
+
+TEST(ListingParserTest, ArchiveLineGivesTrimmedNameAndExtension) {
+  struct Case {
+    std::string_view line;
+    std::string_view name, extension;
+  };
+  const Case cases[] = {
+      {"TOOLS    ARC     12345   2-15-88   9:30a", "TOOLS", "ARC"},
+      {"ABCDEFGH ARC     12345   2-15-88   9:30a", "ABCDEFGH", "ARC"},
+      {"ABCDEFGHXARCDEF", "ABCDEFGH", "ARC"},  // column 9 and columns 13 on are not taken
+      {"A B      A  ", "A B", "A"},
+      {"TOOLS", "TOOLS", ""},
+      {"", "", ""},
+      // Not a summary line (lower case), so it names an archive.
+      {"        1 file(s)  362496 bytes free", "", " fi"},
+  };
+  for (const Case& c : cases) {
+    const ArchiveLine archive = ParseArchiveLine(c.line);
+    EXPECT_EQ(archive.name, c.name) << '"' << c.line << '"';
+    EXPECT_EQ(archive.extension, c.extension) << '"' << c.line << '"';
+  }
+}
+
+TEST(ListingParserTest, MarkerTestsCompareLeadingHyphensExactly) {
+  struct Case {
+    std::string_view line;
+    bool start, end;
+  };
+  const Case cases[] = {
+      {"-------", false, true}, {"--------", true, true},   {"------------  --------", true, true},
+      {"----", false, true},    {"----x", false, true},     {"---", false, false},
+      {" ----", false, false},  {"========", false, false}, {"", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsEntryListStart(c.line), c.start) << '"' << c.line << '"';
+    EXPECT_EQ(IsEntryListEnd(c.line), c.end) << '"' << c.line << '"';
+  }
+}
+
+TEST(ListingParserTest, EntryLineFieldsAreUntrimmedAndTheRestIsIgnored) {
+  const ArchiveEntry entry = ParseEntryLine(kEntryLineWithCrc);
+  EXPECT_EQ(entry.fileName, "LIST.COM    ");
+  EXPECT_EQ(entry.columns13to21, "     1234");
+  EXPECT_EQ(entry.columns34to40, "    987");
+  EXPECT_EQ(entry.columns44to47, "  20");
+  EXPECT_EQ(entry.date, "02-15-88");
+  EXPECT_EQ(entry.time, "09:30:12");
+}
+
+// Formats the record of `entryLine` in archive TOOLS on volume "UTILS 2".
+std::string CatalogueLineOf(std::string_view entryLine) {
+  const ArchiveEntry e = ParseEntryLine(entryLine);
+  return FormatCatalogRecord({e.fileName, "TOOLS", "UTILS 2", e.columns13to21, e.columns34to40,
+                              e.columns44to47, e.date, e.time});
+}
+
+TEST(ListingParserTest, ShortEntryLinesGiveShortFieldsButAllSeparators) {
+  // 50 characters: everything up to the "%  " after the savings.
+  EXPECT_EQ(CatalogueLineOf(kEntryLine.substr(0, 50)),
+            "LIST.COM    , TOOLS, UTILS 2,      1234,     987,   20, , ");
+  // 55 characters: the date is cut, the time is empty.
+  EXPECT_EQ(CatalogueLineOf(kEntryLine.substr(0, 55)),
+            "LIST.COM    , TOOLS, UTILS 2,      1234,     987,   20, 02-15, ");
+  // Shorter than the file name's columns.
+  EXPECT_EQ(CatalogueLineOf("LIST.C"), "LIST.C, TOOLS, UTILS 2, , , , , ");
+  EXPECT_EQ(CatalogueLineOf(""), ", TOOLS, UTILS 2, , , , , ");
+}
+
+TEST(ListingParserTest, RecordFieldsAreWrittenUnchanged) {
+  EXPECT_EQ(FormatCatalogRecord({}), ", , , , , , , ");
+  EXPECT_EQ(FormatCatalogRecord({"A,B", "", " X ", "1", "", "3", "d", "t"}),
+            "A,B, ,  X , 1, , 3, d, t");
+}
+
+}  // namespace
+}  // namespace mirnovet
