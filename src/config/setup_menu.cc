@@ -1,0 +1,8 @@
+// The Setup menu.
+#include "config/setup_menu.h"
+
+namespace mirnovet {
+
+void SetupMenu(App& /*app*/) {}
+
+}  // namespace mirnovet
