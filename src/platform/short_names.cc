@@ -111,7 +111,8 @@ void AssignShortNames(std::vector<DirEntry>& entries) {
   // Valid names are placed first, so an alias never takes a real name's place.
   for (DirEntry& entry : entries) {
     if (IsValidShortName(entry.hostName)) {
-      std::string upper = UpperAllowed(entry.hostName, entry.hostName.size());
+      std::string upper = entry.hostName;
+      std::transform(upper.begin(), upper.end(), upper.begin(), Upper);
       if (taken.insert(upper).second) {
         const std::size_t dot = upper.find('.');
         entry.shortBase = upper.substr(0, dot);
