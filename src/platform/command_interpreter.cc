@@ -2,6 +2,7 @@
 #include "platform/command_interpreter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,14 +57,29 @@ std::size_t FindWideSwitch(std::string_view arguments) {
   return std::string_view::npos;
 }
 
-bool WriteAll(int fd, std::string_view data) {
+// Writes `data` from the start of the file, in one write() as a rule, and
+// cuts the file to what was written. The file is not opened with O_TRUNC:
+// on ext4, a file truncated to nothing is flushed to the disk on close,
+// which made every command of a long run wait for the disk (about 0.2 ms
+// against 15 us). A failed write leaves what was written and gives false.
+bool ReplaceContent(int fd, std::string_view data) {
+  off_t length = 0;
+  bool complete = true;
   while (!data.empty()) {
     const ssize_t written = write(fd, data.data(), data.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
+    if (written <= 0) {
+      complete = false;
+      break;
+    }
+    length += written;
     data.remove_prefix(static_cast<std::size_t>(written));
   }
-  return true;
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ftruncate(fd, length) != 0) {
+    complete = false;
+  }
+  return close(fd) == 0 && complete;
 }
 
 }  // namespace
@@ -82,7 +98,8 @@ void CommandInterpreter::RunLine(std::string_view commandLine) {
   const std::size_t arrow = commandLine.find('>');
   int fd = -1;
   if (arrow != std::string_view::npos) {
-    // As DOS does, the file is created or emptied before the command runs.
+    // The file is made (or found) before the command runs, so that a name
+    // that cannot be written stops the command, as on DOS.
     fd = OpenRedirection(Trim(commandLine.substr(arrow + 1)));
     if (fd < 0) {
       screen_.PrintLine(kCreationError);
@@ -92,9 +109,7 @@ void CommandInterpreter::RunLine(std::string_view commandLine) {
   std::string out;
   const std::string message = Execute(commandLine.substr(0, arrow), out);
   if (fd >= 0) {
-    const bool written = WriteAll(fd, out);
-    const bool closed = close(fd) == 0;
-    if (!written || !closed) screen_.PrintLine(kWriteError);
+    if (!ReplaceContent(fd, out)) screen_.PrintLine(kWriteError);
   } else {
     PrintOutput(out);
   }
@@ -144,7 +159,7 @@ int CommandInterpreter::OpenRedirection(std::string_view dosName) const {
   // O_NONBLOCK: a FIFO without a reader fails at once instead of hanging.
   int fd;
   do {
-    fd = open(path->hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    fd = open(path->hostPath.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }

@@ -20,9 +20,9 @@ class CommandInterpreter {
   //   dir [PATH] [/w]       PATH runs up to " /w" or the redirection
   //   pkarc v ARCHIVE       ARCHIVE runs up to the redirection
   // followed by an optional "> FILE" (blanks before FILE optional; FILE runs
-  // to the end of the line, its outer blanks dropped). FILE is created or
-  // emptied before the command runs and then receives the whole output;
-  // without it the output is printed on the screen. A line with a second
+  // to the end of the line, its outer blanks dropped). FILE is created
+  // before the command runs; when the command has ended it holds exactly
+  // the command's output. Without FILE the output is printed on the screen. A line with a second
   // '>', ">>", '<' or '|' is refused and touches no file. Messages go to the
   // screen at the cursor with the print rules.
   virtual void Run(std::string_view commandLine);
@@ -40,7 +40,8 @@ class CommandInterpreter {
   std::string Execute(std::string_view command, std::string& out);
   std::string RunDirCommand(std::string_view arguments, std::string& out);
   std::string RunPkarcCommand(std::string_view arguments, std::string& out);
-  // Opens the redirection file for writing, created or emptied; -1 on failure.
+  // Opens the redirection file for writing, created when missing; -1 on
+  // failure. Its old content is replaced when the command has ended.
   int OpenRedirection(std::string_view dosName) const;
   void PrintOutput(std::string_view out);
 
