@@ -40,10 +40,10 @@ TEST(MainMenuTest, SelectionAfterEachAction) {
   t.screen.ClearScreen();
   t.app.menu.selection = 1;
   t.terminal.TypeKeys(
-      {"S", "D", "G", "Q", "N", "q", keys::kEsc, keys::kRight, keys::kEsc, "Q", "Q", "Y"});
+      {"S", "Q", "D", "G", "Q", "N", "q", keys::kEsc, keys::kRight, keys::kEsc, "Q", "Q", "Y"});
   EXPECT_EQ(MainMenu(t.app), 0);
 
-  const std::vector<std::string> expected = {"Setup", "Setup", "Directory", "Directory",
+  const std::vector<std::string> expected = {"Setup", "Archives", "Setup", "Directory", "Directory",
                                              "No",    "Go",    "No",        "Go",
                                              "Quit",  "Setup", "No",        "No"};
   const std::vector<CellGrid>& screens = t.terminal.screensAtKeys();
@@ -55,7 +55,7 @@ TEST(MainMenuTest, SelectionAfterEachAction) {
             "Setup  Directory  Go  Quit" + std::string(32, ' '));
   EXPECT_EQ(RowText(screens[0], 4).substr(0, 58), "Change configuration" + std::string(38, ' '));
   EXPECT_EQ(RowText(screens[0], 1).substr(71, 4), "MENU");
-  EXPECT_EQ(RowText(screens[4], 3).substr(0, 58), "No  Yes" + std::string(51, ' '));
+  EXPECT_EQ(RowText(screens[5], 3).substr(0, 58), "No  Yes" + std::string(51, ' '));
   // Q in the confirmation matches neither No nor Yes.
   EXPECT_EQ(t.terminal.tones(), (std::vector<ToneRecord>{{165, 4}}));
   EXPECT_TRUE(ScreenIsClear(t.screen));
