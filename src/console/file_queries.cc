@@ -41,10 +41,14 @@ void DirExists(Drives& drives, const std::string& path, std::int16_t& result) {
   const char savedDrive = drives.CurrentDrive();
   std::string_view rest = UpToNul(path);
   if (rest.size() + 1 >= 3 && rest[1] == ':') {
-    // A and a give drive 0, B and b drive 1, ...; a selection that fails
-    // leaves the current drive, and the rest is tested there.
+    // A and a give drive 0, B and b drive 1, ... A drive that is not ready
+    // holds no directory: testing the rest on the current drive instead
+    // would accept a path that cannot be used.
     const int number = (static_cast<unsigned char>(rest[0]) & kDriveBits) - 1;
-    if (number >= 0 && number < 26) drives.SelectDrive(static_cast<char>('A' + number));
+    if (number < 0 || number >= 26 || !drives.SelectDrive(static_cast<char>('A' + number))) {
+      result = kFalse;
+      return;
+    }
     rest.remove_prefix(2);
   }
   // The drive whose directory the change touches: the current one, unless

@@ -61,7 +61,7 @@ TEST_F(FileQueriesTest, DirExistsPutsTheDriveAndItsDirectoryBack) {
       {"\\WORK\\ARC\0"s, -1},  // the current drive C, from its root
       {"ARC\0"s, -1},          // the current drive C, from C:\WORK
       {"WORK\0"s, 0},
-      {"B:\\WORK\0"s, -1},  // B is no drive: \WORK is tested on C
+      {"B:\\WORK\0"s, 0},  // B is not ready: no directory there, whatever C holds
       {"A:\\GAMES\0\\NOPE"s, -1},
   };
   for (const auto& [path, expected] : cases) {
