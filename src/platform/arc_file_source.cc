@@ -43,8 +43,8 @@ bool ArcFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   if (kind_ != ArcFileKind::kRegular) return false;
   std::size_t done = 0;
   while (done < buffer.size()) {
-    const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done,
-                                static_cast<off_t>(offset + done));
+    const ssize_t got =
+        ::pread(fd_, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;  // error, or the file shrank under us
     done += static_cast<std::size_t>(got);

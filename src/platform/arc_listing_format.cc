@@ -112,7 +112,9 @@ void WriteSizesAndSavings(Line& line, std::uint64_t original, std::uint64_t comp
 
 }  // namespace
 
-void FormatCount(std::span<char> field, std::uint64_t value) { WriteScaled(field, value, '\0'); }
+void FormatCount(std::span<char> field, std::uint64_t value) {
+  WriteScaled(field, value, '\0');
+}
 
 void FormatSigned(std::span<char> field, std::int64_t value) {
   if (value >= 0) {

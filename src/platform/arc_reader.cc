@@ -48,8 +48,7 @@ bool ParseHeader(const std::uint8_t* header, std::uint64_t offset, ArcMember& me
   member.date = Little16(header + 19);
   member.time = Little16(header + 21);
   member.crc = Little16(header + 23);
-  member.originalSize =
-      member.method == kOldStored ? member.compressedSize : Little32(header + 25);
+  member.originalSize = member.method == kOldStored ? member.compressedSize : Little32(header + 25);
   return true;
 }
 
@@ -82,7 +81,8 @@ ArcWalkResult Walker::Run() {
   const std::uint64_t size = source_.Size();
   if (size == 0) return {.status = ArcStatus::kEmpty};
   std::uint8_t first = 0;
-  if (!source_.ReadAt(0, {&first, 1})) return {.status = ArcStatus::kDamaged, .damage = ArcDamage::kReadError};
+  if (!source_.ReadAt(0, {&first, 1}))
+    return {.status = ArcStatus::kDamaged, .damage = ArcDamage::kReadError};
   if (first != kHeaderMarker) return {.status = ArcStatus::kNotArc};
   while (Next() == Step::kContinue) {
   }

@@ -64,14 +64,14 @@ enum class ArcStatus : std::uint8_t {
 
 enum class ArcDamage : std::uint8_t {
   kNone,
-  kNoHeaderMarker,         // a byte other than 0x1A where a header should start
-  kHeaderCutShort,         // the file (or subdirectory) ends inside a header
-  kNameWithoutNul,         // 13 name bytes and none of them NUL
-  kSizePastEnd,            // compressed size runs past the end of what holds it
-  kStrayEndOfSubdirectory, // method 31 outside any subdirectory
-  kNestedTooDeep,          // more than kMaxArcNesting subdirectory levels
-  kNoEndMarker,            // the file (or subdirectory) ends without an end marker
-  kReadError,              // the source could not deliver bytes it claims to hold
+  kNoHeaderMarker,          // a byte other than 0x1A where a header should start
+  kHeaderCutShort,          // the file (or subdirectory) ends inside a header
+  kNameWithoutNul,          // 13 name bytes and none of them NUL
+  kSizePastEnd,             // compressed size runs past the end of what holds it
+  kStrayEndOfSubdirectory,  // method 31 outside any subdirectory
+  kNestedTooDeep,           // more than kMaxArcNesting subdirectory levels
+  kNoEndMarker,             // the file (or subdirectory) ends without an end marker
+  kReadError,               // the source could not deliver bytes it claims to hold
 };
 
 // Subdirectories may nest this deep; each level costs the walker 8 bytes.
