@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -74,6 +74,53 @@ std::string Column(const std::string& line, std::size_t first, std::size_t last)
   return line.substr(first - 1, last - first + 1);
 }
 
+// A right-aligned number: blanks, an optional '-', digits, an optional unit.
+bool IsNumberField(std::string_view text) {
+  text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+  if (text.starts_with('-')) text.remove_prefix(1);
+  if (!text.empty() && std::string_view("kMGTPE").find(text.back()) != std::string_view::npos) {
+    text.remove_suffix(1);
+  }
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// `shape` holds '9' for a decimal digit, 'X' for an upper-case hex digit and
+// literal characters otherwise.
+bool HasShape(std::string_view text, std::string_view shape) {
+  if (text.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool ok = shape[i] == '9'   ? c >= '0' && c <= '9'
+                    : shape[i] == 'X' ? (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')
+                                      : c == shape[i];
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool IsMethodField(const std::string& text) {
+  for (const char* name : {"Stored", "Packed", "Squeezed", "Crunched", "Squashed", "Crushed",
+                           "Distilled", "Unknown"}) {
+    std::string field = std::string("  ") + name;
+    field.resize(12, ' ');
+    if (text == field) return true;
+  }
+  return false;
+}
+
+// Every column of a 74-character entry line holds what it should.
+bool HoldsItsColumns(const std::string& line) {
+  for (std::size_t i = 0; i < 12; ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if (byte < 32 || byte == 127) return false;
+  }
+  return IsNumberField(Column(line, 13, 21)) && IsMethodField(Column(line, 22, 33)) &&
+         IsNumberField(Column(line, 34, 40)) && Column(line, 41, 43) == "   " &&
+         IsNumberField(Column(line, 44, 47)) && Column(line, 48, 50) == "%  " &&
+         HasShape(Column(line, 51, 60), "99-99-99  ") &&
+         HasShape(Column(line, 61, 74), "99:99:99  XXXX");
+}
+
 bool IsStart(const std::string& line) {
   return line.starts_with("--------");
 }
@@ -90,29 +137,12 @@ std::vector<std::string> Entries(const std::vector<std::string>& lines) {
     EXPECT_FALSE(IsEnd(lines[i])) << "header line looks like a marker: " << lines[i];
     ++i;
   }
-  // Columns of an entry line and what each must hold; blanks in between.
-  static const struct {
-    std::size_t first, last;
-    std::regex pattern;
-  } kColumns[] = {
-      {1, 12, std::regex(R"([^\x00-\x1f\x7f]{12})")},
-      {13, 21, std::regex(R"( *[0-9]+[kMGTPE]?)")},
-      {22, 33,
-       std::regex(R"(  (Stored|Packed|Squeezed|Crunched|Squashed|Crushed|Distilled|Unknown) *)")},
-      {34, 40, std::regex(R"( *[0-9]+[kMGTPE]?)")},
-      {41, 50, std::regex(R"(    *-?[0-9]+[kMGTPE]?%  )")},
-      {51, 60, std::regex(R"([0-9]{2}-[0-9]{2}-[0-9]{2}  )")},
-      {61, 74, std::regex(R"([0-9]{2}:[0-9]{2}:[0-9]{2}  [0-9A-F]{4})")},
-  };
   std::vector<std::string> entries;
   for (++i; i < lines.size() && !IsEnd(lines[i]); ++i) {
     const std::string& line = lines[i];
     EXPECT_EQ(line.size(), 74u) << line;
     if (line.size() != 74) continue;
-    for (const auto& column : kColumns) {
-      EXPECT_TRUE(std::regex_match(Column(line, column.first, column.last), column.pattern))
-          << "columns " << column.first << "-" << column.last << " of " << line;
-    }
+    EXPECT_TRUE(HoldsItsColumns(line)) << line;
     entries.push_back(line);
   }
   return entries;

@@ -78,12 +78,7 @@ class Walker {
 };
 
 ArcWalkResult Walker::Run() {
-  const std::uint64_t size = source_.Size();
-  if (size == 0) return {.status = ArcStatus::kEmpty};
-  std::uint8_t first = 0;
-  if (!source_.ReadAt(0, {&first, 1}))
-    return {.status = ArcStatus::kDamaged, .damage = ArcDamage::kReadError};
-  if (first != kHeaderMarker) return {.status = ArcStatus::kNotArc};
+  if (source_.Size() == 0) return {.status = ArcStatus::kEmpty};
   while (Next() == Step::kContinue) {
   }
   return result_;
@@ -100,21 +95,27 @@ Walker::Step Walker::Damage(ArcDamage damage) {
 Walker::Step Walker::Next() {
   const std::uint64_t end = End();
   if (offset_ >= end) return Damage(ArcDamage::kNoEndMarker);
-  // Marker and method first, so that a two-byte end marker is all that is
-  // read of it and nothing behind it (archive comments) is touched.
+  // One read per header: a whole 29-byte header, or what is left of the
+  // file or subdirectory. Only a method-1 header (25 bytes) or an end marker
+  // (2 bytes) gets a few bytes more than it needs; member data beyond the
+  // header is never read.
   std::array<std::uint8_t, kHeaderSize> header{};
   const std::uint64_t left = end - offset_;
-  if (left < 2) return Damage(ArcDamage::kHeaderCutShort);
-  if (!source_.ReadAt(offset_, {header.data(), 2})) return Damage(ArcDamage::kReadError);
-  if (header[0] != kHeaderMarker) return Damage(ArcDamage::kNoHeaderMarker);
+  const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(left, kHeaderSize));
+  if (!source_.ReadAt(offset_, {header.data(), got})) return Damage(ArcDamage::kReadError);
+  if (header[0] != kHeaderMarker) {
+    if (offset_ == 0) {
+      result_ = {.status = ArcStatus::kNotArc};
+      return Step::kDone;
+    }
+    return Damage(ArcDamage::kNoHeaderMarker);
+  }
+  if (got < 2) return Damage(ArcDamage::kHeaderCutShort);
   const std::uint8_t method = header[1];
   if (method == kEndOfArchive || method == kEndOfSubdirectory) return EndOfLevel(method);
 
   const std::size_t headerSize = method == kOldStored ? kOldHeaderSize : kHeaderSize;
-  if (left < headerSize) return Damage(ArcDamage::kHeaderCutShort);
-  if (!source_.ReadAt(offset_ + 2, {header.data() + 2, headerSize - 2})) {
-    return Damage(ArcDamage::kReadError);
-  }
+  if (got < headerSize) return Damage(ArcDamage::kHeaderCutShort);
   const bool named = ParseHeader(header.data(), offset_, member_);
   if (!named && !IsInformationItem(method)) return Damage(ArcDamage::kNameWithoutNul);
   const std::uint64_t dataStart = offset_ + headerSize;

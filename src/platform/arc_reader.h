@@ -84,10 +84,11 @@ struct ArcWalkResult {
   std::uint32_t damageDepth = 0;   // subdirectory level of the damage
 };
 
-// Walks `source` from offset 0, handing every member to `sink`. Never reads
-// member data and never trusts a size: each compressed size is checked
-// against the end of the file or the enclosing subdirectory before it is
-// skipped. Iterative, so deep nesting costs no stack.
+// Walks `source` from offset 0, handing every member to `sink`. Reads each
+// header with one ReadAt of at most 29 bytes and never member data beyond
+// it; never trusts a size: each compressed size is checked against the end
+// of the file or the enclosing subdirectory before it is skipped. Iterative,
+// so deep nesting costs no stack.
 ArcWalkResult WalkArc(ArcSource& source, ArcMemberSink& sink);
 
 // A short English phrase for a damage kind, e.g. "member name without NUL".

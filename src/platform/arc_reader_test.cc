@@ -143,6 +143,22 @@ TEST(ArcReader, TakesEveryFieldOfAHeader) {
   EXPECT_EQ(old.originalSize, 2u);
 }
 
+// A file that shrinks between fstat and pread looks like this.
+class VanishingSource : public ArcSource {
+ public:
+  std::uint64_t Size() const override { return 100; }
+  bool ReadAt(std::uint64_t, std::span<std::uint8_t>) override { return false; }
+};
+
+TEST(ArcReader, ReportsBytesThatCannotBeRead) {
+  VanishingSource source;
+  CollectingSink sink;
+  const ArcWalkResult result = WalkArc(source, sink);
+  EXPECT_EQ(result.status, ArcStatus::kDamaged);
+  EXPECT_EQ(result.damage, ArcDamage::kReadError);
+  EXPECT_EQ(result.damageOffset, 0u);
+}
+
 TEST(ArcReader, FollowsDeepNestingWithoutRecursion) {
   const Bytes bytes =
       Concat({Nested(200, Member("DEEP.TXT", 1)), Member("TOP.TXT", 0), EndMarker()});
