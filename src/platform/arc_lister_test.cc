@@ -197,9 +197,10 @@ TEST(ArcLister, AgreesWithNomarchOnEveryFixture) {
       const std::size_t tab = line.find('\t');
       unsigned long long packed = 0, original = 0;
       int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-      ASSERT_EQ(std::sscanf(line.c_str() + line.find('\t', tab + 1), "%llu %llu %d-%d-%d %d:%d",
-                            &packed, &original, &year, &month, &day, &hour, &minute),
-                7)
+      char crc[5] = {};
+      ASSERT_EQ(std::sscanf(line.c_str() + line.find('\t', tab + 1), "%llu %llu %d-%d-%d %d:%d %4s",
+                            &packed, &original, &year, &month, &day, &hour, &minute, crc),
+                8)
           << line;
       char date[16], time[16];
       std::snprintf(date, sizeof date, "%02d-%02d-%02d", month % 100, day % 100, year % 100);
@@ -209,6 +210,7 @@ TEST(ArcLister, AgreesWithNomarchOnEveryFixture) {
       EXPECT_EQ(Trim(Column(ours[i], 34, 40)), std::to_string(packed));
       EXPECT_EQ(Column(ours[i], 51, 58), date);
       EXPECT_EQ(Column(ours[i], 61, 65), time);
+      EXPECT_EQ(Column(ours[i], 71, 74), crc);
     }
   }
 }
