@@ -60,7 +60,13 @@ TmuxSession::TmuxSession(const TmuxOptions& options) {
   if (!options.workingDirectory.empty()) {
     arguments.insert(arguments.end(), {"-c", options.workingDirectory});
   }
-  arguments.insert(arguments.end(), {"--", "env", "LC_ALL=C.UTF-8"});
+  // tmux itself does not always learn the exit status of a pane's process,
+  // so a small shell runs the program and writes its status to a file. Its
+  // traps keep it alive for that when Ctrl-C or a signal reaches it too.
+  arguments.insert(
+      arguments.end(),
+      {"--", "sh", "-c", "trap : INT TERM HUP; status=$1; shift; \"$@\"; echo $? >\"$status\"",
+       "sh", StatusFile(), "env", "LC_ALL=C.UTF-8"});
   arguments.insert(arguments.end(), options.environment.begin(), options.environment.end());
   arguments.insert(arguments.end(), options.command.begin(), options.command.end());
   Tmux(arguments);
@@ -69,6 +75,7 @@ TmuxSession::TmuxSession(const TmuxOptions& options) {
 TmuxSession::~TmuxSession() {
   RunCommand({"tmux", "-S", socket_, "kill-server"}, environment_);
   unlink(socket_.c_str());
+  unlink(StatusFile().c_str());
   unlink((directory_ + "/tmux.conf").c_str());
   rmdir(directory_.c_str());
 }
@@ -130,8 +137,18 @@ void TmuxSession::Resize(int columns, int rows) {
   Tmux({"resize-window", "-t", kTarget, "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
+std::string TmuxSession::StatusFile() const {
+  return directory_ + "/status";
+}
+
 pid_t TmuxSession::ProgramPid() {
-  return static_cast<pid_t>(std::stol(Tmux({"list-panes", "-t", kTarget, "-F", "#{pane_pid}"})));
+  // The pane runs the shell that waits for the program: its one child.
+  const std::string shell = TrimNewline(Tmux({"list-panes", "-t", kTarget, "-F", "#{pane_pid}"}));
+  const std::string children = "/proc/" + shell + "/task/" + shell + "/children";
+  pid_t pid = 0;
+  WaitUntil([&] { return static_cast<bool>(std::ifstream(children) >> pid); });
+  if (pid == 0) throw std::runtime_error("the program in the pane did not start");
+  return pid;
 }
 
 void TmuxSession::Signal(int signalNumber) {
@@ -139,14 +156,22 @@ void TmuxSession::Signal(int signalNumber) {
 }
 
 bool TmuxSession::ProgramEnded() {
-  return Query("#{pane_dead}") == "1";
+  return ReadStatus().has_value();
+}
+
+std::optional<int> TmuxSession::ReadStatus() const {
+  int status = 0;
+  // The shell writes the file in one go, ended by a newline.
+  std::ifstream file(StatusFile());
+  std::string text;
+  if (!std::getline(file, text) || file.eof()) return std::nullopt;
+  status = std::stoi(text);
+  return status;
 }
 
 std::optional<int> TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
-  if (!WaitUntil([&] { return ProgramEnded(); }, timeout)) return std::nullopt;
-  const std::string status = Query("#{pane_dead_status}");
-  if (!status.empty()) return std::stoi(status);
-  return 128 + std::stoi(Query("#{pane_dead_signal}"));
+  WaitUntil([&] { return ProgramEnded(); }, timeout);
+  return ReadStatus();
 }
 
 std::string TmuxSession::Query(const std::string& format) {

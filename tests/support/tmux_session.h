@@ -61,6 +61,7 @@ class TmuxSession {
   bool ProgramEnded();
   // Waits for the program to end: its exit status (128 + signal when a
   // signal killed it), or nothing when it was still running at the deadline.
+  // The pane stays with what the program left on it.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout = kDefaultWait);
 
   // A tmux format expanded for the pane, e.g. "#{alternate_on}".
@@ -68,6 +69,8 @@ class TmuxSession {
 
  private:
   std::string Tmux(std::vector<std::string> arguments);
+  std::string StatusFile() const;
+  std::optional<int> ReadStatus() const;
 
   std::string directory_;  // holds the server's socket and configuration
   std::string socket_;
