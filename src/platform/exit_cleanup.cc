@@ -16,7 +16,7 @@
 namespace mirnovet {
 namespace {
 
-constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // A slot is published by setting `used` after the path is in place and
 // withdrawn by clearing `used` before the path changes, so a handler that
