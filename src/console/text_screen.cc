@@ -91,10 +91,12 @@ std::string TextScreen::NextKey() {
 
 void TextScreen::Tone(int frequency, double ticks) { terminal_.Tone(frequency, ticks); }
 
+// The shape shows with the next refresh: a command that ends within the
+// refresh interval never makes the terminal draw.
 void TextScreen::ShowCursor(CursorShape shape) {
   if (shownShape_ == shape) return;
   shownShape_ = shape;
-  Refresh();
+  RefreshIfDue();
 }
 
 void TextScreen::BeginExternalCommand() { ShowCursor(CursorShape::kUnderline); }
