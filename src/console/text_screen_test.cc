@@ -149,8 +149,8 @@ TEST_F(TextScreenTest, ReadLineOfJustEnterIsEmpty) {
 TEST_F(TextScreenTest, ReadLineEditsWithCursorKeysAndInsertMode) {
   screen.Locate(3, 1);
   terminal.TypeText("ac");
-  terminal.TypeKeys({keys::kLeft, keys::kInsert, "b", keys::kHome, keys::kDelete, keys::kEnd, "d",
-                     keys::kEnter});
+  terminal.TypeKeys(
+      {keys::kLeft, keys::kInsert, "b", keys::kHome, keys::kDelete, keys::kEnd, "d", keys::kEnter});
   EXPECT_EQ(screen.ReadLine("> "), "bcd");
   // The last key was read with insert mode on: the half block showed.
   EXPECT_EQ(terminal.lastCursorShape(), CursorShape::kHalfBlock);
