@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -19,6 +20,31 @@ std::string Fixture(const std::string& name) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// The inside of the run window as it stood on `screen`, from column 56: one
+// line per row, trailing blanks dropped, empty rows left out.
+std::vector<std::string> WindowLines(const CellGrid& screen) {
+  std::vector<std::string> lines;
+  for (int row = 7; row <= 23; ++row) {
+    std::string text;
+    for (int column = 56; column <= 78; ++column) {
+      text.push_back(static_cast<char>(screen[row - 1][column - 1].character));
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (!text.empty()) lines.push_back(text);
+  }
+  return lines;
+}
+
+// Whether a line of the window begins with `text`. What a command itself
+// prints on the screen (such as "Invalid drive specification") may stand
+// behind a shorter line printed over it.
+bool Shows(const CellGrid& screen, const std::string& text) {
+  for (const std::string& line : WindowLines(screen)) {
+    if (line.starts_with(text)) return true;
+  }
+  return false;
 }
 
 // Drive A: holds the archives, labelled UTILS 2; drive C: holds CAT for the
@@ -103,15 +129,7 @@ TEST_F(CatalogArchivesTest, ShowsItsProgressInTheWindow) {
   CatalogArchives(t.app);
   const auto& screens = t.terminal.screensAtKeys();
   ASSERT_EQ(screens.size(), 1u);
-  std::vector<std::string> shown;
-  for (int row = 7; row <= 23; ++row) {
-    std::string text;
-    for (int column = 56; column <= 78; ++column) {
-      text.push_back(static_cast<char>(screens[0][row - 1][column - 1].character));
-    }
-    text.erase(text.find_last_not_of(' ') + 1);
-    if (!text.empty()) shown.push_back(text);
-  }
+  const std::vector<std::string> shown = WindowLines(screens[0]);
   EXPECT_EQ(shown,
             (std::vector<std::string>{"Volume: UTILS 2", "Archive: TEXTS", "  empty.txt",
                                       "  repeat.txt", "  runs.txt", "  skew.txt", "  tiny.txt"}));
@@ -147,16 +165,11 @@ TEST_F(CatalogArchivesTest, ABadArchiveBetweenGoodOnesIsReportedAndSkipped) {
 
   const auto& screens = t.terminal.screensAtKeys();
   ASSERT_EQ(screens.size(), 1u);
-  std::string window;
-  for (int row = 7; row <= 23; ++row) {
-    for (int column = 56; column <= 78; ++column) {
-      window.push_back(static_cast<char>(screens[0][row - 1][column - 1].character));
-    }
-    window.push_back('\n');
-  }
-  EXPECT_NE(window.find("Archive: B             \n  (cannot be read)"), std::string::npos)
-      << window;
-  EXPECT_NE(window.find("  (damaged archive)"), std::string::npos) << window;
+  const std::vector<std::string> shown = WindowLines(screens[0]);
+  const auto b = std::find(shown.begin(), shown.end(), "Archive: B");
+  ASSERT_NE(b, shown.end());
+  EXPECT_EQ(*(b + 1), "  (cannot be read)");
+  EXPECT_TRUE(Shows(screens[0], "  (damaged archive)"));
   EXPECT_TRUE(TemporaryFilesGone());
 }
 
@@ -173,14 +186,7 @@ TEST_F(CatalogArchivesTest, DrivesWithoutArchivesEndTheRunNormally) {
     t.app.settings.archivePath = run.archivePath;
     t.terminal.Type("Q");
     CatalogArchives(t.app);
-    const auto& screen = t.terminal.screensAtKeys().back();
-    std::string window;
-    for (int row = 7; row <= 23; ++row) {
-      for (int column = 56; column <= 78; ++column) {
-        window.push_back(static_cast<char>(screen[row - 1][column - 1].character));
-      }
-    }
-    EXPECT_NE(window.find(run.note), std::string::npos) << run.archivePath << ": " << window;
+    EXPECT_TRUE(Shows(t.terminal.screensAtKeys().back(), run.note)) << run.archivePath;
     EXPECT_TRUE(TemporaryFilesGone()) << run.archivePath;
     EXPECT_FALSE(c.Exists("CAT/CATALOG.TXT")) << run.archivePath;
   }
