@@ -1,7 +1,14 @@
 // Paths and command lines of the catalogue operations.
 #include "catalogue/run_paths.h"
 
+#include "platform/drives.h"
+
 namespace mirnovet {
+
+std::string HostPathFor(const Drives& drives, std::string_view dosPath) {
+  const auto resolved = drives.Resolve(dosPath, ResolveMode::kCreate);
+  return resolved ? resolved->hostPath : std::string();
+}
 
 std::string JoinDosPath(std::string_view directory, std::string_view name) {
   std::string path(directory);

@@ -9,6 +9,12 @@
 
 namespace mirnovet {
 
+class Drives;
+
+// The host path of a file to be read or made at a DOS path; "" when the path
+// leads nowhere (a drive that is not ready, a missing directory).
+std::string HostPathFor(const Drives& drives, std::string_view dosPath);
+
 // Joins a directory setting and a name with one backslash. A setting at a
 // drive root ("C:\") already ends in one, and no second is added.
 std::string JoinDosPath(std::string_view directory, std::string_view name);

@@ -1,0 +1,153 @@
+#include "config/path_entry.h"
+
+#include <gtest/gtest.h>
+
+#include "config/setup_menu.h"
+#include "support/temp_tree.h"
+#include "support/test_app.h"
+
+namespace mirnovet {
+namespace {
+
+using testing::TempTree;
+
+// Drive B: is a temporary tree holding ARC and a deeper directory; C: is
+// another with the current directory WORK.
+class PathEntryTest : public ::testing::Test {
+ protected:
+  PathEntryTest() {
+    b.MakeDirectory("ARC");
+    b.MakeDirectory("COLLECTIONS/OLD DISKS");
+    c.MakeDirectory("WORK/ARC");
+    t.app.drives.Map('B', b.path());
+    t.app.drives.Map('C', c.path());
+    t.app.drives.SetCurrent('C', "WORK");
+    t.screen.ClearScreen();
+  }
+
+  // Types `entry` for the archive path, then, if it is turned down, a key
+  // for the error screen and the entry "B:" to end the prompt.
+  bool Accepts(const std::string& entry) {
+    t.app.settings.archivePath = "A:";
+    t.terminal.TypeText(entry);
+    t.terminal.TypeKeys({keys::kEnter, " ", "B", ":", keys::kEnter});
+    ChangeArchivePath(t.app);
+    const bool accepted = t.terminal.KeysLeft() == 4;
+    while (t.terminal.KeysLeft() > 0) t.screen.PollKey();
+    return accepted;
+  }
+
+  TempTree b, c;
+  TestApp t;
+};
+
+TEST_F(PathEntryTest, EntriesAreAcceptedOrTurnedDownAndStoredInUpperCase) {
+  struct Case {
+    std::string typed;
+    bool accepted;
+    std::string stored;
+  } cases[] = {
+      {"B:", true, "B:"},
+      {"B:\\", true, "B:"},
+      {"b:\\arc", true, "B:\\ARC"},
+      {"B:\\ARC\\", true, "B:\\ARC"},
+      {"C:\\WORK\\ARC", true, "C:\\WORK\\ARC"},
+      {"B:\\collections\\old disks", true, "B:\\COLLECTIONS\\OLD DISKS"},
+      {"\\", false, "B:"},  // cut to empty, which names no directory
+      {"", false, "B:"},
+      {"ARC", false, "B:"},    // relative names are turned down unseen
+      {"C:ARC", false, "B:"},  // though C:ARC exists
+      {"\\ARC", false, "B:"},
+      {"B:\\NOPE", false, "B:"},
+      {"Q:\\", false, "B:"},  // a drive that is not ready
+      {"X", false, "B:"},
+  };
+  for (const Case& entry : cases) {
+    const bool accepted = Accepts(entry.typed);
+    EXPECT_EQ(accepted, entry.accepted) << entry.typed;
+    EXPECT_EQ(t.app.settings.archivePath, entry.accepted ? entry.stored : "B:") << entry.typed;
+  }
+}
+
+TEST_F(PathEntryTest, AOneCharacterEntryIsTestedInTheCurrentDirectory) {
+  c.MakeDirectory("WORK/Z");
+  EXPECT_TRUE(Accepts("z"));
+  EXPECT_EQ(t.app.settings.archivePath, "Z");
+}
+
+TEST_F(PathEntryTest, TheErrorScreenAndThePromptAfterARejection) {
+  RecordingTestApp r;
+  r.app.drives.Map('B', b.path());
+  r.screen.ClearScreen();
+  r.app.settings.catalogPath = "B:";
+  r.terminal.TypeText("b:\\nope\\");
+  r.terminal.TypeKeys({keys::kEnter, "x", "b", ":", "\\", "a", "r", "c", keys::kEnter});
+  ChangeCatalogPath(r.app);
+  const auto& screens = r.terminal.screensAtKeys();
+  // screens[9] is the screen as the error's key was read.
+  auto row = [](const CellGrid& grid, int number) {
+    std::string text;
+    for (const Cell& cell : grid[number - 1]) text.push_back(static_cast<char>(cell.character));
+    return text;
+  };
+  ASSERT_GE(screens.size(), 10u);
+  EXPECT_EQ(row(screens[9], 3).substr(0, 23), "Subdirectory not found ");
+  EXPECT_EQ(row(screens[9], 4).substr(0, 29), "Press any key to continue... ");
+  EXPECT_EQ(row(screens[9], 1).substr(71, 5), "ERROR");
+  EXPECT_EQ(screens[9][0][71].attribute, HighlightAttribute + BlinkBit);
+  EXPECT_EQ(row(screens[10], 3).substr(0, 22), "Current path: b:\\nope ");
+  EXPECT_EQ(row(screens[10], 1).substr(71, 4), "MENU");
+  EXPECT_EQ(r.terminal.tones(), (std::vector<ToneRecord>{{160, 5}}));
+  EXPECT_EQ(r.app.settings.catalogPath, "B:\\ARC");
+}
+
+TEST_F(PathEntryTest, ThePanelFieldShowsAtMost14Characters) {
+  t.screen.Locate(8, 18);
+  t.screen.PrintText("C:\\SOMETHING\\VERY\\LONG");
+  t.app.settings.catalogPath = "C:\\WORK";
+  t.terminal.TypeText("b:\\collections\\old disks");
+  t.terminal.Type(keys::kEnter);
+  ChangeCatalogPath(t.app);
+  EXPECT_EQ(t.app.settings.catalogPath, "B:\\COLLECTIONS\\OLD DISKS");
+  EXPECT_EQ(t.screen.RowText(8, 18, 32), "B:\\COLLECTIONS ");
+}
+
+TEST_F(PathEntryTest, TheCurrentPathIsShownBeforeThePrompt) {
+  t.app.settings.temporaryPath = "C:\\WORK";
+  t.terminal.TypeText("B:");
+  t.terminal.Type(keys::kEnter);
+  ChangeTemporaryPath(t.app);
+  EXPECT_EQ(t.screen.RowText(3, 1, 22), "Current path: C:\\WORK ");
+  EXPECT_EQ(t.screen.RowText(4, 1, 29), "Enter new Drive and Path: B: ");
+  EXPECT_EQ(t.screen.RowText(9, 21, 36), "B:              ");
+}
+
+TEST_F(PathEntryTest, SetupMenuSelectionsAfterEachChangeEscAndQuit) {
+  RecordingTestApp r;
+  r.app.drives.Map('B', b.path());
+  r.screen.ClearScreen();
+  r.terminal.TypeKeys({"c", "B", ":", keys::kEnter, keys::kEsc, "T", "B", ":", keys::kEnter, "A",
+                       "B", ":", keys::kEnter, "Q"});
+  SetupMenu(r.app);
+  EXPECT_EQ(r.terminal.KeysLeft(), 0u);
+  const auto& screens = r.terminal.screensAtKeys();
+  auto highlighted = [](const CellGrid& grid) {
+    std::string name;
+    for (const Cell& cell : grid[2]) {
+      if (cell.attribute == HighlightAttribute) name.push_back(static_cast<char>(cell.character));
+    }
+    return name;
+  };
+  // The keys that a menu read: c, Esc, T, A, Q.
+  EXPECT_EQ(highlighted(screens[0]), "Archives");
+  EXPECT_EQ(highlighted(screens[4]), "Catalog");
+  EXPECT_EQ(highlighted(screens[5]), "Archives");
+  EXPECT_EQ(highlighted(screens[9]), "Temporary files");
+  EXPECT_EQ(highlighted(screens[13]), "Archives");
+  EXPECT_EQ(r.app.settings.catalogPath, "B:");
+  EXPECT_EQ(r.app.settings.temporaryPath, "B:");
+  EXPECT_EQ(r.app.settings.archivePath, "B:");
+}
+
+}  // namespace
+}  // namespace mirnovet

@@ -1,0 +1,194 @@
+// Walks ARC member headers. Layout of one header (little-endian):
+//   0 marker 0x1A | 1 method | 2..14 name, NUL-terminated | 15 compressed size (4)
+//   19 DOS date (2) | 21 DOS time (2) | 23 CRC-16 (2) | 25 original size (4, not in method 1)
+#include "platform/arc_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace mirnovet {
+namespace {
+
+constexpr std::uint8_t kHeaderMarker = 0x1A;
+constexpr std::uint8_t kEndOfArchive = 0;
+constexpr std::uint8_t kOldStored = 1;
+constexpr std::uint8_t kFirstInformationItem = 20;
+constexpr std::uint8_t kLastInformationItem = 29;
+constexpr std::uint8_t kSubdirectory = 30;
+constexpr std::uint8_t kEndOfSubdirectory = 31;
+constexpr std::size_t kNameFieldSize = 13;
+constexpr std::size_t kOldHeaderSize = 25;
+constexpr std::size_t kHeaderSize = 29;
+
+std::uint16_t Little16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint32_t Little32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+bool IsInformationItem(std::uint8_t method) {
+  return method >= kFirstInformationItem && method <= kLastInformationItem;
+}
+
+// Fills `member` from a whole header; false when the name has no NUL.
+bool ParseHeader(const std::uint8_t* header, std::uint64_t offset, ArcMember& member) {
+  member.headerOffset = offset;
+  member.method = header[1];
+  const auto* nameField = header + 2;
+  const void* nul = std::memchr(nameField, 0, kNameFieldSize);
+  if (nul == nullptr) return false;
+  member.nameLength = static_cast<std::uint8_t>(static_cast<const std::uint8_t*>(nul) - nameField);
+  std::memcpy(member.name, nameField, member.nameLength);
+  member.compressedSize = Little32(header + 15);
+  member.date = Little16(header + 19);
+  member.time = Little16(header + 21);
+  member.crc = Little16(header + 23);
+  member.originalSize = member.method == kOldStored ? member.compressedSize : Little32(header + 25);
+  return true;
+}
+
+// The walk's state: where the next header starts and, for every open
+// subdirectory, the offset where its data ends.
+class Walker {
+ public:
+  Walker(ArcSource& source, ArcMemberSink& sink) : source_(source), sink_(sink) {}
+
+  ArcWalkResult Run();
+
+ private:
+  enum class Step { kContinue, kDone };
+
+  Step Next();
+  Step Damage(ArcDamage damage);
+  std::uint64_t End() const { return ends_.empty() ? source_.Size() : ends_.back(); }
+  Step EndOfLevel(std::uint8_t method);
+  Step Enter(const ArcMember& directory, std::uint64_t dataStart);
+
+  ArcSource& source_;
+  ArcMemberSink& sink_;
+  std::uint64_t offset_ = 0;
+  std::vector<std::uint64_t> ends_;
+  ArcMember member_;
+  ArcWalkResult result_;
+};
+
+ArcWalkResult Walker::Run() {
+  if (source_.Size() == 0) return {.status = ArcStatus::kEmpty};
+  while (Next() == Step::kContinue) {
+  }
+  return result_;
+}
+
+Walker::Step Walker::Damage(ArcDamage damage) {
+  result_ = {.status = ArcStatus::kDamaged,
+             .damage = damage,
+             .damageOffset = offset_,
+             .damageDepth = static_cast<std::uint32_t>(ends_.size())};
+  return Step::kDone;
+}
+
+Walker::Step Walker::Next() {
+  const std::uint64_t end = End();
+  if (offset_ >= end) return Damage(ArcDamage::kNoEndMarker);
+  // One read per header: a whole 29-byte header, or what is left of the
+  // file or subdirectory. Only a method-1 header (25 bytes) or an end marker
+  // (2 bytes) gets a few bytes more than it needs; member data beyond the
+  // header is never read.
+  std::array<std::uint8_t, kHeaderSize> header{};
+  const std::uint64_t left = end - offset_;
+  const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(left, kHeaderSize));
+  if (!source_.ReadAt(offset_, {header.data(), got})) return Damage(ArcDamage::kReadError);
+  if (header[0] != kHeaderMarker) {
+    if (offset_ == 0) {
+      result_ = {.status = ArcStatus::kNotArc};
+      return Step::kDone;
+    }
+    return Damage(ArcDamage::kNoHeaderMarker);
+  }
+  if (got < 2) return Damage(ArcDamage::kHeaderCutShort);
+  const std::uint8_t method = header[1];
+  if (method == kEndOfArchive || method == kEndOfSubdirectory) return EndOfLevel(method);
+
+  const std::size_t headerSize = method == kOldStored ? kOldHeaderSize : kHeaderSize;
+  if (got < headerSize) return Damage(ArcDamage::kHeaderCutShort);
+  const bool named = ParseHeader(header.data(), offset_, member_);
+  if (!named && !IsInformationItem(method)) return Damage(ArcDamage::kNameWithoutNul);
+  const std::uint64_t dataStart = offset_ + headerSize;
+  if (Little32(header.data() + 15) > end - dataStart) return Damage(ArcDamage::kSizePastEnd);
+  if (method == kSubdirectory) return Enter(member_, dataStart);
+  if (!IsInformationItem(method)) {
+    member_.depth = static_cast<std::uint32_t>(ends_.size());
+    sink_.OnMember(member_);
+  }
+  offset_ = dataStart + Little32(header.data() + 15);
+  return Step::kContinue;
+}
+
+// An end marker closes the innermost open level. A subdirectory accepts its
+// own archive end (0) as well as the end-of-subdirectory mark (31); the walk
+// goes on where the subdirectory's data ends, so bytes left between its end
+// marker and that point are skipped like an archive's trailing comment.
+Walker::Step Walker::EndOfLevel(std::uint8_t method) {
+  if (ends_.empty()) {
+    if (method == kEndOfSubdirectory) return Damage(ArcDamage::kStrayEndOfSubdirectory);
+    result_ = {.status = ArcStatus::kComplete};
+    return Step::kDone;
+  }
+  offset_ = ends_.back();
+  ends_.pop_back();
+  return Step::kContinue;
+}
+
+Walker::Step Walker::Enter(const ArcMember& directory, std::uint64_t dataStart) {
+  if (ends_.size() >= kMaxArcNesting) return Damage(ArcDamage::kNestedTooDeep);
+  ends_.push_back(dataStart + directory.compressedSize);
+  offset_ = dataStart;
+  return Step::kContinue;
+}
+
+}  // namespace
+
+bool MemoryArcSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  if (offset > bytes_.size() || buffer.size() > bytes_.size() - offset) return false;
+  std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), buffer.size(), buffer.begin());
+  return true;
+}
+
+ArcWalkResult WalkArc(ArcSource& source, ArcMemberSink& sink) {
+  return Walker(source, sink).Run();
+}
+
+std::string_view DescribeArcDamage(ArcDamage damage, std::uint32_t depth) {
+  const bool nested = depth > 0;
+  switch (damage) {
+    case ArcDamage::kNone:
+      return "no damage";
+    case ArcDamage::kNoHeaderMarker:
+      return "no member header where one should start";
+    case ArcDamage::kHeaderCutShort:
+      return nested ? "header cut short by the end of its subdirectory"
+                    : "header cut short by the end of the file";
+    case ArcDamage::kNameWithoutNul:
+      return "member name without NUL";
+    case ArcDamage::kSizePastEnd:
+      return nested ? "compressed size runs past the end of its subdirectory"
+                    : "compressed size runs past the end of the file";
+    case ArcDamage::kStrayEndOfSubdirectory:
+      return "end of a subdirectory outside any subdirectory";
+    case ArcDamage::kNestedTooDeep:
+      return "subdirectories nested too deep";
+    case ArcDamage::kNoEndMarker:
+      return nested ? "subdirectory ends without its end marker"
+                    : "archive ends without its end marker";
+    case ArcDamage::kReadError:
+      return "the file could not be read";
+  }
+  return "unknown damage";
+}
+
+}  // namespace mirnovet

@@ -1,0 +1,178 @@
+// The in-process command interpreter and its two built-in commands.
+#include "platform/command_interpreter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/arc_lister.h"
+#include "platform/dir_command.h"
+
+namespace mirnovet {
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Only one '>' and no '<' or '|': so no typed text can reach a second file.
+bool IsRefused(std::string_view line) {
+  std::size_t redirections = 0;
+  for (char c : line) {
+    if (c == '<' || c == '|') return true;
+    if (c == '>') ++redirections;
+  }
+  return redirections > 1;
+}
+
+// Where the " /w" switch of dir begins (a "/w" at the start, or after a
+// blank, followed by a blank or the end); npos when there is none.
+std::size_t FindWideSwitch(std::string_view arguments) {
+  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+    if (arguments[i] != '/' || Lower(arguments[i + 1]) != 'w') continue;
+    const bool startsWord = i == 0 || IsBlank(arguments[i - 1]);
+    const bool endsWord = i + 2 == arguments.size() || IsBlank(arguments[i + 2]);
+    if (startsWord && endsWord) return i;
+  }
+  return std::string_view::npos;
+}
+
+// Writes `data` from the start of the file, in one write() as a rule, and
+// cuts the file to what was written. The file is not opened with O_TRUNC:
+// on ext4, a file truncated to nothing is flushed to the disk on close,
+// which made every command of a long run wait for the disk (about 0.2 ms
+// against 15 us). A failed write leaves what was written and gives false.
+bool ReplaceContent(int fd, std::string_view data) {
+  off_t length = 0;
+  bool complete = true;
+  while (!data.empty()) {
+    const ssize_t written = write(fd, data.data(), data.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      complete = false;
+      break;
+    }
+    length += written;
+    data.remove_prefix(static_cast<std::size_t>(written));
+  }
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ftruncate(fd, length) != 0) {
+    complete = false;
+  }
+  return close(fd) == 0 && complete;
+}
+
+}  // namespace
+
+void CommandInterpreter::Run(std::string_view commandLine) {
+  screen_.BeginExternalCommand();
+  RunLine(commandLine);
+  screen_.EndExternalCommand();
+}
+
+void CommandInterpreter::RunLine(std::string_view commandLine) {
+  if (IsRefused(commandLine)) {
+    screen_.PrintLine(kRefused);
+    return;
+  }
+  const std::size_t arrow = commandLine.find('>');
+  int fd = -1;
+  if (arrow != std::string_view::npos) {
+    // The file is made (or found) before the command runs, so that a name
+    // that cannot be written stops the command, as on DOS.
+    fd = OpenRedirection(Trim(commandLine.substr(arrow + 1)));
+    if (fd < 0) {
+      screen_.PrintLine(kCreationError);
+      return;
+    }
+  }
+  std::string out;
+  const std::string message = Execute(commandLine.substr(0, arrow), out);
+  if (fd >= 0) {
+    if (!ReplaceContent(fd, out)) screen_.PrintLine(kWriteError);
+  } else {
+    PrintOutput(out);
+  }
+  if (!message.empty()) screen_.PrintLine(message);
+}
+
+std::string CommandInterpreter::Execute(std::string_view command, std::string& out) {
+  command = Trim(command);
+  if (command.empty()) return "";
+  std::size_t wordEnd = 0;
+  while (wordEnd < command.size() && !IsBlank(command[wordEnd]) && command[wordEnd] != '/') {
+    ++wordEnd;
+  }
+  const std::string_view word = command.substr(0, wordEnd);
+  const std::string_view arguments = command.substr(wordEnd);
+  if (EqualsIgnoringCase(word, "dir")) return RunDirCommand(arguments, out);
+  if (EqualsIgnoringCase(word, "pkarc")) return RunPkarcCommand(arguments, out);
+  return std::string{kBadCommand};
+}
+
+std::string CommandInterpreter::RunDirCommand(std::string_view arguments, std::string& out) {
+  arguments = Trim(arguments);
+  const std::size_t wide = FindWideSwitch(arguments);
+  const std::string_view path = Trim(arguments.substr(0, wide));
+  return RunDir(drives_, path, wide == std::string_view::npos ? DirForm::kNormal : DirForm::kWide,
+                out);
+}
+
+std::string CommandInterpreter::RunPkarcCommand(std::string_view arguments, std::string& out) {
+  arguments = Trim(arguments);
+  if (arguments.empty() || Lower(arguments[0]) != 'v' ||
+      (arguments.size() > 1 && !IsBlank(arguments[1]))) {
+    return "pkarc: only the v command is built in";
+  }
+  const std::string_view archive = Trim(arguments.substr(1));
+  // An archive that is not found keeps its name as written, so that the
+  // lister reports it as missing.
+  const std::optional<ResolvedPath> path = drives_.Resolve(archive, ResolveMode::kCreate);
+  WriteArcListing(path ? path->hostPath : std::string{}, archive, out);
+  return "";
+}
+
+int CommandInterpreter::OpenRedirection(std::string_view dosName) const {
+  if (dosName.empty()) return -1;
+  const std::optional<ResolvedPath> path = drives_.Resolve(dosName, ResolveMode::kCreate);
+  if (!path) return -1;
+  // O_NONBLOCK: a FIFO without a reader fails at once instead of hanging.
+  int fd;
+  do {
+    fd = open(path->hostPath.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+void CommandInterpreter::PrintOutput(std::string_view out) {
+  while (!out.empty()) {
+    std::size_t end = out.find('\n');
+    if (end == std::string_view::npos) end = out.size();
+    std::string_view line = out.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    screen_.PrintLine(line);
+    out.remove_prefix(std::min(end + 1, out.size()));
+  }
+}
+
+}  // namespace mirnovet

@@ -1,0 +1,52 @@
+// The in-process command interpreter: runs the command lines the program
+// builds ("dir ...", "pkarc v ...") with at most one '>' redirection. It
+// never starts a host shell or any host program.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/text_screen.h"
+#include "platform/drives.h"
+
+namespace mirnovet {
+
+class CommandInterpreter {
+ public:
+  CommandInterpreter(Drives& drives, TextScreen& screen) : drives_(drives), screen_(screen) {}
+  virtual ~CommandInterpreter() = default;
+
+  // Runs one command line and returns when the command has ended:
+  //   dir [PATH] [/w]       PATH runs up to " /w" or the redirection
+  //   pkarc v ARCHIVE       ARCHIVE runs up to the redirection
+  // followed by an optional "> FILE" (blanks before FILE optional; FILE runs
+  // to the end of the line, its outer blanks dropped). FILE is created
+  // before the command runs; when the command has ended it holds exactly
+  // the command's output. Without FILE the output is printed on the screen. A line with a second
+  // '>', ">>", '<' or '|' is refused and touches no file. Messages go to the
+  // screen at the cursor with the print rules.
+  virtual void Run(std::string_view commandLine);
+
+  static constexpr std::string_view kRefused =
+      "Refused: a command line may hold one > and no >>, < or |";
+  static constexpr std::string_view kBadCommand = "Bad command or file name";
+  static constexpr std::string_view kCreationError = "File creation error";
+  static constexpr std::string_view kWriteError = "File write error";
+
+ private:
+  void RunLine(std::string_view commandLine);
+  // Runs the command part of a line; its output is appended to `out`.
+  // Returns the message for the screen ("" when none).
+  std::string Execute(std::string_view command, std::string& out);
+  std::string RunDirCommand(std::string_view arguments, std::string& out);
+  std::string RunPkarcCommand(std::string_view arguments, std::string& out);
+  // Opens the redirection file for writing, created when missing; -1 on
+  // failure. Its old content is replaced when the command has ended.
+  int OpenRedirection(std::string_view dosName) const;
+  void PrintOutput(std::string_view out);
+
+  Drives& drives_;
+  TextScreen& screen_;
+};
+
+}  // namespace mirnovet

@@ -1,0 +1,133 @@
+#include "platform/command_interpreter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "platform/headless_terminal.h"
+#include "support/temp_tree.h"
+
+namespace mirnovet {
+namespace {
+
+class CommandInterpreterTest : public ::testing::Test {
+ protected:
+  CommandInterpreterTest() {
+    tree.WriteFile("a/tools.arc", "tools");
+    tree.WriteFile("a/games.arc", "games");
+    tree.WriteFile("c/old disks/disk1.arc", "1");
+    tree.WriteFile("c/old disks/disk2.arc", "2");
+    tree.MakeDirectory("c/CAT");
+    drives.Map('A', tree.At("a"));
+    drives.Map('C', tree.At("c"));
+    drives.SetCurrent('C', "");
+    screen.ClearScreen();
+  }
+
+  // Every path in the tree, to see that a refused line made no file.
+  std::set<std::string> AllPaths() const {
+    std::set<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.path())) {
+      paths.insert(entry.path().string());
+    }
+    return paths;
+  }
+  bool ScreenShows(std::string_view text) const {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      if (screen.RowText(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  testing::TempTree tree;
+  Drives drives;
+  HeadlessTerminal terminal;
+  TextScreen screen{terminal};
+  CommandInterpreter interpreter{drives, screen};
+};
+
+TEST_F(CommandInterpreterTest, RedirectionIsCreatedThenReplaced) {
+  interpreter.Run("dir A:\\*.ARC>C:\\CAT\\temp0.$$$");
+  const std::string first = tree.ReadFile("c/CAT/temp0.$$$");
+  EXPECT_NE(first.find("GAMES    ARC"), std::string::npos);
+  EXPECT_NE(first.find("TOOLS    ARC"), std::string::npos);
+
+  tree.WriteFile("c/CAT/temp0.$$$", std::string(5000, 'x'));
+  interpreter.Run("DIR a:\\TOOLS.ARC  >  c:\\cat\\TEMP0.$$$  ");
+  const std::string second = tree.ReadFile("c/CAT/temp0.$$$");
+  EXPECT_EQ(second.find('x'), std::string::npos);
+  EXPECT_NE(second.find("TOOLS    ARC"), std::string::npos);
+  EXPECT_EQ(second.find("GAMES"), std::string::npos);
+  EXPECT_FALSE(ScreenShows("File"));
+}
+
+TEST_F(CommandInterpreterTest, RefusedLinesTouchNoFile) {
+  tree.WriteFile("c/T", "kept");
+  const std::set<std::string> before = AllPaths();
+  for (const char* line : {"dir A:\\*.ARC >C:\\X /w >C:\\T", "dir A:\\*.ARC|x >C:\\T",
+                           "dir A:\\*.ARC >>C:\\T", "dir <C:\\T", "dir A:\\ > C:\\X > C:\\T"}) {
+    screen.ClearScreen();
+    interpreter.Run(line);
+    EXPECT_TRUE(ScreenShows(CommandInterpreter::kRefused)) << line;
+    EXPECT_EQ(AllPaths(), before) << line;
+    EXPECT_EQ(tree.ReadFile("c/T"), "kept") << line;
+  }
+}
+
+TEST_F(CommandInterpreterTest, UnknownCommandWord) {
+  const std::set<std::string> before = AllPaths();
+  interpreter.Run("del A:\\TOOLS.ARC");
+  EXPECT_TRUE(ScreenShows("Bad command or file name"));
+  EXPECT_EQ(AllPaths(), before);
+  EXPECT_EQ(tree.ReadFile("a/tools.arc"), "tools");
+}
+
+TEST_F(CommandInterpreterTest, PathsWithBlanks) {
+  interpreter.Run("dir C:\\OLD DISKS\\*.ARC /w >C:\\CAT\\T");
+  EXPECT_NE(tree.ReadFile("c/CAT/T").find("DISK1    ARC    DISK2    ARC"), std::string::npos);
+  interpreter.Run("dir c:\\old disks /W>C:\\CAT\\T");
+  EXPECT_NE(tree.ReadFile("c/CAT/T").find(" Directory of  C:\\old disks\r\n"), std::string::npos);
+}
+
+TEST_F(CommandInterpreterTest, MessagesGoToTheScreenAndTheFileKeepsWhatDirWrote) {
+  screen.Locate(10, 1);
+  interpreter.Run("dir A:\\*.ZIP>C:\\CAT\\T");
+  EXPECT_EQ(screen.RowText(10, 1, 14), "File not found");
+  EXPECT_EQ(tree.ReadFile("c/CAT/T"),
+            "\r\n Volume in drive A has no label\r\n Directory of  A:\\\r\n\r\n");
+
+  interpreter.Run("dir B:\\*.ARC>C:\\CAT\\T");
+  EXPECT_EQ(screen.RowText(11, 1, 27), "Invalid drive specification");
+  EXPECT_EQ(tree.ReadFile("c/CAT/T"), "");
+  EXPECT_EQ(screen.cursorRow(), 12);
+}
+
+TEST_F(CommandInterpreterTest, ARedirectionThatCannotBeCreatedRunsNothing) {
+  const std::set<std::string> before = AllPaths();
+  for (const char* line :
+       {"dir A:\\>B:\\T", "dir A:\\>C:\\NODIR\\T", "dir A:\\>C:\\CAT", "dir >"}) {
+    screen.ClearScreen();
+    interpreter.Run(line);
+    EXPECT_TRUE(ScreenShows(CommandInterpreter::kCreationError)) << line;
+    EXPECT_FALSE(ScreenShows("Volume")) << line;
+    EXPECT_EQ(AllPaths(), before) << line;
+  }
+}
+
+TEST_F(CommandInterpreterTest, WithoutRedirectionTheOutputIsPrinted) {
+  screen.Locate(1, 1);
+  interpreter.Run("dir A:\\*.ARC");
+  EXPECT_EQ(screen.RowText(2, 1, 31), " Volume in drive A has no label");
+  EXPECT_EQ(screen.RowText(5, 1, 12), "GAMES    ARC");
+  EXPECT_EQ(screen.RowText(7, 10, 17), " File(s)");
+}
+
+TEST_F(CommandInterpreterTest, PkarcListsIntoItsRedirection) {
+  interpreter.Run("pkarc v A:\\TOOLS.ARC>C:\\CAT\\temp1.$$$");
+  EXPECT_FALSE(tree.ReadFile("c/CAT/temp1.$$$").empty());
+  EXPECT_FALSE(ScreenShows("Bad command"));
+}
+
+}  // namespace
+}  // namespace mirnovet

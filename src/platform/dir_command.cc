@@ -1,0 +1,216 @@
+// The built-in "dir" command.
+//
+// Normal form (a sample; lines end with CR LF):
+//
+//    Volume in drive A is UTILS 2
+//    Directory of  A:\DISKS
+//
+//   GAMES    ARC      12345   3-07-24   9:05p
+//   OLD      ARC    <DIR>     1-15-24  12:00a
+//           2 File(s)    123456789 bytes free
+#include "platform/dir_command.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace mirnovet {
+namespace {
+
+constexpr std::size_t kBaseWidth = 8;
+constexpr std::size_t kExtWidth = 3;
+constexpr std::size_t kLabelWidth = 11;
+constexpr std::size_t kNamesPerWideLine = 5;
+constexpr std::string_view kWideGap = "    ";
+constexpr std::string_view kLineEnd = "\r\n";
+
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// One part of a pattern as a field of `width` characters: '*' becomes '?'
+// up to the end of the field, a shorter part is padded with blanks.
+std::string PatternField(std::string_view part, std::size_t width) {
+  std::string field;
+  for (char c : part) {
+    if (field.size() == width) break;
+    if (c == '*') {
+      field.resize(width, '?');
+      break;
+    }
+    field += Upper(c);
+  }
+  field.resize(width, ' ');
+  return field;
+}
+
+bool FieldMatches(const std::string& pattern, std::string_view name) {
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char n = i < name.size() ? Upper(name[i]) : ' ';
+    if (pattern[i] != '?' && pattern[i] != n) return false;
+  }
+  return true;
+}
+
+bool IsDirectory(const std::string& hostPath) {
+  struct stat info {};
+  return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool HasWildcard(std::string_view text) {
+  return text.find_first_of("*?") != text.npos;
+}
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+std::string NameColumns(const DirEntry& entry) {
+  std::string columns = entry.shortBase;
+  columns.resize(kBaseWidth, ' ');
+  columns += ' ';
+  columns += entry.shortExt;
+  columns.resize(kBaseWidth + 1 + kExtWidth, ' ');
+  return columns;
+}
+
+// Columns 13-40: size (or <DIR>), date MM-DD-YY and time HH:MMa/p.
+std::string DetailColumns(const DirEntry& entry) {
+  std::tm local{};
+  localtime_r(&entry.mtime, &local);
+  const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+  char size[32];
+  if (entry.isDirectory) {
+    std::snprintf(size, sizeof size, " <DIR>    ");
+  } else {
+    std::snprintf(size, sizeof size, "%10llu", static_cast<unsigned long long>(entry.size));
+  }
+  char line[96];
+  std::snprintf(line, sizeof line, "%s  %2d-%02d-%02d  %2d:%02d%c", size, local.tm_mon + 1,
+                local.tm_mday, local.tm_year % 100, hour, local.tm_min,
+                local.tm_hour < 12 ? 'a' : 'p');
+  return line;
+}
+
+void AppendLine(std::string& out, std::string_view line) {
+  out.append(line);
+  out.append(kLineEnd);
+}
+
+void AppendHeader(const Drives& drives, char drive, const std::string& directory,
+                  std::string& out) {
+  AppendLine(out, "");
+  const std::optional<std::string> label = drives.Label(drive);
+  std::string volume = " Volume in drive ";
+  volume += drive;
+  if (label) {
+    volume += " is " + label->substr(0, kLabelWidth);
+  } else {
+    volume += " has no label";
+  }
+  AppendLine(out, volume);
+  AppendLine(out, std::string(" Directory of  ") + drive + ":\\" + directory);
+  AppendLine(out, "");
+}
+
+void AppendEntries(const std::vector<const DirEntry*>& entries, DirForm form, std::string& out) {
+  if (form == DirForm::kNormal) {
+    for (const DirEntry* entry : entries)
+      AppendLine(out, NameColumns(*entry) + DetailColumns(*entry));
+    return;
+  }
+  for (std::size_t i = 0; i < entries.size(); i += kNamesPerWideLine) {
+    std::string line;
+    for (std::size_t j = i; j < std::min(entries.size(), i + kNamesPerWideLine); ++j) {
+      if (j != i) line += kWideGap;
+      line += NameColumns(*entries[j]);
+    }
+    AppendLine(out, line);
+  }
+}
+
+void AppendSummary(std::size_t count, const std::string& hostDir, std::string& out) {
+  struct statvfs space {};
+  unsigned long long bytesFree = 0;
+  if (statvfs(hostDir.c_str(), &space) == 0) {
+    bytesFree = static_cast<unsigned long long>(space.f_bavail) * space.f_frsize;
+  }
+  char line[96];
+  std::snprintf(line, sizeof line, "%9zu File(s) %12llu bytes free", count, bytesFree);
+  AppendLine(out, line);
+}
+
+// What a dir argument names: the directory to list (as a DOS path) and the
+// pattern to match in it.
+struct DirTarget {
+  std::string directory;
+  std::string pattern;
+};
+
+DirTarget SplitArgument(const Drives& drives, char drive, std::string_view argument) {
+  std::string_view rest = argument;
+  if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
+  const std::string prefix = std::string(1, drive) + ":";
+  if (rest.empty()) return {prefix, "*.*"};
+  std::size_t cut = rest.size();
+  while (cut > 0 && !IsSeparator(rest[cut - 1])) --cut;
+  const std::string_view last = rest.substr(cut);
+  if (last.empty()) return {prefix + std::string(rest), "*.*"};
+  if (!HasWildcard(last)) {
+    // A name that is a directory lists that directory.
+    const std::optional<ResolvedPath> named = drives.Resolve(prefix + std::string(rest));
+    if (named && IsDirectory(named->hostPath)) return {prefix + std::string(rest), "*.*"};
+  }
+  return {prefix + std::string(rest.substr(0, cut)), std::string(last)};
+}
+
+// The directory as "Directory of" shows it when it cannot be resolved.
+std::string TypedDirectory(const Drives& drives, char drive, std::string_view dosDirectory) {
+  std::string_view rest = dosDirectory.substr(2);
+  std::string text;
+  if (rest.empty() || !IsSeparator(rest.front())) text = drives.CurrentDirectory(drive);
+  while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
+  while (!rest.empty() && IsSeparator(rest.back())) rest.remove_suffix(1);
+  if (!text.empty() && !rest.empty()) text += '\\';
+  return text.append(rest);
+}
+
+}  // namespace
+
+bool MatchesPattern(std::string_view pattern, const DirEntry& entry) {
+  const std::size_t dot = pattern.find('.');
+  const std::string_view basePart = pattern.substr(0, dot);
+  const std::string_view extPart = dot == pattern.npos ? "*" : pattern.substr(dot + 1);
+  return FieldMatches(PatternField(basePart, kBaseWidth), entry.shortBase) &&
+         FieldMatches(PatternField(extPart, kExtWidth), entry.shortExt);
+}
+
+std::string RunDir(const Drives& drives, std::string_view argument, DirForm form,
+                   std::string& out) {
+  const char drive = drives.DriveOf(argument);
+  if (drive == '\0' || !drives.IsMapped(drive)) return "Invalid drive specification";
+  const DirTarget target = SplitArgument(drives, drive, argument);
+  const std::optional<ResolvedPath> directory = drives.Resolve(target.directory);
+  AppendHeader(
+      drives, drive,
+      directory ? directory->DosDirectory() : TypedDirectory(drives, drive, target.directory), out);
+  if (!directory) return "File not found";
+  std::optional<std::vector<DirEntry>> entries = ReadDirectory(directory->hostPath);
+  if (!entries) return "File not found";
+
+  std::vector<const DirEntry*> matching;
+  for (const DirEntry& entry : *entries) {
+    if (MatchesPattern(target.pattern, entry)) matching.push_back(&entry);
+  }
+  if (matching.empty()) return "File not found";
+  std::sort(matching.begin(), matching.end(), [](const DirEntry* a, const DirEntry* b) {
+    return a->shortBase != b->shortBase ? a->shortBase < b->shortBase : a->shortExt < b->shortExt;
+  });
+  AppendEntries(matching, form, out);
+  AppendSummary(matching.size(), directory->hostPath, out);
+  return "";
+}
+
+}  // namespace mirnovet

@@ -1,0 +1,34 @@
+// The built-in "dir" command: the DOS directory listing of a drive and
+// pattern, in its normal and its wide ("/w") form.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/drives.h"
+#include "platform/short_names.h"
+
+namespace mirnovet {
+
+enum class DirForm { kNormal, kWide };
+
+// True when the 8.3 name of `entry` matches the DOS wildcard `pattern`,
+// case-insensitively. The pattern splits at its first dot into a name part
+// (8 characters) and an extension part (3); in each, '?' matches any one
+// character or the blank after a shorter name, and '*' fills the rest of its
+// part with '?'. As in the dir command, a pattern without a dot matches any
+// extension ("TOOLS" is "TOOLS.*", "*" is "*.*"); "TOOLS." matches only a
+// name without extension.
+bool MatchesPattern(std::string_view pattern, const DirEntry& entry);
+
+// Lists what `argument` names ("" for the current directory of the current
+// drive; "A:", "A:\GAMES", "A:\*.ARC", "TOOLS.ARC", ...): a directory lists
+// all its entries, anything else is a pattern in its directory. The listing
+// text, lines ended by CR LF, is appended to `out`. Returns the message for
+// the screen, "" when there is none:
+//   "Invalid drive specification" - the drive is not mapped (nothing is added);
+//   "File not found" - no entry matches or the directory does not exist
+//                      (only the four header lines are added).
+std::string RunDir(const Drives& drives, std::string_view argument, DirForm form, std::string& out);
+
+}  // namespace mirnovet

@@ -1,0 +1,160 @@
+#include "platform/dir_command.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "console/file_queries.h"
+#include "support/temp_tree.h"
+
+namespace mirnovet {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    EXPECT_NE(end, std::string::npos) << "a line without CR LF";
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+class DirCommandTest : public ::testing::Test {
+ protected:
+  DirCommandTest() {
+    tree.WriteFile("a/tools.arc", std::string(1234, 't'));
+    tree.WriteFile("a/Games.ARC", "games");
+    tree.WriteFile("a/my collection.arc", std::string(77, 'm'));
+    tree.WriteFile("a/readme.txt", "read me");
+    tree.MakeDirectory("a/OLD.ARC");
+    tree.SetTime("a/tools.arc", "2024-03-07 21:05");
+    tree.SetTime("a/Games.ARC", "1988-02-15 09:30");
+    tree.SetTime("a/my collection.arc", "2001-12-01 00:00");
+    tree.SetTime("a/OLD.ARC", "2024-01-15 12:00");
+    drives.Map('A', tree.At("a"));
+    drives.SetLabel('A', "UTILS 2 AND MORE");
+  }
+  testing::TempTree tree;
+  Drives drives;
+};
+
+void ExpectSummary(const std::string& line, const std::string& count) {
+  EXPECT_EQ(line.substr(0, 18), count + " File(s) ") << line;
+  EXPECT_EQ(line.substr(line.size() - 11), " bytes free") << line;
+  const std::string number = line.substr(18, line.size() - 29);
+  EXPECT_EQ(number.find_first_not_of(" 0123456789"), std::string::npos) << line;
+}
+
+TEST_F(DirCommandTest, NormalListing) {
+  std::string out;
+  EXPECT_EQ(RunDir(drives, "A:\\*.ARC", DirForm::kNormal, out), "");
+  const std::vector<std::string> lines = Lines(out);
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], " Volume in drive A is UTILS 2 AND");
+  EXPECT_EQ(lines[2], " Directory of  A:\\");
+  EXPECT_EQ(lines[3], "");
+  EXPECT_EQ(lines[4], "GAMES    ARC         5   2-15-88   9:30a");
+  EXPECT_EQ(lines[5], "MYCOLL~1 ARC        77  12-01-01  12:00a");
+  EXPECT_EQ(lines[6], "OLD      ARC <DIR>       1-15-24  12:00p");
+  EXPECT_EQ(lines[7], "TOOLS    ARC      1234   3-07-24   9:05p");
+  ExpectSummary(lines[8], "        4");
+  // The label sits in columns 23-33, sizes end in column 22, File(s) in 11-17.
+  EXPECT_EQ(lines[7].substr(12, 10), "      1234");
+  EXPECT_EQ(lines[1].substr(22, 11), "UTILS 2 AND");
+  EXPECT_EQ(lines[8].substr(10, 7), "File(s)");
+}
+
+TEST_F(DirCommandTest, EveryListedNameOpensItsEntry) {
+  std::string out;
+  RunDir(drives, "A:\\", DirForm::kNormal, out);
+  const std::vector<std::string> lines = Lines(out);
+  ASSERT_EQ(lines.size(), 10u);
+  const char* hostNames[] = {"Games.ARC", "my collection.arc", "OLD.ARC", "readme.txt",
+                             "tools.arc"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    std::string base = lines[4 + i].substr(0, 8);
+    base.erase(base.find_last_not_of(' ') + 1);
+    const std::string name = "A:\\" + base + "." + lines[4 + i].substr(9, 3);
+    const auto resolved = drives.Resolve(name);
+    ASSERT_TRUE(resolved) << name;
+    EXPECT_EQ(resolved->hostPath, tree.At("a/") + hostNames[i]) << name;
+  }
+  std::int16_t result = 0;
+  FileExists(drives, std::string("A:\\MYCOLL~1.ARC") + '\0', result);
+  EXPECT_EQ(result, -1);
+}
+
+TEST_F(DirCommandTest, WideListing) {
+  tree.WriteFile("a/zz", "");
+  std::string out;
+  EXPECT_EQ(RunDir(drives, "a:", DirForm::kWide, out), "");
+  const std::vector<std::string> lines = Lines(out);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[2], " Directory of  A:\\");
+  EXPECT_EQ(lines[4],
+            "GAMES    ARC    MYCOLL~1 ARC    OLD      ARC    README   TXT    TOOLS    ARC");
+  EXPECT_EQ(lines[4].size(), 76u);
+  EXPECT_EQ(lines[5], "ZZ          ");
+  ExpectSummary(lines[6], "        6");
+}
+
+TEST_F(DirCommandTest, ASubdirectoryAndItsName) {
+  tree.WriteFile("a/OLD.ARC/disk1.arc", "1");
+  std::string out;
+  EXPECT_EQ(RunDir(drives, "A:\\old.arc", DirForm::kNormal, out), "");
+  const std::vector<std::string> lines = Lines(out);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[2], " Directory of  A:\\OLD.ARC");
+  EXPECT_EQ(lines[4].substr(0, 12), "DISK1    ARC");
+}
+
+TEST_F(DirCommandTest, NothingToList) {
+  drives.SetLabel('A', "");
+  const std::string header = "\r\n Volume in drive A has no label\r\n Directory of  A:\\";
+  const std::pair<const char*, std::string> cases[] = {
+      {"A:\\*.ZIP", header + "\r\n\r\n"},
+      {"A:\\NOPE\\*.ARC", header + "NOPE\r\n\r\n"},
+  };
+  for (const auto& [argument, expected] : cases) {
+    std::string out;
+    EXPECT_EQ(RunDir(drives, argument, DirForm::kNormal, out), "File not found");
+    EXPECT_EQ(out, expected);
+  }
+  std::string out;
+  EXPECT_EQ(RunDir(drives, "B:\\*.ARC", DirForm::kNormal, out), "Invalid drive specification");
+  EXPECT_EQ(out, "");
+}
+
+TEST(DirPatternTest, DosWildcards) {
+  struct Case {
+    const char* pattern;
+    const char* base;
+    const char* ext;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.ARC", "TOOLS", "ARC", true},   {"*.arc", "TOOLS", "ARC", true},
+      {"*.ARC", "TOOLS", "TXT", false},  {"*.*", "README", "", true},
+      {"*", "README", "TXT", true},      {"TOOLS", "TOOLS", "ARC", true},
+      {"TOOLS.", "TOOLS", "ARC", false}, {"README.", "README", "", true},
+      {"TOOL", "TOOLS", "ARC", false},   {"T?OLS.A*", "TOOLS", "ARC", true},
+      {"???.ARC", "OLD", "ARC", true},   {"???.ARC", "TOOLS", "ARC", false},
+      {"*.A", "TOOLS", "ARC", false},    {"*S.ARC", "GAMES", "ARC", true},
+      {"*S.ARC", "OLD", "ARC", true},    {"TOOLS???.ARC", "TOOLS", "ARC", true},
+  };
+  for (const Case& c : cases) {
+    DirEntry entry;
+    entry.shortBase = c.base;
+    entry.shortExt = c.ext;
+    EXPECT_EQ(MatchesPattern(c.pattern, entry), c.matches) << c.pattern << " " << c.base;
+  }
+}
+
+}  // namespace
+}  // namespace mirnovet

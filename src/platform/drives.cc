@@ -1,0 +1,315 @@
+// The emulated DOS drives and the resolution of DOS paths.
+#include "platform/drives.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unordered_map>
+
+#include "platform/volume_label.h"
+
+namespace mirnovet {
+
+struct Drives::CachedListing {
+  std::string hostDir;
+  struct stat identity {};
+  std::unordered_map<std::string, std::string> byUpperName;  // first in byte order
+  std::unordered_map<std::string, std::string> byShortName;
+};
+
+namespace {
+
+constexpr std::size_t kCachedListings = 8;
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string upper{text};
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+std::string HostJoin(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (path.empty() || path.back() != '/') path += '/';
+  return path.append(name);
+}
+
+std::vector<std::string_view> Split(std::string_view text, bool (*isSeparator)(char)) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || isSeparator(text[i])) {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+bool SameIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0;
+}
+
+std::optional<std::string> Find(const std::unordered_map<std::string, std::string>& index,
+                                const std::string& key) {
+  const auto found = index.find(key);
+  if (found == index.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace
+
+char DriveLetter(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  if (c >= 'A' && c <= 'Z') return c;
+  return '\0';
+}
+
+std::string ResolvedPath::DosDirectory() const {
+  std::string text;
+  for (const std::string& component : components) {
+    if (!text.empty()) text += '\\';
+    text += component;
+  }
+  return text;
+}
+
+void Drives::Map(char letter, std::string hostDir) {
+  letter = DriveLetter(letter);
+  if (letter == '\0') return;
+  while (hostDir.size() > 1 && hostDir.back() == '/') hostDir.pop_back();
+  At(letter).hostRoot = std::move(hostDir);
+}
+
+void Drives::SetLabel(char letter, std::string label) {
+  letter = DriveLetter(letter);
+  if (letter == '\0') return;
+  if (label.empty()) {
+    At(letter).label.reset();
+  } else {
+    At(letter).label = std::move(label);
+  }
+}
+
+void Drives::SetCurrent(char letter, std::string directory) {
+  letter = DriveLetter(letter);
+  if (letter == '\0') return;
+  current_ = letter;
+  At(letter).currentDirectory = std::move(directory);
+}
+
+bool Drives::IsMapped(char letter) const {
+  letter = DriveLetter(letter);
+  return letter != '\0' && !At(letter).hostRoot.empty();
+}
+
+const std::string& Drives::HostRoot(char letter) const {
+  static const std::string kNone;
+  letter = DriveLetter(letter);
+  return letter == '\0' ? kNone : At(letter).hostRoot;
+}
+
+std::optional<std::string> Drives::Label(char letter) const {
+  letter = DriveLetter(letter);
+  if (letter == '\0') return std::nullopt;
+  return At(letter).label;
+}
+
+const std::string& Drives::CurrentDirectory(char letter) const {
+  static const std::string kNone;
+  letter = DriveLetter(letter);
+  return letter == '\0' ? kNone : At(letter).currentDirectory;
+}
+
+bool Drives::SelectDrive(char letter) {
+  if (!IsMapped(letter)) return false;
+  current_ = DriveLetter(letter);
+  return true;
+}
+
+char Drives::DriveOf(std::string_view dosPath) const {
+  if (dosPath.size() >= 2 && dosPath[1] == ':') return DriveLetter(dosPath[0]);
+  return current_;
+}
+
+bool Drives::ChangeDirectory(std::string_view dosPath) {
+  const std::optional<ResolvedPath> target = Resolve(dosPath);
+  if (!target) return false;
+  const std::string_view rest =
+      (dosPath.size() >= 2 && dosPath[1] == ':') ? dosPath.substr(2) : dosPath;
+  if (rest.empty()) return false;  // an empty name is no directory, as for DOS
+  struct stat info {};
+  if (stat(target->hostPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  if (access(target->hostPath.c_str(), X_OK) != 0) return false;
+  std::string text = target->DosDirectory();
+  if (text.size() > kMaxDirectoryLength) return false;
+  At(target->drive).currentDirectory = std::move(text);
+  return true;
+}
+
+std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMode mode) const {
+  const char drive = DriveOf(dosPath);
+  if (drive == '\0' || !IsMapped(drive)) return std::nullopt;
+  if (dosPath.size() >= 2 && dosPath[1] == ':') dosPath.remove_prefix(2);
+
+  ResolvedPath resolved;
+  resolved.drive = drive;
+  const std::string& root = At(drive).hostRoot;
+  std::string hostDir = root;
+  if (dosPath.empty() || !IsSeparator(dosPath.front())) {
+    for (std::string_view part :
+         Split(At(drive).currentDirectory, [](char c) { return c == '\\'; })) {
+      if (part.empty()) continue;
+      resolved.components.emplace_back(part);
+      hostDir = HostJoin(hostDir, part);
+    }
+  }
+  const std::vector<std::string_view> parts = Split(dosPath, IsSeparator);
+  std::size_t last = parts.size();
+  while (last > 0 && parts[last - 1].empty()) --last;
+  for (std::size_t i = 0; i < last; ++i) {
+    const std::string_view part = parts[i];
+    if (part.empty() || part == ".") continue;  // "\\" counts as one separator
+    if (part == "..") {
+      // Lexical, so a symlink inside the drive cannot lead '..' above its root.
+      if (!resolved.components.empty()) resolved.components.pop_back();
+      hostDir = root;
+      for (const std::string& component : resolved.components)
+        hostDir = HostJoin(hostDir, component);
+      continue;
+    }
+    std::optional<std::string> found = FindEntry(hostDir, part);
+    if (!found) {
+      if (mode != ResolveMode::kCreate || i + 1 != last) return std::nullopt;
+      found = std::string{part};
+    }
+    hostDir = HostJoin(hostDir, *found);
+    resolved.components.push_back(std::move(*found));
+  }
+  resolved.hostPath = std::move(hostDir);
+  return resolved;
+}
+
+// The host name in `hostDir` that a DOS path component names: the exact
+// name, else the first name (in byte order) equal but for case, else the
+// entry whose 8.3 name it is.
+std::optional<std::string> Drives::FindEntry(const std::string& hostDir,
+                                             std::string_view name) const {
+  if (Exists(HostJoin(hostDir, name))) return std::string{name};
+  const std::string upper = UpperAscii(name);
+  std::string shortName = upper;
+  if (!shortName.empty() && shortName.back() == '.') shortName.pop_back();  // "TOOLS." is TOOLS
+
+  auto lookUp = [&](const CachedListing& listing) -> std::optional<std::string> {
+    if (auto host = Find(listing.byUpperName, upper)) return host;
+    return Find(listing.byShortName, shortName);
+  };
+  // A cached listing may be stale within one timestamp tick; a hit is checked
+  // and a miss is looked up again in a fresh listing.
+  if (const CachedListing* cached = CachedListingOf(hostDir, /*fresh=*/false)) {
+    if (auto host = lookUp(*cached); host && Exists(HostJoin(hostDir, *host))) return host;
+  }
+  if (const CachedListing* fresh = CachedListingOf(hostDir, /*fresh=*/true)) return lookUp(*fresh);
+  return std::nullopt;
+}
+
+const Drives::CachedListing* Drives::CachedListingOf(const std::string& hostDir, bool fresh) const {
+  struct stat identity {};
+  if (stat(hostDir.c_str(), &identity) != 0 || !S_ISDIR(identity.st_mode)) return nullptr;
+  for (auto it = listings_.begin(); it != listings_.end(); ++it) {
+    if ((*it)->hostDir != hostDir) continue;
+    if (!fresh && SameIdentity((*it)->identity, identity)) return it->get();
+    listings_.erase(it);
+    break;
+  }
+  std::optional<std::vector<DirEntry>> entries = ReadDirectory(hostDir);
+  if (!entries) return nullptr;
+  auto listing = std::make_shared<CachedListing>();
+  listing->hostDir = hostDir;
+  listing->identity = identity;
+  for (const DirEntry& entry : *entries) {
+    listing->byUpperName.try_emplace(UpperAscii(entry.hostName), entry.hostName);
+    listing->byShortName.emplace(entry.ShortName(), entry.hostName);
+  }
+  if (listings_.size() >= kCachedListings) listings_.erase(listings_.begin());
+  listings_.push_back(std::move(listing));
+  return listings_.back().get();
+}
+
+Drives Drives::FromEnvironment() {
+  Drives drives;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string suffix(1, letter);
+    const char* dir = std::getenv(("MIRNOVET_DRIVE_" + suffix).c_str());
+    if (dir != nullptr && *dir != '\0') {
+      std::error_code error;
+      drives.Map(letter, std::filesystem::absolute(dir, error).string());
+    } else if (letter == 'C') {
+      drives.Map(letter, "/");
+    }
+    if (!drives.IsMapped(letter)) continue;
+    if (const char* label = std::getenv(("MIRNOVET_LABEL_" + suffix).c_str())) {
+      drives.SetLabel(letter, label);
+    } else if (auto systemLabel = FileSystemLabel(drives.HostRoot(letter))) {
+      drives.SetLabel(letter, *systemLabel);
+    }
+  }
+  drives.StartInWorkingDirectory();
+  return drives;
+}
+
+// The current drive is the one whose host directory holds the working
+// directory most closely; its current directory is the rest of that path.
+void Drives::StartInWorkingDirectory() {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return;
+  const std::string cwd{buffer};
+  char best = '\0';
+  std::size_t bestLength = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (!IsMapped(letter)) continue;
+    char* real = realpath(HostRoot(letter).c_str(), nullptr);
+    if (real == nullptr) continue;
+    std::string root{real};
+    std::free(real);
+    const bool holds = root == "/" || cwd == root || cwd.rfind(root + "/", 0) == 0;
+    if (holds && (best == '\0' || root.size() > bestLength)) {
+      best = letter;
+      bestLength = root == "/" ? 0 : root.size();
+    }
+  }
+  if (best == '\0') return;
+  SetCurrent(best, StartDirectory(std::string_view{cwd}.substr(bestLength)));
+}
+
+// The host path below a drive root as DOS text. A name holding '\' cannot be
+// written in a DOS path and the text must fit the 64-byte buffer, so the
+// directory stops at the deepest ancestor that can be written.
+std::string Drives::StartDirectory(std::string_view below) {
+  std::string text;
+  for (std::string_view part : Split(below, [](char c) { return c == '/'; })) {
+    if (part.empty()) continue;
+    if (part.find('\\') != std::string_view::npos) break;
+    const std::size_t length = text.size() + (text.empty() ? 0 : 1) + part.size();
+    if (length > kMaxDirectoryLength) break;
+    if (!text.empty()) text += '\\';
+    text += part;
+  }
+  return text;
+}
+
+}  // namespace mirnovet

@@ -1,0 +1,104 @@
+// The emulated DOS drives: which host directory each letter stands for, the
+// volume labels, the current drive and each drive's current directory, and
+// the resolution of DOS paths into host paths. The host process's working
+// directory is never changed.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/short_names.h"
+
+namespace mirnovet {
+
+// A DOS path resolved to the host.
+struct ResolvedPath {
+  char drive = 'C';
+  std::string hostPath;                 // absolute host path
+  std::vector<std::string> components;  // host names below the drive root
+  // The components joined by '\' (no leading '\'; "" at the root).
+  std::string DosDirectory() const;
+};
+
+enum class ResolveMode {
+  kExisting,  // every component must exist
+  kCreate,    // the last component may be missing; it then keeps its name as written
+};
+
+class Drives {
+ public:
+  static constexpr std::size_t kMaxDirectoryLength = 63;  // the 64-byte buffer, NUL included
+
+  // No drive mapped; the current drive is C at its root. For tests.
+  Drives() = default;
+  // The program's drives: MIRNOVET_DRIVE_<L>, MIRNOVET_LABEL_<L>, C: is "/"
+  // unless set, and the current drive and directory from the host's
+  // working directory.
+  static Drives FromEnvironment();
+
+  // Maps a letter (either case) onto a host directory; "" unmaps it.
+  void Map(char letter, std::string hostDir);
+  void SetLabel(char letter, std::string label);
+  // Makes `letter` the current drive with `directory` (host names joined by
+  // '\', no leading '\') as its current directory, unchecked. For tests and
+  // start-up.
+  void SetCurrent(char letter, std::string directory);
+
+  bool IsMapped(char letter) const;
+  const std::string& HostRoot(char letter) const;  // "" when unmapped
+  // The label from MIRNOVET_LABEL_<L> or the file system; nullopt: no label.
+  std::optional<std::string> Label(char letter) const;
+
+  char CurrentDrive() const { return current_; }  // always upper case
+  // The current directory of `letter` below its root ("" at the root).
+  const std::string& CurrentDirectory(char letter) const;
+
+  // Makes a mapped drive current; an unmapped letter changes nothing and
+  // gives false.
+  bool SelectDrive(char letter);
+  // DOS chdir: makes the directory that `dosPath` names (an optional "L:"
+  // picks the drive, else the current drive) the current directory of that
+  // drive. The current drive does not change. False, and nothing changes,
+  // when the path is empty, names no directory that can be entered, or is
+  // longer than kMaxDirectoryLength.
+  bool ChangeDirectory(std::string_view dosPath);
+
+  // The drive a DOS path names: its "L:" upper-cased, else the current drive.
+  // '\0' when the character before the colon is not a letter.
+  char DriveOf(std::string_view dosPath) const;
+  // Resolves a DOS path on a mapped drive; nullopt when the drive is not
+  // mapped or a component is not found. '..' never leaves the drive root.
+  std::optional<ResolvedPath> Resolve(std::string_view dosPath,
+                                      ResolveMode mode = ResolveMode::kExisting) const;
+
+ private:
+  struct Drive {
+    std::string hostRoot;
+    std::string currentDirectory;
+    std::optional<std::string> label;
+  };
+  // Listings of the directories searched lately, for the case-insensitive
+  // and alias lookups: a run over 20,000 archives looks up each one.
+  struct CachedListing;
+  Drive& At(char letter) { return drives_[static_cast<std::size_t>(letter - 'A')]; }
+  const Drive& At(char letter) const { return drives_[static_cast<std::size_t>(letter - 'A')]; }
+  std::optional<std::string> FindEntry(const std::string& hostDir, std::string_view name) const;
+  // The listing of `hostDir` from the cache, read again when `fresh` or when
+  // the directory changed; nullptr when it cannot be read.
+  const CachedListing* CachedListingOf(const std::string& hostDir, bool fresh) const;
+  void StartInWorkingDirectory();
+  static std::string StartDirectory(std::string_view below);
+
+  std::array<Drive, 26> drives_{};
+  char current_ = 'C';
+  mutable std::vector<std::shared_ptr<CachedListing>> listings_;
+};
+
+// Upper-cases a drive letter; '\0' when `c` is not a letter.
+char DriveLetter(char c);
+
+}  // namespace mirnovet

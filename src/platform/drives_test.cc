@@ -1,0 +1,156 @@
+#include "platform/drives.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "support/temp_tree.h"
+
+namespace mirnovet {
+namespace {
+
+class DrivesTest : public ::testing::Test {
+ protected:
+  DrivesTest() {
+    tree.WriteFile("outside.txt", "");
+    tree.WriteFile("a/tools.arc", "");
+    tree.WriteFile("a/Games.ARC", "");
+    tree.WriteFile("a/my collection.arc", "");
+    tree.WriteFile("a/readme", "");
+    tree.WriteFile("a/OLD.ARC/inner.txt", "");
+    tree.MakeDirectory("a/Sub Dir/deeper");
+    drives.Map('A', tree.At("a"));
+    drives.Map('C', tree.At("c"));
+    drives.SetCurrent('A', "Sub Dir");
+  }
+  // The resolved host path relative to drive A's root, or nullopt.
+  std::optional<std::string> Relative(std::string_view dosPath,
+                                      ResolveMode mode = ResolveMode::kExisting) {
+    const auto resolved = drives.Resolve(dosPath, mode);
+    if (!resolved) return std::nullopt;
+    const std::string root = tree.At("a");
+    if (resolved->hostPath.rfind(root, 0) != 0) return "outside: " + resolved->hostPath;
+    std::string rest = resolved->hostPath.substr(root.size());
+    return rest.empty() ? rest : rest.substr(1);
+  }
+
+  testing::TempTree tree;
+  Drives drives;
+};
+
+TEST_F(DrivesTest, ResolvesDosPaths) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"A:\\TOOLS.ARC", "tools.arc"},
+      {"a:\\tools.arc", "tools.arc"},
+      {"A:\\games.arc", "Games.ARC"},
+      {"A:\\MYCOLL~1.ARC", "my collection.arc"},
+      {"A:\\README.", "readme"},
+      {"A:\\", ""},
+      {"A:", "Sub Dir"},
+      {"A:\\..\\..\\TOOLS.ARC", "tools.arc"},
+      {"A:\\..\\outside.txt", std::nullopt},
+      {"A:\\\\OLD.ARC\\\\inner.txt", "OLD.ARC/inner.txt"},
+      {"A:/old.arc/INNER.TXT", "OLD.ARC/inner.txt"},
+      {"A:DEEPER", "Sub Dir/deeper"},
+      {"A:.\\deeper\\.", "Sub Dir/deeper"},
+      {"A:..\\TOOLS.ARC", "tools.arc"},
+      {"A:\\SUBDIR~1\\DEEPER", "Sub Dir/deeper"},
+      {"A:\\sub dir\\DEEPER\\", "Sub Dir/deeper"},
+      {"\\TOOLS.ARC", "tools.arc"},
+      {"A:\\NOPE.ARC", std::nullopt},
+      {"A:\\TOOLS.ARC\\X", std::nullopt},
+      {"B:\\TOOLS.ARC", std::nullopt},
+      {"1:\\TOOLS.ARC", std::nullopt},
+  };
+  for (const auto& [dosPath, expected] : cases) EXPECT_EQ(Relative(dosPath), expected) << dosPath;
+}
+
+TEST_F(DrivesTest, ResolvingAFileToCreateKeepsItsNameAsWritten) {
+  EXPECT_EQ(Relative("A:\\temp0.$$$", ResolveMode::kCreate), "temp0.$$$");
+  EXPECT_EQ(Relative("A:\\TOOLS.arc", ResolveMode::kCreate), "tools.arc");
+  EXPECT_EQ(Relative("A:\\SUBDIR~1\\New.Txt", ResolveMode::kCreate), "Sub Dir/New.Txt");
+  EXPECT_EQ(Relative("A:\\NODIR\\NEW.TXT", ResolveMode::kCreate), std::nullopt);
+  EXPECT_EQ(drives.Resolve("A:\\SUBDIR~1\\DEEPER")->DosDirectory(), "Sub Dir\\deeper");
+}
+
+TEST_F(DrivesTest, AFileMadeAfterALookupIsFound) {
+  EXPECT_EQ(Relative("A:\\NEWFILE.TXT"), std::nullopt);
+  tree.WriteFile("a/newfile.txt", "");
+  EXPECT_EQ(Relative("A:\\NEWFILE.TXT"), "newfile.txt");
+}
+
+TEST_F(DrivesTest, ChangeDirectoryChangesOnlyThatDrivesDirectory) {
+  tree.MakeDirectory("c/work");
+  EXPECT_TRUE(drives.ChangeDirectory("C:\\WORK"));
+  EXPECT_EQ(drives.CurrentDrive(), 'A');
+  EXPECT_EQ(drives.CurrentDirectory('C'), "work");
+  EXPECT_EQ(drives.CurrentDirectory('A'), "Sub Dir");
+
+  EXPECT_TRUE(drives.ChangeDirectory("deeper"));
+  EXPECT_EQ(drives.CurrentDirectory('A'), "Sub Dir\\deeper");
+  EXPECT_TRUE(drives.ChangeDirectory("..\\..\\.."));
+  EXPECT_EQ(drives.CurrentDirectory('A'), "");
+
+  for (const char* refused : {"", "A:", "TOOLS.ARC", "NOPE", "B:\\"}) {
+    EXPECT_FALSE(drives.ChangeDirectory(refused)) << refused;
+  }
+  EXPECT_EQ(drives.CurrentDirectory('A'), "");
+}
+
+TEST_F(DrivesTest, ADirectoryTooLongForDosCannotBeEntered) {
+  const std::string name(60, 'x');
+  tree.MakeDirectory("a/" + name + "/abcd");
+  EXPECT_TRUE(drives.ChangeDirectory("A:\\" + name + "\\abcd\\..\\..\\" + name));
+  EXPECT_FALSE(drives.ChangeDirectory("A:\\" + name + "\\abcd"));
+  EXPECT_EQ(drives.CurrentDirectory('A'), name);
+}
+
+TEST_F(DrivesTest, SelectDriveRefusesAnUnmappedLetter) {
+  EXPECT_FALSE(drives.SelectDrive('B'));
+  EXPECT_EQ(drives.CurrentDrive(), 'A');
+  EXPECT_TRUE(drives.SelectDrive('c'));
+  EXPECT_EQ(drives.CurrentDrive(), 'C');
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(DrivesEnvironmentTest, StartsOnTheDriveThatHoldsTheWorkingDirectoryMostClosely) {
+  char buffer[4096];
+  ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
+  const std::string cwd{buffer};
+  ASSERT_NE(cwd, "/");
+  const std::size_t slash = cwd.rfind('/');
+  const std::string parent = slash == 0 ? "/" : cwd.substr(0, slash);
+  ScopedEnv unsetC("MIRNOVET_DRIVE_C", "");
+  ScopedEnv mapD("MIRNOVET_DRIVE_D", parent + "/");
+  ScopedEnv labelD("MIRNOVET_LABEL_D", "UTILS 2");
+  const Drives drives = Drives::FromEnvironment();
+  EXPECT_EQ(drives.HostRoot('C'), "/");
+  EXPECT_EQ(drives.CurrentDrive(), 'D');
+  EXPECT_EQ(drives.CurrentDirectory('D'), cwd.substr(slash + 1));
+  EXPECT_EQ(drives.Label('D'), "UTILS 2");
+  EXPECT_FALSE(drives.IsMapped('E'));
+}
+
+}  // namespace
+}  // namespace mirnovet

@@ -1,0 +1,45 @@
+// The 8.3 names of a host directory's entries, as "dir" shows them and as
+// DOS paths name them: valid 8.3 names in upper case, stable BASE~N.EXT
+// aliases for every other name.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirnovet {
+
+struct DirEntry {
+  std::string shortBase;  // 1-8 characters, upper case
+  std::string shortExt;   // 0-3 characters, upper case
+  std::string hostName;
+  bool isDirectory = false;
+  std::uint64_t size = 0;
+  std::time_t mtime = 0;
+
+  // "BASE.EXT", or "BASE" when the extension is empty.
+  std::string ShortName() const;
+};
+
+// True when `name` is a DOS 8.3 name: 1-8 allowed characters, then optionally
+// a dot and 1-3 allowed characters. Lower-case letters count as allowed;
+// bytes of 128 and above do not (host names are UTF-8, not code page 437).
+bool IsValidShortName(std::string_view name);
+
+// Gives every entry its shortBase/shortExt from its hostName. Entries are
+// taken in host byte order of their names, whatever order they come in, so
+// the same set of names always gets the same aliases. A valid 8.3 name keeps
+// its upper-cased self unless an earlier name (in byte order) already holds
+// it; every other name gets BASE~N.EXT from its first allowed characters.
+void AssignShortNames(std::vector<DirEntry>& entries);
+
+// Reads the host directory `hostDir` with one readdir pass and one stat per
+// entry. Dot-files, "." and ".." are left out, and so are entries that cannot
+// be stat'ed (a dangling symlink). The result is in host byte order of the
+// names, short names assigned. nullopt when the directory cannot be opened.
+std::optional<std::vector<DirEntry>> ReadDirectory(const std::string& hostDir);
+
+}  // namespace mirnovet

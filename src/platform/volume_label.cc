@@ -1,0 +1,74 @@
+// Volume labels through /proc/self/mountinfo and libblkid.
+#include "platform/volume_label.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#ifdef MIRNOVET_HAVE_BLKID
+#include <blkid/blkid.h>
+#endif
+
+namespace mirnovet {
+namespace {
+
+// mountinfo writes blanks, tabs, newlines and backslashes as \ooo.
+std::string Unescape(const std::string& field) {
+  std::string text;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size()) {
+      const std::string octal = field.substr(i + 1, 3);
+      if (octal.find_first_not_of("01234567") == std::string::npos) {
+        text += static_cast<char>(std::stoi(octal, nullptr, 8));
+        i += 3;
+        continue;
+      }
+    }
+    text += field[i];
+  }
+  return text;
+}
+
+// The device mounted at `mountPoint` ("" when none); a later mount over the
+// same point hides an earlier one, so the last line wins.
+std::string DeviceMountedAt(const std::string& mountPoint) {
+  std::ifstream mounts("/proc/self/mountinfo");
+  std::string line;
+  std::string device;
+  while (std::getline(mounts, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, numbers, root, point;
+    fields >> id >> parent >> numbers >> root >> point;
+    if (Unescape(point) != mountPoint) continue;
+    const std::size_t separator = line.find(" - ");
+    if (separator == std::string::npos) continue;
+    std::istringstream tail(line.substr(separator + 3));
+    std::string type, source;
+    tail >> type >> source;
+    device = Unescape(source);
+  }
+  return device;
+}
+
+}  // namespace
+
+std::optional<std::string> FileSystemLabel(const std::string& hostDir) {
+#ifdef MIRNOVET_HAVE_BLKID
+  char* real = realpath(hostDir.c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  const std::string device = DeviceMountedAt(real);
+  std::free(real);
+  if (device.rfind("/dev/", 0) != 0) return std::nullopt;  // tmpfs, proc, overlay...
+  char* value = blkid_get_tag_value(nullptr, "LABEL", device.c_str());
+  if (value == nullptr) return std::nullopt;
+  std::string label{value};
+  std::free(value);
+  if (label.empty()) return std::nullopt;
+  return label;
+#else
+  (void)hostDir;
+  return std::nullopt;
+#endif
+}
+
+}  // namespace mirnovet

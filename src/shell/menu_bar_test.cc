@@ -1,0 +1,273 @@
+#include "shell/menu_bar.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/main_screen.h"
+#include "support/test_app.h"
+
+namespace mirnovet {
+namespace {
+
+std::string Padded(std::string text) {
+  text.resize(58, ' ');
+  return text;
+}
+
+// The attributes of row 3, columns 1-58, with `first`-`last` highlighted.
+std::string HighlightOn(int first, int last) {
+  std::string attributes(58, '\x07');
+  for (int c = first; c <= last; ++c) attributes[static_cast<std::size_t>(c - 1)] = '\x70';
+  return attributes;
+}
+
+void FillMainMenu(MenuTable& menu) {
+  FillMenu(menu, {{"Setup", "Change configuration           "},
+                  {"Directory", "List archives in archive path    "},
+                  {"Go", "Add archived files to catalog         "},
+                  {"Quit", "Quit program                   "}});
+}
+
+void FillQuitMenu(MenuTable& menu) {
+  FillMenu(menu, {{"No", "Return to main menu"}, {"Yes", "Exit Mirnovet      "}});
+}
+
+// The attributes of row 3, columns 1-58.
+std::string Row3Attributes(const TextScreen& screen) {
+  std::string attributes;
+  for (int c = 1; c <= 58; ++c) attributes.push_back(static_cast<char>(screen.At(3, c).attribute));
+  return attributes;
+}
+
+class MenuBarTest : public ::testing::Test {
+ protected:
+  MenuBarTest() {
+    app.screen.ClearScreen();
+    // Marks in the cells that RunMenu must leave alone.
+    for (int c = 59; c <= 80; ++c) {
+      app.screen.PutCell(3, c, 'x', 0x4E);
+      app.screen.PutCell(4, c, 'x', 0x4E);
+    }
+    for (int c = 1; c <= 58; ++c) app.screen.PutAttribute(4, c, 0x1F);
+  }
+
+  TestApp t;
+  App& app = t.app;
+};
+
+struct KeyCase {
+  const char* name;
+  bool quitMenu;  // the quit confirmation instead of the main menu
+  int selection;
+  std::vector<std::string> keys;
+  std::string choice;
+  int selectionAfter;
+  int highlightFirst, highlightLast;
+  std::string row4;
+  std::size_t tones;
+};
+
+const std::string kSetupText = Padded("Change configuration");
+
+TEST_F(MenuBarTest, KeySequences) {
+  const KeyCase cases[] = {
+      {"enter", false, 1, {keys::kEnter}, "S", 1, 1, 5, kSetupText, 0},
+      {"enter on go",
+       false,
+       3,
+       {keys::kEnter},
+       "G",
+       3,
+       19,
+       20,
+       Padded("Add archived files to catalog"),
+       0},
+      {"right then enter",
+       false,
+       1,
+       {keys::kRight, keys::kEnter},
+       "D",
+       2,
+       8,
+       16,
+       Padded("List archives in archive path"),
+       0},
+      {"right on the last item",
+       false,
+       4,
+       {keys::kRight, keys::kEnter},
+       "S",
+       1,
+       1,
+       5,
+       kSetupText,
+       0},
+      {"left on the first item",
+       false,
+       1,
+       {keys::kLeft, keys::kEnter},
+       "Q",
+       4,
+       23,
+       26,
+       Padded("Quit program"),
+       0},
+      {"esc after right",
+       false,
+       1,
+       {keys::kRight, keys::kEsc},
+       "ESC",
+       2,
+       8,
+       16,
+       Padded("List archives in archive path"),
+       0},
+      {"lower-case letter", false, 1, {"g"}, "G", 3, 1, 5, kSetupText, 0},
+      {"upper-case letter",
+       false,
+       2,
+       {"Q"},
+       "Q",
+       4,
+       8,
+       16,
+       Padded("List archives in archive path"),
+       0},
+      {"code 123", false, 1, {"{", keys::kEsc}, "ESC", 1, 1, 5, kSetupText, 1},
+      {"up down digit space tab f1",
+       false,
+       1,
+       {keys::kUp, keys::kDown, "3", " ", keys::kTab, keys::Function(1), keys::kEsc},
+       "ESC",
+       1,
+       1,
+       5,
+       kSetupText,
+       6},
+      {"quit: y", true, 1, {"y"}, "Y", 2, 1, 2, Padded("Return to main menu"), 0},
+      {"quit: right then enter",
+       true,
+       1,
+       {keys::kRight, keys::kEnter},
+       "Y",
+       2,
+       5,
+       7,
+       Padded("Exit Mirnovet"),
+       0},
+      {"quit: n on yes", true, 2, {"n"}, "N", 1, 5, 7, Padded("Exit Mirnovet"), 0},
+      {"quit: q matches nothing",
+       true,
+       1,
+       {"Q", keys::kEsc},
+       "ESC",
+       1,
+       1,
+       2,
+       Padded("Return to main menu"),
+       1},
+  };
+  for (const KeyCase& c : cases) {
+    TestApp fresh;
+    App& a = fresh.app;
+    if (c.quitMenu) {
+      FillQuitMenu(a.menu);
+    } else {
+      FillMainMenu(a.menu);
+    }
+    a.menu.selection = c.selection;
+    for (const std::string& key : c.keys) fresh.terminal.Type(key);
+
+    EXPECT_EQ(RunMenu(a), c.choice) << c.name;
+    EXPECT_EQ(a.menu.selection, c.selectionAfter) << c.name;
+    EXPECT_EQ(Row3Attributes(a.screen), HighlightOn(c.highlightFirst, c.highlightLast)) << c.name;
+    EXPECT_EQ(a.screen.RowText(4, 1, 58), c.row4) << c.name;
+    EXPECT_EQ(a.screen.RowText(3, 1, 58),
+              Padded(c.quitMenu ? "No  Yes" : "Setup  Directory  Go  Quit"))
+        << c.name;
+    EXPECT_EQ(fresh.terminal.tones().size(), c.tones) << c.name;
+    for (const ToneRecord& tone : fresh.terminal.tones()) {
+      EXPECT_EQ(tone, (ToneRecord{165, 4})) << c.name;
+    }
+    EXPECT_EQ(fresh.terminal.KeysLeft(), 0u) << c.name;
+  }
+}
+
+TEST_F(MenuBarTest, PaintsOnlyColumns1To58AndShowsMenu) {
+  FillMainMenu(app.menu);
+  app.menu.selection = 3;
+  t.terminal.Type(keys::kEsc);
+  RunMenu(app);
+  EXPECT_EQ(Row3Attributes(app.screen), HighlightOn(19, 20));
+  EXPECT_EQ(app.screen.RowText(3, 59, 80), std::string(22, 'x'));
+  EXPECT_EQ(app.screen.RowText(4, 59, 80), std::string(22, 'x'));
+  EXPECT_EQ(app.screen.At(3, 59).attribute, 0x4E);
+  for (int c = 1; c <= 58; ++c) EXPECT_EQ(app.screen.At(4, c).attribute, 0x1F) << "column " << c;
+  EXPECT_EQ(app.mode.word, "MENU");
+  EXPECT_FALSE(app.mode.blinking);
+  EXPECT_EQ(app.screen.RowText(1, 72, 79), "MENU    ");
+  EXPECT_EQ(app.screen.At(1, 72).attribute, HighlightAttribute);
+  EXPECT_EQ(app.menu.Item(2).startColumn, 8);
+  EXPECT_EQ(app.menu.Item(4).startColumn, 23);
+}
+
+TEST_F(MenuBarTest, MenuAlreadyShownIsNotRepainted) {
+  ShowMode(app, "MENU", false);
+  app.screen.PutCell(1, 72, 'Z', NormalAttribute);
+  FillMainMenu(app.menu);
+  t.terminal.Type(keys::kEsc);
+  RunMenu(app);
+  EXPECT_EQ(app.screen.RowText(1, 72, 75), "ZENU");
+}
+
+TEST_F(MenuBarTest, MoveHighlightRewritesOnlyTheTwoNamesAndTheDescription) {
+  FillMainMenu(app.menu);
+  t.terminal.Type(keys::kEsc);
+  RunMenu(app);
+  // Stray cells that a full repaint would overwrite.
+  app.screen.PutCharacter(3, 10, 'z');
+  app.screen.PutAttribute(3, 40, 0x4E);
+  app.screen.PutCharacter(4, 50, 'z');
+  app.menu.selection = 2;
+  MoveHighlight(app);
+  std::string expected = HighlightOn(8, 16);
+  expected[39] = '\x4E';
+  EXPECT_EQ(Row3Attributes(app.screen), expected);
+  EXPECT_EQ(app.screen.RowText(3, 1, 20), "Setup  Dizectory  Go");
+  EXPECT_EQ(app.screen.RowText(4, 1, 58),
+            "List archives in archive path" + std::string(20, ' ') + "z" + std::string(8, ' '));
+  EXPECT_EQ(app.menu.highlighted, 2);
+}
+
+TEST_F(MenuBarTest, AShorterDescriptionLeavesTheRestOfTheOldOne) {
+  FillMenu(app.menu, {{"One", "first item description"}, {"Two", "2nd"}});
+  t.terminal.TypeKeys({keys::kRight, keys::kEsc});
+  EXPECT_EQ(RunMenu(app), "ESC");
+  EXPECT_EQ(app.screen.RowText(4, 1, 58), Padded("2ndst item description"));
+}
+
+TEST_F(MenuBarTest, LetterMatching) {
+  struct Case {
+    std::string key;
+    std::string choice;
+    int selection;
+  };
+  // Of two matches the later item wins; codes above 90 fold by 32, the
+  // bytes from 128 up too.
+  const Case cases[] = {
+      {"a", "A", 2},
+      {"A", "A", 2},
+      {"\xE7", "\xC7", 3},
+      {"\xC7", "ESC", 1},
+  };
+  for (const Case& c : cases) {
+    TestApp fresh;
+    FillMenu(fresh.app.menu, {{"Alpha", "a"}, {"Apple", "b"}, {"\xC7tude", "c"}});
+    fresh.terminal.TypeKeys({c.key, keys::kEsc});
+    EXPECT_EQ(RunMenu(fresh.app), c.choice) << c.key;
+    EXPECT_EQ(fresh.app.menu.selection, c.selection) << c.key;
+    EXPECT_EQ(fresh.terminal.tones().size(), c.choice == "ESC" ? 1u : 0u) << c.key;
+  }
+}
+
+}  // namespace
+}  // namespace mirnovet

@@ -1,0 +1,34 @@
+// Start-up: the display, the Settings' defaults and the fixed screen.
+#include <string>
+
+#include "console/file_queries.h"
+#include "shell/main_screen.h"
+
+namespace mirnovet {
+
+void ChooseDisplayBuffer(App& app) { app.displayBuffer = DisplayBuffer::kColour; }
+
+void StartUp(App& app) {
+  app.screen.ClearScreen();
+  ChooseDisplayBuffer(app);
+  app.settings.catalogFileName = "CATALOG.TXT";
+  InitSettings(app);
+  DrawTitleLines(app);
+  DrawSettingsPanel(app);
+  app.menu.selection = 1;
+}
+
+void InitSettings(App& app) {
+  Settings& settings = app.settings;
+  settings.archivePath = "A:";
+  std::string drive = "x:";
+  CurrentDrive(app.drives, drive);
+  std::string directory(64, '\0');
+  CurrentDirectory(app.drives, directory);
+  int length = 0;
+  RemoveChar(directory, std::string(1, '\0'), length);
+  settings.catalogPath = drive + "\\" + directory.substr(0, static_cast<std::size_t>(length));
+  settings.temporaryPath = settings.catalogPath;
+}
+
+}  // namespace mirnovet
