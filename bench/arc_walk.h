@@ -28,16 +28,22 @@ inline std::uint32_t Le32(const unsigned char* p) {
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
+// How the headers are read.
+enum class Walk {
+  kBuffered,   // 64 KiB at a time: a small archive takes one read()
+  kPerHeader,  // one 29-byte pread per header, no byte of member data
+};
+
 // Calls `onMember(const MemberHeader&)` for each member of the archive open on
 // `fd`, from offset 0, until the end marker, damage or the end of the file.
-// Small archives take one read(); a header beyond the buffer takes one pread.
 // Returns the number of members.
 template <class OnMember>
-int WalkArchive(int fd, OnMember&& onMember) {
+int WalkArchive(int fd, Walk walk, OnMember&& onMember) {
   constexpr std::size_t kBuffer = 64 * 1024;
   constexpr std::size_t kHeader = 29;
   static unsigned char buffer[kBuffer];
-  ssize_t got = ::read(fd, buffer, kBuffer);
+  const std::size_t chunk = walk == Walk::kBuffered ? kBuffer : kHeader;
+  ssize_t got = ::pread(fd, buffer, chunk, 0);
   if (got <= 0) return 0;
   std::uint64_t bufferStart = 0;
   std::size_t bufferLength = static_cast<std::size_t>(got);
@@ -46,7 +52,7 @@ int WalkArchive(int fd, OnMember&& onMember) {
   for (;;) {
     if (offset + kHeader > bufferStart + bufferLength) {
       // Near the end of the file a short read is expected: the end marker is 2 bytes.
-      got = ::pread(fd, buffer, kBuffer, static_cast<off_t>(offset));
+      got = ::pread(fd, buffer, chunk, static_cast<off_t>(offset));
       if (got < 2) return members;
       bufferStart = offset;
       bufferLength = static_cast<std::size_t>(got);

@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
     return status;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
-    for (int row = 1; row <= kScreenRows; ++row) std::fprintf(stderr, "%s\n", screen.RowText(row).c_str());
+    for (int row = 1; row <= kScreenRows; ++row)
+      std::fprintf(stderr, "%s\n", screen.RowText(row).c_str());
     return 1;
   }
 }

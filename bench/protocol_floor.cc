@@ -5,10 +5,12 @@
 // the catalogue lines to the catalogue file opened for appending, and closes
 // it. No screen, no interpreter, no parsing beyond the fixed columns.
 //
-// Usage: mirnovet_protocol_floor [--replace=truncate|unlink|rename|overwrite]
-//                                ARCHIVE_DIR TEMP_DIR CATALOGUE_FILE
+// Usage: mirnovet_protocol_floor [--replace=overwrite|unlink|truncate|rename]
+//            [--walk=per-header|buffered] ARCHIVE_DIR TEMP_DIR CATALOGUE_FILE
 // --replace picks how a temporary file is replaced, the one choice here that
-// the file system makes expensive or cheap (see bench/README.md).
+// the file system makes expensive or cheap (see bench/README.md); --walk
+// whether each header gets its own pread (the default: the lister reads no
+// byte of member data) or 64 KiB are read at a time.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,7 +29,8 @@
 namespace {
 
 enum class Replace { kTruncate, kUnlink, kRename, kOverwrite };
-Replace replaceMode = Replace::kUnlink;
+Replace replaceMode = Replace::kOverwrite;
+mirnovet::bench::Walk walk = mirnovet::bench::Walk::kPerHeader;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::perror(what.c_str());
@@ -190,34 +193,35 @@ void ArcListing(int fd, std::string_view shownName, std::string& out) {
   out += "\r\nName          Length    Method    Size now  SF   Date      Time      CRC\r\n";
   out += "------------  --------  ----------  ------  ----  --------  --------  ----\r\n";
   unsigned long total = 0;
-  const int members = mirnovet::bench::WalkArchive(fd, [&](const mirnovet::bench::MemberHeader& m) {
-    AppendPadded(out, m.name, 12);
-    AppendNumber(out, m.original, 9);
-    out += "  ";
-    AppendPadded(out, MethodName(m.method), 10);
-    AppendNumber(out, m.compressed, 7);
-    out += "   ";
-    // Members never grow in the benchmark corpora, so the savings are never negative.
-    const unsigned long savings = m.original == 0 ? 0 : 100 - 100UL * m.compressed / m.original;
-    AppendNumber(out, savings, 4);
-    out += "%  ";
-    AppendTwoDigits(out, (m.date >> 5) & 15u);
-    out += '-';
-    AppendTwoDigits(out, m.date & 31u);
-    out += '-';
-    AppendTwoDigits(out, (80 + (m.date >> 9)) % 100);
-    out += "  ";
-    AppendTwoDigits(out, m.time >> 11);
-    out += ':';
-    AppendTwoDigits(out, (m.time >> 5) & 63u);
-    out += ':';
-    AppendTwoDigits(out, (m.time & 31u) * 2);
-    out += "  ";
-    static const char kHex[] = "0123456789ABCDEF";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(m.crc >> shift) & 15];
-    out += "\r\n";
-    total += m.original;
-  });
+  const int members =
+      mirnovet::bench::WalkArchive(fd, walk, [&](const mirnovet::bench::MemberHeader& m) {
+        AppendPadded(out, m.name, 12);
+        AppendNumber(out, m.original, 9);
+        out += "  ";
+        AppendPadded(out, MethodName(m.method), 10);
+        AppendNumber(out, m.compressed, 7);
+        out += "   ";
+        // Members never grow in the benchmark corpora, so the savings are never negative.
+        const unsigned long savings = m.original == 0 ? 0 : 100 - 100UL * m.compressed / m.original;
+        AppendNumber(out, savings, 4);
+        out += "%  ";
+        AppendTwoDigits(out, (m.date >> 5) & 15u);
+        out += '-';
+        AppendTwoDigits(out, m.date & 31u);
+        out += '-';
+        AppendTwoDigits(out, (80 + (m.date >> 9)) % 100);
+        out += "  ";
+        AppendTwoDigits(out, m.time >> 11);
+        out += ':';
+        AppendTwoDigits(out, (m.time >> 5) & 63u);
+        out += ':';
+        AppendTwoDigits(out, (m.time & 31u) * 2);
+        out += "  ";
+        static const char kHex[] = "0123456789ABCDEF";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(m.crc >> shift) & 15];
+        out += "\r\n";
+        total += m.original;
+      });
   out += "----  --------\r\nTotal ";
   AppendNumber(out, static_cast<unsigned long>(members), 5);
   AppendNumber(out, total, 9);
@@ -258,18 +262,21 @@ void AppendToCatalogue(const std::string& path, const std::string& lines) {
   if (::close(fd) != 0) Fail(path);
 }
 
-bool ParseReplace(std::string_view argument) {
-  const std::string_view prefix = "--replace=";
-  if (argument.substr(0, prefix.size()) != prefix) return false;
-  const std::string_view mode = argument.substr(prefix.size());
-  if (mode == "truncate")
+// Takes one "--replace=MODE" or "--walk=MODE"; false for anything else.
+bool ParseOption(std::string_view argument) {
+  using mirnovet::bench::Walk;
+  if (argument == "--replace=truncate")
     replaceMode = Replace::kTruncate;
-  else if (mode == "unlink")
+  else if (argument == "--replace=unlink")
     replaceMode = Replace::kUnlink;
-  else if (mode == "rename")
+  else if (argument == "--replace=rename")
     replaceMode = Replace::kRename;
-  else if (mode == "overwrite")
+  else if (argument == "--replace=overwrite")
     replaceMode = Replace::kOverwrite;
+  else if (argument == "--walk=buffered")
+    walk = Walk::kBuffered;
+  else if (argument == "--walk=per-header")
+    walk = Walk::kPerHeader;
   else
     return false;
   return true;
@@ -279,14 +286,14 @@ bool ParseReplace(std::string_view argument) {
 
 int main(int argc, char** argv) {
   int first = 1;
-  if (argc > 1 && std::string_view(argv[1]).substr(0, 2) == "--") {
-    if (!ParseReplace(argv[1])) argc = 0;  // falls into the usage message
-    first = 2;
+  while (first < argc && std::string_view(argv[first]).substr(0, 2) == "--") {
+    if (!ParseOption(argv[first])) argc = 0;  // falls into the usage message
+    ++first;
   }
   if (argc - first != 3) {
     std::fprintf(stderr,
-                 "usage: %s [--replace=truncate|unlink|rename|overwrite] ARCHIVE_DIR TEMP_DIR "
-                 "CATALOGUE_FILE\n",
+                 "usage: %s [--replace=overwrite|unlink|truncate|rename] "
+                 "[--walk=per-header|buffered] ARCHIVE_DIR TEMP_DIR CATALOGUE_FILE\n",
                  argv[0]);
     return 2;
   }
