@@ -1,8 +1,270 @@
-// The cataloguing run.
+// The cataloguing run: "dir" on the archive path, "pkarc v" on every archive
+// found, one catalogue line per archived file, then the Continue/Quit menu
+// for the next disk.
 #include "catalogue/cataloguing_run.h"
 
-namespace mirnovet {
+#include <unistd.h>
 
-void CatalogArchives(App& /*app*/) {}
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "catalogue/catalogue_file.h"
+#include "catalogue/line_reader.h"
+#include "catalogue/listing_parser.h"
+#include "catalogue/run_paths.h"
+#include "console/file_queries.h"
+#include "console/window.h"
+#include "platform/command_interpreter.h"
+#include "platform/drives.h"
+#include "platform/exit_cleanup.h"
+#include "shell/main_screen.h"
+#include "shell/menu_bar.h"
+
+namespace mirnovet {
+namespace {
+
+const WindowSpec kRunWindow{55, 7, 78, 23, "", 1, 0, 7, 0, 0, 1};
+constexpr int kProgressRow = 22;     // bottom - 1
+constexpr int kProgressColumn = 56;  // left + 1
+constexpr int kDirectoryHeaderLines = 4;
+
+enum class LineEnd { kNone, kBreak };
+
+// The archiver follows its end marker with this note when it found damage.
+bool IsDamageNote(std::string_view line) {
+  return line.starts_with("Archive damaged at byte ");
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// One disk's run, from the "Cataloging archives..." message to the deleted
+// temporary files. A file that cannot be opened, written or deleted ends the
+// run with a message on the prompt rows.
+class DiskRun {
+ public:
+  explicit DiskRun(App& app) : app_(app), paths_(RunPaths::For(app.settings)) {}
+
+  // True when the run reached the closing menu; false after a failure, which
+  // has been reported and cleaned up.
+  bool Run();
+
+ private:
+  void Announce();
+  bool ReadDirectoryHeader(LineReader& listing, std::string& volumeLabel);
+  bool CatalogArchive(std::string_view line, const std::string& volumeLabel);
+  void Progress(std::string_view text, LineEnd end);
+  void RunCommand(const std::string& commandLine);
+  std::string HostPath(const std::string& dosPath);
+  bool OpenForReading(LineReader& reader, const std::string& dosPath);
+  bool Fail(const std::string& dosPath, const std::string& reason);
+  bool RemoveTemporaryFiles();
+
+  App& app_;
+  RunPaths paths_;
+  std::string listingHost_;
+  std::string archiverListingHost_;
+};
+
+bool DiskRun::Run() {
+  Announce();
+  DrawWindow(app_.screen, kRunWindow);
+  listingHost_ = HostPath(paths_.directoryListing);
+  archiverListingHost_ = HostPath(paths_.archiverListing);
+  RegisterTemporaryFile(listingHost_);
+  RegisterTemporaryFile(archiverListingHost_);
+
+  app_.screen.Locate(kProgressRow, kProgressColumn);
+  RunCommand(paths_.DirectoryCommand());
+  LineReader listing;
+  if (!OpenForReading(listing, paths_.directoryListing)) return false;
+  std::string volumeLabel;
+  if (ReadDirectoryHeader(listing, volumeLabel)) {
+    for (;;) {
+      if (listing.AtEnd()) {
+        Progress("No more archives", LineEnd::kBreak);
+        break;
+      }
+      const std::string_view line = listing.ReadLine();
+      if (IsSummaryLine(line)) break;
+      if (!CatalogArchive(line, volumeLabel)) return false;
+    }
+  }
+  listing.Close();
+  return RemoveTemporaryFiles();
+}
+
+void DiskRun::Announce() {
+  TextScreen& screen = app_.screen;
+  ShowMode(app_, "WAIT", true);
+  ClearPromptRows(app_);
+  screen.Locate(3, 1);
+  screen.PrintText("Cataloging archives...");
+  screen.Locate(4, 1);
+  std::string name = paths_.catalogue;
+  name.push_back('\0');
+  std::int16_t exists = 0;
+  FileExists(app_.drives, name, exists);
+  screen.PrintText(exists == -1 ? "Appending to " : "Creating ");
+  screen.PrintText("catalog file ");
+  screen.PrintText(UpperCase(app_.settings.catalogFileName));
+}
+
+// Lines 1-4 of the listing: the volume label stands on line 2. A listing
+// that ends before them (a drive that is not ready) is said so in the window.
+bool DiskRun::ReadDirectoryHeader(LineReader& listing, std::string& volumeLabel) {
+  for (int line = 1; line <= kDirectoryHeaderLines; ++line) {
+    if (listing.AtEnd()) {
+      if (line <= 2)
+        Progress("No directory listing", LineEnd::kBreak);
+      else
+        Progress("No more archives", LineEnd::kBreak);
+      return false;
+    }
+    const std::string_view text = listing.ReadLine();
+    if (line == 2) {
+      volumeLabel = ParseVolumeLine(text);
+      Progress("Volume: " + volumeLabel, LineEnd::kBreak);
+    }
+  }
+  return true;
+}
+
+bool DiskRun::CatalogArchive(std::string_view line, const std::string& volumeLabel) {
+  const ArchiveLine archive = ParseArchiveLine(line);
+  Progress("Archive: " + archive.name, LineEnd::kBreak);
+  RunCommand(paths_.ArchiverCommand(archive.name, archive.extension));
+
+  LineReader entries;
+  if (!OpenForReading(entries, paths_.archiverListing)) return false;
+  CatalogueFile catalogue;
+  std::string error;
+  if (!catalogue.Open(HostPath(paths_.catalogue), error)) return Fail(paths_.catalogue, error);
+
+  bool started = false;
+  while (!entries.AtEnd()) {
+    if (IsEntryListStart(entries.ReadLine())) {
+      started = true;
+      break;
+    }
+  }
+  bool ended = false;
+  while (started && !entries.AtEnd()) {
+    const std::string_view entryLine = entries.ReadLine();
+    if (IsEntryListEnd(entryLine)) {
+      ended = true;
+      break;
+    }
+    const ArchiveEntry entry = ParseEntryLine(entryLine);
+    Progress("  " + std::string(entry.fileName), LineEnd::kNone);
+    catalogue.AppendLine(FormatCatalogRecord(
+        CatalogRecord{entry.fileName, archive.name, volumeLabel, entry.columns13to21,
+                      entry.columns34to40, entry.columns44to47, entry.date, entry.time}));
+  }
+  // The lister says after its end marker where an archive is damaged.
+  if (!started) {
+    Progress("  (cannot be read)", LineEnd::kBreak);
+  } else if (!ended) {
+    Progress("  (listing incomplete)", LineEnd::kBreak);
+  } else if (!entries.AtEnd() && IsDamageNote(entries.ReadLine())) {
+    Progress("  (damaged archive)", LineEnd::kBreak);
+  }
+  if (!catalogue.Close(error)) return Fail(paths_.catalogue, error);
+  entries.Close();
+  return true;
+}
+
+void DiskRun::Progress(std::string_view text, LineEnd end) {
+  TextScreen& screen = app_.screen;
+  screen.Locate(kProgressRow, kProgressColumn);
+  if (end == LineEnd::kBreak) {
+    screen.PrintLine(text);
+  } else {
+    screen.PrintText(text);
+  }
+  ScrollWindow(screen, kRunWindow);
+}
+
+void DiskRun::RunCommand(const std::string& commandLine) {
+  app_.interpreter.Run(commandLine);
+}
+
+std::string DiskRun::HostPath(const std::string& dosPath) {
+  return HostPathFor(app_.drives, dosPath);
+}
+
+bool DiskRun::OpenForReading(LineReader& reader, const std::string& dosPath) {
+  std::string error;
+  if (reader.Open(HostPath(dosPath), error)) return true;
+  return Fail(dosPath, error);
+}
+
+// Reports a file that cannot be used, cleans up and gives the screen back.
+bool DiskRun::Fail(const std::string& dosPath, const std::string& reason) {
+  TextScreen& screen = app_.screen;
+  RemoveTemporaryFiles();
+  screen.Tone(160, 5);
+  ClearPromptRows(app_);
+  ShowMode(app_, "ERROR", true);
+  screen.Locate(3, 1, CursorVisibility::kHidden);
+  screen.PrintText(std::string("Cannot use ") + dosPath + ": " + reason);
+  screen.Locate(4, 1, CursorVisibility::kHidden);
+  screen.PrintText("Press any key to continue...");
+  WaitKey(app_);
+  ClearPromptRows(app_);
+  return false;
+}
+
+// Deleting a temporary file that was never made is not worth a word.
+bool DiskRun::RemoveTemporaryFiles() {
+  for (const std::string* host : {&listingHost_, &archiverListingHost_}) {
+    if (!host->empty()) ::unlink(host->c_str());
+    UnregisterTemporaryFile(*host);
+  }
+  return true;
+}
+
+enum class NextStep { kContinue, kQuit };
+
+NextStep ContinueMenu(App& app) {
+  MenuTable& menu = app.menu;
+  menu.count = 2;
+  menu.selection = 1;
+  for (;;) {
+    menu.Item(1) = {"Continue", "Catalog more archives ", 1};
+    menu.Item(2) = {"Quit", "Return to main menu   ", 1};
+    for (int slot = 3; slot <= MenuTable::kSlots; ++slot) menu.Item(slot).name.clear();
+    const std::string choice = RunMenu(app);
+    if (choice == "C") return NextStep::kContinue;
+    if (choice == "Q") return NextStep::kQuit;
+    menu.selection = 1;
+  }
+}
+
+void ClearRunWindowArea(App& app) {
+  const std::string blanks(26, ' ');
+  for (int row = 6; row <= 24; ++row) {
+    app.screen.Locate(row, 54);
+    app.screen.PrintText(blanks);
+  }
+}
+
+}  // namespace
+
+void CatalogArchives(App& app) {
+  for (;;) {
+    if (!DiskRun(app).Run()) break;
+    ClearPromptRows(app);
+    ShowMode(app, "DISK", true);
+    if (ContinueMenu(app) == NextStep::kQuit) break;
+  }
+  ClearRunWindowArea(app);
+  ShowMode(app, "MENU", false);
+}
 
 }  // namespace mirnovet

@@ -75,8 +75,14 @@ void ShowPathNotFound(App& app) {
   ShowMode(app, "MENU", false);
 }
 
-void ChangeArchivePath(App& app) { ChangePath(app, app.settings.archivePath, 7, 19); }
-void ChangeCatalogPath(App& app) { ChangePath(app, app.settings.catalogPath, 8, 18); }
-void ChangeTemporaryPath(App& app) { ChangePath(app, app.settings.temporaryPath, 9, 21); }
+void ChangeArchivePath(App& app) {
+  ChangePath(app, app.settings.archivePath, 7, 19);
+}
+void ChangeCatalogPath(App& app) {
+  ChangePath(app, app.settings.catalogPath, 8, 18);
+}
+void ChangeTemporaryPath(App& app) {
+  ChangePath(app, app.settings.temporaryPath, 9, 21);
+}
 
 }  // namespace mirnovet

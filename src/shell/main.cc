@@ -1,2 +1,46 @@
-// The program's entry: the terminal is set up, then start-up and the main menu run.
-int main() { return 0; }
+// The program's entry: the command line, then the terminal, then the program.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "console/text_screen.h"
+#include "platform/curses_terminal.h"
+#include "shell/command_line.h"
+#include "shell/program.h"
+
+namespace {
+
+constexpr int kNoTerminalStatus = 2;
+constexpr int kFailureStatus = 1;
+
+int RunOnTerminal() {
+  // The terminal lives inside the try block, so it is given back before
+  // any error is printed.
+  try {
+    mirnovet::CursesTerminal terminal;
+    mirnovet::TextScreen screen(terminal);
+    return mirnovet::RunMirnovet(screen);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "mirnovet: %s\n", error.what());
+    return kFailureStatus;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (const auto outcome = mirnovet::HandleCommandLine(arguments)) {
+    std::fputs(outcome->output.c_str(), stdout);
+    std::fputs(outcome->error.c_str(), stderr);
+    return outcome->exitStatus;
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fputs("mirnovet: needs a terminal on standard input and output\n", stderr);
+    return kNoTerminalStatus;
+  }
+  return RunOnTerminal();
+}

@@ -39,13 +39,15 @@ TEST(MainMenuTest, SelectionAfterEachAction) {
   RecordingTestApp t;
   t.screen.ClearScreen();
   t.app.menu.selection = 1;
-  t.terminal.TypeKeys(
-      {"S", "Q", "D", "G", "Q", "N", "q", keys::kEsc, keys::kRight, keys::kEsc, "Q", "Q", "Y"});
+  // Nothing is mapped, so Directory and Go end on their messages, each
+  // after a key ("x"); Directory first asks for its pattern (Enter).
+  t.terminal.TypeKeys({"S", "Q", "D", keys::kEnter, "x", "G", "x", "Q", "N", "q", keys::kEsc,
+                       keys::kRight, keys::kEsc, "Q", "Q", "Y"});
   EXPECT_EQ(MainMenu(t.app), 0);
 
-  const std::vector<std::string> expected = {"Setup", "Archives", "Setup", "Directory", "Directory",
-                                             "No",    "Go",    "No",        "Go",
-                                             "Quit",  "Setup", "No",        "No"};
+  const std::vector<std::string> expected = {"Setup", "Archives",  "Setup", "",   "",   "Directory",
+                                             "",      "Directory", "No",    "Go", "No", "Go",
+                                             "Quit",  "Setup",     "No",    "No"};
   const std::vector<CellGrid>& screens = t.terminal.screensAtKeys();
   ASSERT_EQ(screens.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -55,9 +57,10 @@ TEST(MainMenuTest, SelectionAfterEachAction) {
             "Setup  Directory  Go  Quit" + std::string(32, ' '));
   EXPECT_EQ(RowText(screens[0], 4).substr(0, 58), "Change configuration" + std::string(38, ' '));
   EXPECT_EQ(RowText(screens[0], 1).substr(71, 4), "MENU");
-  EXPECT_EQ(RowText(screens[5], 3).substr(0, 58), "No  Yes" + std::string(51, ' '));
-  // Q in the confirmation matches neither No nor Yes.
-  EXPECT_EQ(t.terminal.tones(), (std::vector<ToneRecord>{{165, 4}}));
+  EXPECT_EQ(RowText(screens[8], 3).substr(0, 58), "No  Yes" + std::string(51, ' '));
+  // Q in the confirmation matches neither No nor Yes: the one tone besides
+  // the error tone of the run that found no drive.
+  EXPECT_EQ(t.terminal.tones(), (std::vector<ToneRecord>{{160, 5}, {165, 4}}));
   EXPECT_TRUE(ScreenIsClear(t.screen));
   EXPECT_EQ(t.terminal.KeysLeft(), 0u);
 }

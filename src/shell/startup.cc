@@ -6,7 +6,9 @@
 
 namespace mirnovet {
 
-void ChooseDisplayBuffer(App& app) { app.displayBuffer = DisplayBuffer::kColour; }
+void ChooseDisplayBuffer(App& app) {
+  app.displayBuffer = DisplayBuffer::kColour;
+}
 
 void StartUp(App& app) {
   app.screen.ClearScreen();

@@ -1,0 +1,427 @@
+// The ncursesw renderer and keyboard.
+#include "platform/curses_terminal.h"
+
+#include <langinfo.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+#include <stdexcept>
+#include <string_view>
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <term.h>
+
+#include "platform/cp437.h"
+#include "platform/exit_cleanup.h"
+
+namespace mirnovet {
+namespace {
+
+// A lone Esc is taken after this long; longer sequences are arrow and function keys.
+constexpr int kEscapeDelayMs = 25;
+constexpr int kFramePauseMs = 20;
+constexpr std::string_view kSizeNotice = "Mirnovet needs a terminal of at least 80 x 25 characters";
+
+// PC colour numbers 0-7 (black, blue, green, cyan, red, magenta, brown,
+// light grey) in curses' order.
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Curses key codes and the PC scan codes they become, after a NUL.
+struct ExtendedKey {
+  int code;
+  char scanCode;
+};
+constexpr ExtendedKey kExtendedKeys[] = {
+    {KEY_UP, 72},
+    {KEY_DOWN, 80},
+    {KEY_LEFT, 75},
+    {KEY_RIGHT, 77},
+    {KEY_HOME, 71},
+    {KEY_END, 79},
+    {KEY_PPAGE, 73},
+    {KEY_NPAGE, 81},
+    {KEY_IC, 82},
+    {KEY_DC, 83},
+    {KEY_A1, 71},
+    {KEY_A3, 73},
+    {KEY_B2, 76},
+    {KEY_C1, 79},
+    {KEY_C3, 81},
+    {KEY_BTAB, 15},
+    {KEY_F(1), 59},
+    {KEY_F(2), 60},
+    {KEY_F(3), 61},
+    {KEY_F(4), 62},
+    {KEY_F(5), 63},
+    {KEY_F(6), 64},
+    {KEY_F(7), 65},
+    {KEY_F(8), 66},
+    {KEY_F(9), 67},
+    {KEY_F(10), 68},
+    {KEY_F(11), static_cast<char>(133)},
+    {KEY_F(12), static_cast<char>(134)},
+};
+
+// Curses key codes that stand for a character key.
+struct CharacterKey {
+  int code;
+  char character;
+};
+constexpr CharacterKey kCharacterKeys[] = {{KEY_ENTER, '\r'}, {KEY_BACKSPACE, '\b'}};
+
+std::string KeyForCode(int code) {
+  for (const ExtendedKey& key : kExtendedKeys) {
+    if (key.code == code) return std::string{'\0', key.scanCode};
+  }
+  for (const CharacterKey& key : kCharacterKeys) {
+    if (key.code == code) return std::string(1, key.character);
+  }
+  return "";  // a key the PC does not have
+}
+
+std::string KeyForCharacter(wint_t character) {
+  // The terminal's Enter and Backspace come in several forms.
+  if (character == L'\n' || character == L'\r') return "\r";
+  if (character == 127 || character == L'\b') return "\b";
+  if (character < 128) return std::string(1, static_cast<char>(character));
+  if (const auto byte = UnicodeToCp437High(static_cast<char32_t>(character))) {
+    return std::string(1, static_cast<char>(*byte));
+  }
+  return "";  // nothing in code page 437 to type it with
+}
+
+// Line-drawing glyphs by LineGlyph; read at run time since the ACS values
+// exist only once curses has started.
+chtype AcsFor(LineGlyph glyph) {
+  switch (glyph) {
+    case LineGlyph::kNone:
+      return 0;
+    case LineGlyph::kHorizontal:
+      return ACS_HLINE;
+    case LineGlyph::kVertical:
+      return ACS_VLINE;
+    case LineGlyph::kUpperLeft:
+      return ACS_ULCORNER;
+    case LineGlyph::kUpperRight:
+      return ACS_URCORNER;
+    case LineGlyph::kLowerLeft:
+      return ACS_LLCORNER;
+    case LineGlyph::kLowerRight:
+      return ACS_LRCORNER;
+    case LineGlyph::kTeeRight:
+      return ACS_LTEE;
+    case LineGlyph::kTeeLeft:
+      return ACS_RTEE;
+    case LineGlyph::kTeeUp:
+      return ACS_BTEE;
+    case LineGlyph::kTeeDown:
+      return ACS_TTEE;
+    case LineGlyph::kCross:
+      return ACS_PLUS;
+    case LineGlyph::kShadeLight:
+      return ACS_BOARD;
+    case LineGlyph::kShadeMedium:
+      return ACS_CKBOARD;
+    case LineGlyph::kBlock:
+      return ACS_BLOCK;
+    case LineGlyph::kDiamond:
+      return ACS_DIAMOND;
+    case LineGlyph::kDegree:
+      return ACS_DEGREE;
+    case LineGlyph::kPlusMinus:
+      return ACS_PLMINUS;
+    case LineGlyph::kBullet:
+      return ACS_BULLET;
+    case LineGlyph::kLessEqual:
+      return ACS_LEQUAL;
+    case LineGlyph::kGreaterEqual:
+      return ACS_GEQUAL;
+    case LineGlyph::kPi:
+      return ACS_PI;
+    case LineGlyph::kSterling:
+      return ACS_STERLING;
+    case LineGlyph::kArrowUp:
+      return ACS_UARROW;
+    case LineGlyph::kArrowDown:
+      return ACS_DARROW;
+    case LineGlyph::kArrowLeft:
+      return ACS_LARROW;
+    case LineGlyph::kArrowRight:
+      return ACS_RARROW;
+  }
+  return 0;
+}
+
+bool LocaleIsUtf8() {
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+bool LocaleCanShow(wchar_t character) {
+  char bytes[MB_LEN_MAX];
+  std::mbstate_t state{};
+  return std::wcrtomb(bytes, character, &state) != static_cast<std::size_t>(-1);
+}
+
+// The terminfo string for `name`, or "" when the terminal has none.
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return "";
+  return value;
+}
+
+// What leaves the program's screen mode, for a restore without curses.
+std::string ResetSequence() {
+  return Capability("sgr0") + Capability("cnorm") + Capability("rmkx") + Capability("rmcup");
+}
+
+// Holds back the exit signals while the terminal changes hands, so that
+// the restore a signal makes always matches the terminal's state.
+class ExitSignalsBlocked {
+ public:
+  ExitSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signalNumber);
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~ExitSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  ExitSignalsBlocked(const ExitSignalsBlocked&) = delete;
+  ExitSignalsBlocked& operator=(const ExitSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// Curses' own Ctrl-Z handling gives the screen back on resume but leaves
+// the keypad mode off until the next key wait begins, and the wait that
+// was running goes on, so the first arrow key after a resume would come as
+// plain Esc [ A. The keypad mode is therefore switched on again as soon as
+// the program continues. Fixed storage: it is used by a signal handler.
+std::array<char, 64> keypadOnSequence{};
+std::size_t keypadOnLength = 0;
+
+extern "C" void HandleContinue(int /*signalNumber*/) {
+  if (keypadOnLength == 0) return;
+  const ssize_t written = write(STDOUT_FILENO, keypadOnSequence.data(), keypadOnLength);
+  static_cast<void>(written);  // nothing to be done when the terminal is gone
+}
+
+void RestoreKeypadOnResume() {
+  const std::string smkx = Capability("smkx");
+  if (smkx.size() > keypadOnSequence.size()) return;
+  std::memcpy(keypadOnSequence.data(), smkx.data(), smkx.size());
+  keypadOnLength = smkx.size();
+  struct sigaction action {};
+  action.sa_handler = HandleContinue;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &action, nullptr);
+}
+
+void StopRestoringKeypad() {
+  signal(SIGCONT, SIG_DFL);
+  keypadOnLength = 0;
+}
+
+}  // namespace
+
+CursesTerminal::CursesTerminal() {
+  ExitSignalsBlocked blocked;
+  termios saved{};
+  if (tcgetattr(STDIN_FILENO, &saved) != 0)
+    throw std::runtime_error("standard input is not a terminal");
+  // Only the character type follows the user's locale: numbers and sorting stay as in "C".
+  std::setlocale(LC_CTYPE, "");
+  InstallExitHandlers();  // before curses, which then leaves these signals alone
+  screen_ = newterm(nullptr, stdout, stdin);
+  if (screen_ == nullptr) throw std::runtime_error("cannot use this terminal (is TERM right?)");
+  set_term(screen_);
+  cbreak();  // Ctrl-C and Ctrl-Z still raise their signals
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  set_escdelay(kEscapeDelayMs);
+  colours_ = has_colors() && start_color() == OK;
+  SetTerminalRestore(STDIN_FILENO, saved, ResetSequence());
+  RestoreKeypadOnResume();
+  BuildGlyphs();
+  PlaceCursor();
+}
+
+CursesTerminal::~CursesTerminal() {
+  ExitSignalsBlocked blocked;
+  StopRestoringKeypad();
+  endwin();
+  ForgetTerminalRestore();
+  delscreen(screen_);
+}
+
+void CursesTerminal::BuildGlyphs() {
+  const bool utf8 = LocaleIsUtf8();
+  for (int byte = 0; byte < 256; ++byte) {
+    Glyph& glyph = glyphs_[byte];
+    const auto character = static_cast<wchar_t>(Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+    if (utf8 || character < 128) {
+      glyph.wide = character;
+    } else if (const chtype acs = AcsFor(LineDrawingFallback(static_cast<std::uint8_t>(byte)))) {
+      glyph.lineDrawing = acs;
+    } else {
+      glyph.wide = LocaleCanShow(character) ? character : L'?';
+    }
+  }
+}
+
+void CursesTerminal::Refresh(const ScreenImage& image) {
+  wanted_ = image.cells;
+  cursorRow_ = image.cursorRow;
+  cursorColumn_ = std::min(image.cursorColumn, kScreenColumns);
+  cursorShape_ = image.cursorShape;
+  Draw();
+}
+
+void CursesTerminal::Draw() {
+  tooSmall_ = LINES < kScreenRows || COLS < kScreenColumns;
+  if (tooSmall_) {
+    ShowSizeNotice();
+  } else {
+    if (!drawnValid_) werase(stdscr);  // also blanks what lies beyond 80 x 25
+    for (int row = 0; row < kScreenRows; ++row) {
+      for (int column = 0; column < kScreenColumns; ++column) {
+        const Cell& cell = wanted_[row][column];
+        if (drawnValid_ && drawn_[row][column] == cell) continue;
+        DrawCell(row, column, cell);
+        drawn_[row][column] = cell;
+      }
+    }
+    drawnValid_ = true;
+    PlaceCursor();
+  }
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+void CursesTerminal::DrawCell(int row, int column, const Cell& cell) {
+  short pair = 0;
+  const attr_t attributes = AttributesFor(cell.attribute, pair);
+  const Glyph& glyph = glyphs_[cell.character];
+  if (glyph.lineDrawing != 0) {
+    mvwaddch(stdscr, row, column, glyph.lineDrawing | attributes | COLOR_PAIR(pair));
+    return;
+  }
+  const wchar_t text[2] = {glyph.wide, L'\0'};
+  cchar_t shown;
+  setcchar(&shown, text, attributes, pair, nullptr);
+  mvwadd_wch(stdscr, row, column, &shown);
+}
+
+std::uint32_t CursesTerminal::AttributesFor(std::uint8_t attribute, short& pair) {
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x07;
+  attr_t result = (attribute & 0x80) != 0 ? A_BLINK : A_NORMAL;
+  if (!colours_) {
+    // The monochrome display: any background shows as reverse video.
+    if (background != 0) result |= A_REVERSE;
+    if (foreground >= 8) result |= A_BOLD;
+    return result;
+  }
+  int shownForeground = kCursesColour[foreground & 7];
+  if (foreground >= 8) {
+    if (COLORS >= 16) {
+      shownForeground += 8;
+    } else {
+      result |= A_BOLD;
+    }
+  }
+  pair = PairFor(shownForeground, kCursesColour[background]);
+  return result;
+}
+
+short CursesTerminal::PairFor(int foreground, int background) {
+  // Pairs are made the first time a combination shows; a terminal with too
+  // few pairs shows the rest in its default colours.
+  short& pair = pairs_[static_cast<std::size_t>(foreground * 8 + background)];
+  if (pair == 0 && nextPair_ < COLOR_PAIRS) {
+    if (init_pair(nextPair_, static_cast<short>(foreground), static_cast<short>(background)) ==
+        OK) {
+      pair = nextPair_++;
+    }
+  }
+  return pair;
+}
+
+void CursesTerminal::ShowSizeNotice() {
+  werase(stdscr);
+  mvwaddnstr(stdscr, 0, 0, kSizeNotice.data(),
+             std::min<int>(COLS, static_cast<int>(kSizeNotice.size())));
+  drawnValid_ = false;  // the cells come back whole once the terminal is big enough
+  if (cursorState_ != 0) cursorState_ = curs_set(0) == ERR ? cursorState_ : 0;
+}
+
+void CursesTerminal::PlaceCursor() {
+  int wanted = 0;
+  if (cursorShape_ == CursorShape::kUnderline) wanted = 1;
+  if (cursorShape_ == CursorShape::kHalfBlock) wanted = 2;
+  if (wanted != cursorState_) {
+    // Not every terminal has a second cursor shape; the normal one will do.
+    if (curs_set(wanted) == ERR && wanted == 2) curs_set(1);
+    cursorState_ = wanted;
+  }
+  wmove(stdscr, cursorRow_ - 1, cursorColumn_ - 1);
+}
+
+void CursesTerminal::HandleResize() {
+  // The terminal may have moved or dropped what it showed: paint it all anew.
+  drawnValid_ = false;
+  clearok(curscr, TRUE);
+  Draw();
+}
+
+std::string CursesTerminal::ReadKey(std::chrono::milliseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+  const bool forever = timeout.count() < 0;
+  const Clock::time_point deadline =
+      Clock::now() + (forever ? std::chrono::milliseconds(0) : timeout);
+  for (;;) {
+    int waitMs = -1;
+    if (!forever) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      waitMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+    wtimeout(stdscr, waitMs);  // curses blocks in poll(): no processor time while waiting
+    wint_t input = 0;
+    const int kind = wget_wch(stdscr, &input);
+    std::string key;
+    if (kind == KEY_CODE_YES) {
+      if (input == KEY_RESIZE)
+        HandleResize();
+      else
+        key = KeyForCode(static_cast<int>(input));
+    } else if (kind == OK) {
+      key = KeyForCharacter(input);
+    }
+    if (!key.empty()) return key;
+    if (!forever && Clock::now() >= deadline) return "";
+  }
+}
+
+void CursesTerminal::Tone(int /*frequency*/, double /*ticks*/) {
+  beep();
+}
+
+void CursesTerminal::FramePause() {
+  doupdate();
+  napms(kFramePauseMs);
+}
+
+}  // namespace mirnovet

@@ -1,0 +1,140 @@
+// The fixed-storage registry and the signal handler that uses it.
+#include "platform/exit_cleanup.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+namespace mirnovet {
+namespace {
+
+constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// A slot is published by setting `used` after the path is in place and
+// withdrawn by clearing `used` before the path changes, so a handler that
+// interrupts either never sees half a path.
+struct TemporarySlot {
+  volatile std::sig_atomic_t used = 0;
+  std::array<char, kMaxTemporaryPathLength + 1> path{};
+};
+std::array<TemporarySlot, kMaxTemporaryFiles> temporarySlots;
+
+struct TerminalRestore {
+  volatile std::sig_atomic_t active = 0;
+  int fd = -1;
+  termios saved{};
+  std::array<char, 256> sequence{};
+  std::size_t length = 0;
+};
+TerminalRestore terminalRestore;
+
+void RestoreTerminal() noexcept {
+  if (!terminalRestore.active) return;
+  terminalRestore.active = 0;
+  std::size_t done = 0;
+  while (done < terminalRestore.length) {
+    const ssize_t n = write(terminalRestore.fd, terminalRestore.sequence.data() + done,
+                            terminalRestore.length - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  tcsetattr(terminalRestore.fd, TCSAFLUSH, &terminalRestore.saved);
+}
+
+void RemoveTemporaryFiles() noexcept {
+  for (TemporarySlot& slot : temporarySlots) {
+    if (slot.used) unlink(slot.path.data());
+  }
+}
+
+extern "C" void HandleExitSignal(int signalNumber) {
+  RunEmergencyCleanup();
+  _exit(128 + signalNumber);
+}
+
+extern "C" void CleanUpAtExit() {
+  RunEmergencyCleanup();
+}
+
+// Remembers the terminate handler in force before ours, so that the usual
+// report of an uncaught exception still follows the restore.
+std::terminate_handler previousTerminate = nullptr;
+
+void TerminateAfterCleanup() {
+  RunEmergencyCleanup();
+  if (previousTerminate != nullptr) previousTerminate();
+  std::abort();
+}
+
+}  // namespace
+
+bool RegisterTemporaryFile(const std::string& hostPath) {
+  if (hostPath.size() > kMaxTemporaryPathLength) return false;
+  for (TemporarySlot& slot : temporarySlots) {
+    if (slot.used) continue;
+    std::memcpy(slot.path.data(), hostPath.c_str(), hostPath.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot.used = 1;
+    return true;
+  }
+  return false;
+}
+
+void UnregisterTemporaryFile(const std::string& hostPath) {
+  for (TemporarySlot& slot : temporarySlots) {
+    if (slot.used && hostPath == slot.path.data()) {
+      slot.used = 0;
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      return;
+    }
+  }
+}
+
+void SetTerminalRestore(int fd, const termios& saved, std::string_view resetSequence) {
+  terminalRestore.active = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  terminalRestore.fd = fd;
+  terminalRestore.saved = saved;
+  terminalRestore.length = std::min(resetSequence.size(), terminalRestore.sequence.size());
+  std::memcpy(terminalRestore.sequence.data(), resetSequence.data(), terminalRestore.length);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  terminalRestore.active = 1;
+}
+
+void ForgetTerminalRestore() {
+  terminalRestore.active = 0;
+}
+
+void InstallExitHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  action.sa_handler = HandleExitSignal;
+  sigemptyset(&action.sa_mask);
+  // A second signal during the clean-up waits for the first to finish it.
+  for (int signalNumber : kExitSignals) sigaddset(&action.sa_mask, signalNumber);
+  for (int signalNumber : kExitSignals) {
+    // A signal that was ignored at start (nohup) stays ignored.
+    struct sigaction current {};
+    sigaction(signalNumber, nullptr, &current);
+    if (current.sa_handler != SIG_IGN) sigaction(signalNumber, &action, nullptr);
+  }
+  std::atexit(CleanUpAtExit);
+  previousTerminate = std::set_terminate(TerminateAfterCleanup);
+}
+
+void RunEmergencyCleanup() noexcept {
+  RestoreTerminal();
+  RemoveTemporaryFiles();
+}
+
+}  // namespace mirnovet

@@ -1,0 +1,20 @@
+// The program proper: the drives and the command interpreter of the
+// emulated DOS world, the program-wide state, start-up and the main menu.
+#include "shell/program.h"
+
+#include "platform/command_interpreter.h"
+#include "platform/drives.h"
+#include "shell/main_menu.h"
+#include "shell/main_screen.h"
+
+namespace mirnovet {
+
+int RunMirnovet(TextScreen& screen) {
+  Drives drives = Drives::FromEnvironment();
+  CommandInterpreter interpreter(drives, screen);
+  App app(screen, drives, interpreter);
+  StartUp(app);
+  return MainMenu(app);
+}
+
+}  // namespace mirnovet
