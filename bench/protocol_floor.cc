@@ -307,9 +307,10 @@ int main(int argc, char** argv) {
   ReadBack(temp0, directory);
   Lines dirLines(directory);
   std::string_view line;
-  for (int i = 0; i < 4 && dirLines.Next(line); ++i) {
+  std::string volume;
+  for (int i = 1; i <= 4 && dirLines.Next(line); ++i) {
+    if (i == 2) volume = TrimTrailing(Columns(line, 23, 11));
   }
-  const std::string volume(TrimTrailing(Columns("", 23, 11)));  // the drive has no label
 
   std::string listing, readBack, catalogueLines, path;
   long archives = 0;
