@@ -7,6 +7,7 @@
 // NUL and the PC scan code (Right "\0M", Left "\0K", Up "\0H", ...).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,15 @@ class TextScreen {
   void PutCharacter(int row, int column, std::uint8_t character);
   void PutAttribute(int row, int column, std::uint8_t attribute);
   const Cell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
+  // Block moves for scrolling a rectangle: columns first..last of one row
+  // copied onto another, or filled with one cell. Rows and columns on screen.
+  void CopyCells(int fromRow, int toRow, int first, int last) {
+    std::copy(&cells_[fromRow - 1][first - 1], &cells_[fromRow - 1][last],
+              &cells_[toRow - 1][first - 1]);
+  }
+  void FillCells(int row, int first, int last, Cell cell) {
+    std::fill(&cells_[row - 1][first - 1], &cells_[row - 1][last], cell);
+  }
 
   // Moves the cursor; a pending wrap is dropped. The visibility, when given,
   // becomes the cursor's resting visibility.

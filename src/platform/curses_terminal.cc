@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,13 +28,15 @@
 namespace mirnovet {
 namespace {
 
-// True when standard input can give no more keys: hung up or closed.
+// True when standard input can give no more keys: hung up, closed, or
+// readable with nothing to read (its end).
 bool InputIsGone() {
   pollfd input{STDIN_FILENO, POLLIN, 0};
   if (poll(&input, 1, 0) < 0) return errno != EINTR;
-  return (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+  int waiting = 0;
+  return (input.revents & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
 }
-
 
 // A lone Esc is taken after this long; longer sequences are arrow and function keys.
 constexpr int kEscapeDelayMs = 25;
