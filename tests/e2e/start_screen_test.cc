@@ -96,12 +96,10 @@ TEST(StartScreenTest, QuitAskedAndDeclinedComesBackOnGo) {
   for (const char* decline : {"N", "n", "Escape"}) {
     SCOPED_TRACE(decline);
     tmux.SendKeys({"q"});
-    ASSERT_TRUE(WaitForRow(tmux, 3, "No  Yes"));
-    EXPECT_EQ(PaneRow(tmux, 4), "Return to main menu");
+    ASSERT_TRUE(WaitForMenu(tmux, "No  Yes", "Return to main menu"));
     ExpectHighlight(tmux, {1, 2});
     tmux.SendKeys({decline});
-    ASSERT_TRUE(WaitForRow(tmux, 3, "Setup  Directory  Go  Quit"));
-    ASSERT_TRUE(WaitForRow(tmux, 4, "Add archived files to catalog"));
+    ASSERT_TRUE(WaitForMenu(tmux, "Setup  Directory  Go  Quit", "Add archived files to catalog"));
     ExpectHighlight(tmux, kGo);
   }
   // Yes reached with the arrow and taken with Enter ends the program too.

@@ -70,6 +70,16 @@ bool WaitForRow(TmuxSession& tmux, int row, std::string_view text,
   return tmux.WaitUntil([&] { return PaneRow(tmux, row) == text; }, timeout);
 }
 
+bool WaitForMenu(TmuxSession& tmux, std::string_view names, std::string_view description,
+                 std::chrono::milliseconds timeout) {
+  return tmux.WaitUntil(
+      [&] {
+        const std::vector<std::string> lines = tmux.CaptureLines();
+        return lines.size() >= 4 && lines[2] == names && lines[3] == description;
+      },
+      timeout);
+}
+
 PaneGrid CaptureGrid(TmuxSession& tmux) {
   return PaneGrid::Parse(tmux.CaptureWithAttributes());
 }

@@ -39,6 +39,10 @@ std::string PaneRow(TmuxSession& tmux, int row);
 // Waits until row `row` of the pane reads `text` exactly.
 bool WaitForRow(TmuxSession& tmux, int row, std::string_view text,
                 std::chrono::milliseconds timeout = kDefaultWait);
+// Waits until rows 3 and 4 show a menu: its names and the description of
+// its selected item.
+bool WaitForMenu(TmuxSession& tmux, std::string_view names, std::string_view description,
+                 std::chrono::milliseconds timeout = kDefaultWait);
 PaneGrid CaptureGrid(TmuxSession& tmux);
 
 // The main menu's Q, then Y in the confirmation: the exit status, nothing
