@@ -50,6 +50,8 @@ class TextScreen {
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
   bool cursorVisible() const { return cursorVisible_; }
+  // How the cursor shows from the next refresh on.
+  CursorShape cursorShape() const { return shownShape_; }
 
   // A waiting key, or "" at once when there is none.
   std::string PollKey();
@@ -70,6 +72,7 @@ class TextScreen {
   void Refresh();
   void RefreshIfDue();
   void FramePause() { terminal_.FramePause(); }
+  bool HasColours() const { return terminal_.HasColours(); }
 
   // The characters of one row from `first` to `last`, for tests and messages.
   std::string RowText(int row, int first = 1, int last = kScreenColumns) const;
