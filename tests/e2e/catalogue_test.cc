@@ -129,12 +129,6 @@ std::string Padded(std::string text, std::size_t width) {
   return text;
 }
 
-std::string Repeat(std::string_view glyph, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += glyph;
-  return text;
-}
-
 TEST_F(CatalogueTest, GoCataloguesEveryMemberShowingProgressThenQuitClearsTheWindow) {
   TmuxSession tmux(Options());
   ASSERT_TRUE(WaitForRow(tmux, 4, "Change configuration"));

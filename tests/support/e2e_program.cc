@@ -15,13 +15,13 @@ void Place(std::string& line, int column, std::string_view text) {
   line.replace(at, text.size(), text);
 }
 
+}  // namespace
+
 std::string Repeat(std::string_view glyph, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += glyph;
   return text;
 }
-
-}  // namespace
 
 TmuxOptions ProgramOptions(const std::string& binary, const std::string& workingDirectory,
                            std::vector<std::string> environment) {

@@ -29,6 +29,9 @@ TmuxOptions ProgramOptions(const std::string& binary, const std::string& working
 // gives C:\tmp\x and / gives C:\ .
 std::string DosPathOnC(const std::string& hostDirectory);
 
+// `glyph` (one character, UTF-8) `count` times: the rules and frames.
+std::string Repeat(std::string_view glyph, int count);
+
 // The screen right after start-up with the given default catalogue path:
 // 25 rows, each without trailing blanks, as TmuxSession::CaptureLines reads
 // them (blank rows at the end dropped).
