@@ -13,6 +13,7 @@
 
 #include "platform/command_interpreter.h"
 #include "platform/drives.h"
+#include "platform/exit_cleanup.h"
 #include "platform/headless_terminal.h"
 #include "shell/app.h"
 #include "shell/main_menu.h"
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
   drives.SetCurrent('C', DosDirectory(argv[2]));
   CommandInterpreter interpreter{drives, screen};
   App app{screen, drives, interpreter};
+  // The program's own signal set-up, as the real binary makes it.
+  InstallExitHandlers();
   // Go; Quit at the closing menu; Quit and Yes at the main menu.
   terminal.TypeKeys({"G", "Q", "Q", "Y"});
   try {

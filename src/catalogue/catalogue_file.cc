@@ -9,6 +9,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+
+#include "platform/exit_cleanup.h"
 
 namespace mirnovet {
 namespace {
@@ -95,7 +98,10 @@ bool CatalogueFile::Close(std::string& error) {
 
 bool CatalogueFile::WritePending(std::string& error) {
   if (pending_.empty()) return true;
-  TerminationSignalsHeld held;
+  // The program's own handlers already keep signals from cutting a write
+  // short; elsewhere (a test, a tool) they are held back for the write.
+  std::optional<TerminationSignalsHeld> held;
+  if (!ExitHandlersInstalled()) held.emplace();
   struct stat before {};
   if (::fstat(fd_, &before) != 0) {
     error = std::strerror(errno);
@@ -109,7 +115,7 @@ bool CatalogueFile::WritePending(std::string& error) {
     error += "; the lines written in part could not be removed: ";
     error += std::strerror(errno);
   }
-  if (failure == EFBIG) held.DiscardFileSizeSignal();
+  if (failure == EFBIG && held) held->DiscardFileSizeSignal();
   return false;
 }
 

@@ -73,6 +73,7 @@ class DiskRun {
   // looking them up again for every archive would cost a run of 20,000
   // archives a lookup each time.
   std::string catalogueHost_;
+  LineReader archiverListing_;  // one buffer for every archive's listing
 };
 
 bool DiskRun::Run() {
@@ -145,7 +146,7 @@ bool DiskRun::CatalogArchive(std::string_view line, const std::string& volumeLab
   Progress("Archive: " + archive.name, LineEnd::kBreak);
   RunCommand(paths_.ArchiverCommand(archive.name, archive.extension));
 
-  LineReader entries;
+  LineReader& entries = archiverListing_;
   if (!OpenForReading(entries, archiverListingHost_, paths_.archiverListing)) return false;
   CatalogueFile catalogue;
   std::string error;

@@ -26,43 +26,6 @@ class FileDescriptor {
   int fd_;
 };
 
-// Reads `fd` to its end into `text`, refusing to hold more than `limit`
-// bytes. The size fstat gives is only a hint: the file may be growing or may
-// not be a regular file at all, so reading goes on until read() says end.
-bool ReadAll(int fd, std::size_t limit, std::string& text, std::string& error) {
-  struct stat status {};
-  std::size_t capacity = 4096;
-  if (::fstat(fd, &status) == 0 && status.st_size > 0) {
-    if (static_cast<std::size_t>(status.st_size) > limit) {
-      error = std::strerror(EFBIG);
-      return false;
-    }
-    // One byte more than the file holds, so that the second read() sees the end.
-    capacity = static_cast<std::size_t>(status.st_size) + 1;
-  }
-  std::size_t used = 0;
-  text.resize(capacity);
-  for (;;) {
-    if (used == text.size()) {
-      if (used > limit) {
-        error = std::strerror(EFBIG);
-        return false;
-      }
-      text.resize(std::min(text.size() * 2, limit + 1));
-    }
-    const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = std::strerror(errno);
-      return false;
-    }
-    if (got == 0) break;
-    used += static_cast<std::size_t>(got);
-  }
-  text.resize(used);
-  return true;
-}
-
 }  // namespace
 
 bool LineReader::Open(const std::string& hostPath, std::string& error) {
@@ -72,20 +35,53 @@ bool LineReader::Open(const std::string& hostPath, std::string& error) {
     error = std::strerror(errno);
     return false;
   }
-  if (!ReadAll(file.get(), kMaxFileSize, text_, error)) {
+  if (!ReadAll(file.get(), error)) {
     Close();
     return false;
   }
   return true;
 }
 
+// Reads `fd` to its end, refusing to hold more than kMaxFileSize bytes. A
+// listing fits the first buffer, so two read() calls take it (the second
+// sees the end); a larger file doubles the buffer as it goes. The buffer is
+// not cleared first: only what read() filled is ever looked at.
+bool LineReader::ReadAll(int fd, std::string& error) {
+  constexpr std::size_t kFirstBuffer = 16 * 1024;
+  if (capacity_ == 0) {
+    buffer_ = std::make_unique_for_overwrite<char[]>(kFirstBuffer);
+    capacity_ = kFirstBuffer;
+  }
+  for (;;) {
+    if (size_ == capacity_) {
+      if (size_ > kMaxFileSize) {
+        error = std::strerror(EFBIG);
+        return false;
+      }
+      const std::size_t larger = std::min(capacity_ * 2, kMaxFileSize + 1);
+      auto grown = std::make_unique_for_overwrite<char[]>(larger);
+      std::memcpy(grown.get(), buffer_.get(), size_);
+      buffer_ = std::move(grown);
+      capacity_ = larger;
+    }
+    const ssize_t got = ::read(fd, buffer_.get() + size_, capacity_ - size_);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+    if (got == 0) return true;
+    size_ += static_cast<std::size_t>(got);
+  }
+}
+
 std::string_view LineReader::ReadLine() {
   if (AtEnd()) return {};
-  const std::string_view rest = std::string_view(text_).substr(position_);
+  const std::string_view rest(buffer_.get() + position_, size_ - position_);
   const std::size_t newline = rest.find('\n');
   std::string_view line = rest.substr(0, newline);
   if (newline == std::string_view::npos) {
-    position_ = text_.size();
+    position_ = size_;
     return line;
   }
   position_ += newline + 1;
@@ -94,8 +90,12 @@ std::string_view LineReader::ReadLine() {
 }
 
 void LineReader::Close() {
-  text_.clear();
-  text_.shrink_to_fit();
+  constexpr std::size_t kKeptBuffer = 1 << 20;
+  if (capacity_ > kKeptBuffer) {
+    buffer_.reset();
+    capacity_ = 0;
+  }
+  size_ = 0;
   position_ = 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,18 +21,23 @@ class LineReader {
   bool Open(const std::string& hostPath, std::string& error);
 
   // True when no line is left (at once for an empty or unopened file).
-  bool AtEnd() const { return position_ >= text_.size(); }
+  bool AtEnd() const { return position_ >= size_; }
 
   // The next line without its "\n" or "\r\n"; a last line without a line
   // end is a line too. A lone "\r" stays part of the line. Returns "" at the
   // end. The view stays valid until the next Open or Close.
   std::string_view ReadLine();
 
-  // Drops the contents.
+  // Drops the contents. A reader used again keeps its buffer, unless the
+  // last file was a large one.
   void Close();
 
  private:
-  std::string text_;
+  bool ReadAll(int fd, std::string& error);
+
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
   std::size_t position_ = 0;
 };
 

@@ -90,7 +90,11 @@ std::string FormatCatalogRecord(const CatalogRecord& record) {
       record.fileName,      record.archiveName,   record.volumeLabel, record.columns13to21,
       record.columns34to40, record.columns44to47, record.date,        record.time,
   };
-  std::string line(fields[0]);
+  std::size_t length = (std::size(fields) - 1) * kFieldSeparator.size();
+  for (std::string_view field : fields) length += field.size();
+  std::string line;
+  line.reserve(length);
+  line += fields[0];
   for (std::size_t i = 1; i < std::size(fields); ++i) {
     line += kFieldSeparator;
     line += fields[i];

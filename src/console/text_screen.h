@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,8 +37,8 @@ class TextScreen {
   // Block moves for scrolling a rectangle: columns first..last of one row
   // copied onto another, or filled with one cell. Rows and columns on screen.
   void CopyCells(int fromRow, int toRow, int first, int last) {
-    std::copy(&cells_[fromRow - 1][first - 1], &cells_[fromRow - 1][last],
-              &cells_[toRow - 1][first - 1]);
+    std::memmove(&cells_[toRow - 1][first - 1], &cells_[fromRow - 1][first - 1],
+                 static_cast<std::size_t>(last - first + 1) * sizeof(Cell));
   }
   void FillCells(int row, int first, int last, Cell cell) {
     std::fill(&cells_[row - 1][first - 1], &cells_[row - 1][last], cell);

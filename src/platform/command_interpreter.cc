@@ -75,10 +75,9 @@ bool ReplaceContent(int fd, std::string_view data) {
     length += written;
     data.remove_prefix(static_cast<std::size_t>(written));
   }
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ftruncate(fd, length) != 0) {
-    complete = false;
-  }
+  // Only a regular file has a length to cut; anything else (a device, a
+  // FIFO) answers EINVAL, which is no failure of the command.
+  if (ftruncate(fd, length) != 0 && errno != EINVAL) complete = false;
   return close(fd) == 0 && complete;
 }
 

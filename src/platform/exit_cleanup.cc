@@ -113,10 +113,17 @@ void ForgetTerminalRestore() {
   terminalRestore.active = 0;
 }
 
+namespace {
+bool exitHandlersInstalled = false;
+}  // namespace
+
+bool ExitHandlersInstalled() {
+  return exitHandlersInstalled;
+}
+
 void InstallExitHandlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
+  if (exitHandlersInstalled) return;
+  exitHandlersInstalled = true;
   struct sigaction action {};
   action.sa_handler = HandleExitSignal;
   sigemptyset(&action.sa_mask);
@@ -128,6 +135,7 @@ void InstallExitHandlers() {
     sigaction(signalNumber, nullptr, &current);
     if (current.sa_handler != SIG_IGN) sigaction(signalNumber, &action, nullptr);
   }
+  signal(SIGXFSZ, SIG_IGN);
   std::atexit(CleanUpAtExit);
   previousTerminate = std::set_terminate(TerminateAfterCleanup);
 }

@@ -29,10 +29,16 @@ void UnregisterTemporaryFile(const std::string& hostPath);
 void SetTerminalRestore(int fd, const termios& saved, std::string_view resetSequence);
 void ForgetTerminalRestore();
 
-// Installs the handlers of SIGINT, SIGTERM and SIGHUP, an exit hook and a
-// std::terminate hook that restore the terminal. Call it before curses
-// starts so that curses keeps its own hands off these signals.
+// Installs the handlers of SIGINT, SIGTERM, SIGHUP and SIGQUIT, an exit hook
+// and a std::terminate hook that restore the terminal, and ignores SIGXFSZ
+// so that a file grown past the size limit fails its write (and is
+// reported) instead of ending the program. Call it before curses starts so
+// that curses keeps its own hands off these signals.
 void InstallExitHandlers();
+
+// True once InstallExitHandlers has run: no signal but SIGKILL then ends
+// the program in the middle of a write to a regular file.
+bool ExitHandlersInstalled();
 
 // Restores the terminal (when a restore is set) and removes the registered
 // temporary files. Async-signal-safe.
