@@ -71,13 +71,27 @@ std::string StoredForm(const App& app, const std::string& entry) {
   return ShortPath(app.drives, *tested);
 }
 
-void ChangePath(App& app, std::string& setting, int row, int column) {
+// A setting's value on the panel: its row and column, and how many cells a
+// change blanks. Start-up prints the catalogue and temporary paths whole, so
+// a long one runs past its 15-cell field; nothing else stands to the right
+// of those two on their rows, so a change blanks them to the row's end and
+// no tail of the old path is left beside the new one.
+struct PanelField {
+  int row;
+  int column;
+  int blanks;
+};
+constexpr PanelField kArchiveField{7, 19, kFieldWidth};
+constexpr PanelField kCatalogField{8, 18, kScreenColumns - 18 + 1};
+constexpr PanelField kTemporaryField{9, 21, kScreenColumns - 21 + 1};
+
+void ChangePath(App& app, std::string& setting, const PanelField& field) {
   app.pathEntry = setting;
   EnterPath(app);
   setting = StoredForm(app, app.pathEntry);
-  app.screen.Locate(row, column);
-  app.screen.PrintLine(std::string(kFieldWidth, ' '));
-  app.screen.Locate(row, column);
+  app.screen.Locate(field.row, field.column);
+  app.screen.PrintLine(std::string(static_cast<std::size_t>(field.blanks), ' '));
+  app.screen.Locate(field.row, field.column);
   app.screen.PrintText(std::string_view(setting).substr(0, kShownLength));
 }
 
@@ -112,13 +126,13 @@ void ShowPathNotFound(App& app) {
 }
 
 void ChangeArchivePath(App& app) {
-  ChangePath(app, app.settings.archivePath, 7, 19);
+  ChangePath(app, app.settings.archivePath, kArchiveField);
 }
 void ChangeCatalogPath(App& app) {
-  ChangePath(app, app.settings.catalogPath, 8, 18);
+  ChangePath(app, app.settings.catalogPath, kCatalogField);
 }
 void ChangeTemporaryPath(App& app) {
-  ChangePath(app, app.settings.temporaryPath, 9, 21);
+  ChangePath(app, app.settings.temporaryPath, kTemporaryField);
 }
 
 }  // namespace mirnovet

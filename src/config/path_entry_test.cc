@@ -111,7 +111,8 @@ TEST_F(PathEntryTest, ThePanelFieldShowsAtMost14Characters) {
   t.terminal.Type(keys::kEnter);
   ChangeCatalogPath(t.app);
   EXPECT_EQ(t.app.settings.catalogPath, "B:\\COLLECTIONS\\OLD DISKS");
-  EXPECT_EQ(t.screen.RowText(8, 18, 32), "B:\\COLLECTIONS ");
+  // Nothing of the longer old value is left beside the new one.
+  EXPECT_EQ(t.screen.RowText(8, 18, 80), "B:\\COLLECTIONS" + std::string(49, ' '));
 }
 
 TEST_F(PathEntryTest, TheCurrentPathIsShownBeforeThePrompt) {
