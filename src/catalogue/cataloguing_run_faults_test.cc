@@ -199,13 +199,19 @@ TEST_F(FaultsTest, ACatalogueDiskThatFillsUpKeepsWhatItHadAndWholeArchivesOnly) 
 
 TEST_F(FaultsTest, ReadOnlyPlacesAreNamedAndChangeNothing) {
   MakeDisk(3, 4);
+  // A listing left in the read-only temporary directory by an earlier run
+  // must not be taken for this disk's.
+  const std::string staleListing =
+      "\r\n Volume in drive A is OLD\r\n Directory of  A:\\\r\n\r\n"
+      "DISK01   ARC        10   1-01-90  12:00a\r\n        1 File(s)  0 bytes free\r\n";
   struct Case {
     std::string readOnly;  // the directory made read-only
-    std::string temporaryPath;
+    std::string stale;     // the temp0.$$$ in it
     std::string message;
   } cases[] = {
-      {"c", "T:", "Cannot use C:\\CATALOG.TXT: Read-only file system"},
-      {"t", "T:", "Cannot use T:\\temp0.$$$: No such file or directory"},
+      {"c", "", "Cannot use C:\\CATALOG.TXT: Read-only file system"},
+      {"t", "", "Cannot use T:\\temp0.$$$: Read-only file system"},
+      {"t", staleListing, "Cannot use T:\\temp0.$$$: Read-only file system"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.readOnly);
@@ -215,15 +221,46 @@ TEST_F(FaultsTest, ReadOnlyPlacesAreNamedAndChangeNothing) {
       if (c.readOnly == "c") {
         std::ofstream(tree.At("c/CATALOG.TXT"), std::ios::binary) << kOldLines;
       }
+      if (!c.stale.empty()) std::ofstream(tree.At("t/temp0.$$$"), std::ios::binary) << c.stale;
       if (!MakeReadOnly(c.readOnly)) return kNoNamespace;
-      HandBack(Run(/*failing=*/true, c.temporaryPath));
-      return TemporaryFilesLeft("t") ? 1 : 0;
+      HandBack(Run(/*failing=*/true));
+      return 0;
     });
     if (status == kNoNamespace) GTEST_SKIP() << "no private mount namespace with tmpfs here";
     ASSERT_EQ(status, 0) << "temporary files left behind";
     EXPECT_EQ(tree.ReadFile("message.out"), c.message);
     EXPECT_EQ(tree.ReadFile("catalogue.out"), kOldLines);
   }
+}
+
+// The archiver's listing of the second archive does not fit on the
+// temporary disk; what of it was written is not read.
+TEST_F(FaultsTest, ATemporaryDiskThatFillsUpStopsTheRunBeforeTheListingIsRead) {
+  MakeDisk(1, 10);
+  tree.WriteFile("a/DISK02.ARC", "");
+  {
+    Bytes bytes;
+    for (int m = 1; m <= 200; ++m) {
+      char name[13];
+      std::snprintf(name, sizeof name, "BIG_%04d.TXT", m);
+      Append(bytes, Member(name, 1));
+    }
+    Append(bytes, EndMarker());
+    tree.WriteFile("a/DISK02.ARC", std::string(bytes.begin(), bytes.end()));
+  }
+  tree.WriteFile("c/CATALOG.TXT", kOldLines);
+  const int status = InMountNamespace([&] {
+    if (!MountSmallDisk("t", 8)) return kNoNamespace;
+    const RunResult result = Run(/*failing=*/true);
+    HandBack(result);
+    return TemporaryFilesLeft("t") ? 1 : 0;
+  });
+  if (status == kNoNamespace) GTEST_SKIP() << "no private mount namespace with tmpfs here";
+  ASSERT_EQ(status, 0) << "temporary files left behind";
+  EXPECT_EQ(tree.ReadFile("message.out"), "Cannot use T:\\temp1.$$$: No space left on device");
+  const std::string catalogue = tree.ReadFile("catalogue.out");
+  ASSERT_TRUE(catalogue.starts_with(kOldLines));
+  EXPECT_EQ(WholeLines(catalogue.substr(kOldLines.size())), 10u);
 }
 
 TEST_F(FaultsTest, AMissingTemporaryPathIsNamed) {
