@@ -67,12 +67,12 @@ class FaultsTest : public ::testing::Test {
     for (int a = 1; a <= archives; ++a) {
       Bytes bytes;
       for (int m = 1; m <= members; ++m) {
-        char name[13];
+        char name[32];
         std::snprintf(name, sizeof name, "F%02d_%04d.TXT", a, m);
         Append(bytes, Member(name, 3));
       }
       Append(bytes, EndMarker());
-      char archive[16];
+      char archive[32];
       std::snprintf(archive, sizeof archive, "a/DISK%02d.ARC", a);
       tree.WriteFile(archive, std::string(bytes.begin(), bytes.end()));
     }
@@ -241,7 +241,7 @@ TEST_F(FaultsTest, ATemporaryDiskThatFillsUpStopsTheRunBeforeTheListingIsRead) {
   {
     Bytes bytes;
     for (int m = 1; m <= 200; ++m) {
-      char name[13];
+      char name[32];
       std::snprintf(name, sizeof name, "BIG_%04d.TXT", m);
       Append(bytes, Member(name, 1));
     }

@@ -266,7 +266,7 @@ TEST_F(HostileDiskTest, ARunOverBadArchivesEndsReportsEachAndCataloguesEveryGood
   expect("NESTED", {"DEEP.TXT"});
   Bytes many;
   for (int i = 0; i < 10000; ++i) {
-    char name[13];
+    char name[32];
     std::snprintf(name, sizeof name, "M%05d.TXT", i);
     Append(many, Member(name, 1));
     expected.insert(std::string("MANY:") + name);

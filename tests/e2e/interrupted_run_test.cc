@@ -32,12 +32,12 @@ class InterruptedRunTest : public ::testing::Test {
     for (int a = 1; a <= kArchives; ++a) {
       Bytes bytes;
       for (int m = 1; m <= kMembers; ++m) {
-        char name[13];
+        char name[32];
         std::snprintf(name, sizeof name, "M%02d.TXT", m);
         Append(bytes, Member(name, 7));
       }
       Append(bytes, EndMarker());
-      char archive[16];
+      char archive[32];
       std::snprintf(archive, sizeof archive, "a/K%04d.ARC", a);
       tree.WriteFile(archive, std::string(bytes.begin(), bytes.end()));
     }
