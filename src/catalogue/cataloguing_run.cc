@@ -63,7 +63,7 @@ class DiskRun {
   // (reported and cleaned up) when that file could not be made or written.
   bool RunCommand(const std::string& commandLine, const std::string& dosPath);
   std::string HostPath(const std::string& dosPath);
-  bool OpenForReading(LineReader& reader, const std::string& dosPath);
+  bool OpenForReading(LineReader& reader, const std::string& hostPath, const std::string& dosPath);
   bool Fail(const std::string& dosPath, const std::string& reason);
   bool RemoveTemporaryFiles();
 
@@ -71,6 +71,10 @@ class DiskRun {
   RunPaths paths_;
   std::string listingHost_;
   std::string archiverListingHost_;
+  // The host paths are found once per run: the names do not change, and
+  // looking them up again for every archive would cost a run of 20,000
+  // archives a lookup each time.
+  std::string catalogueHost_;
 };
 
 bool DiskRun::Run() {
@@ -78,13 +82,14 @@ bool DiskRun::Run() {
   DrawWindow(app_.screen, kRunWindow);
   listingHost_ = HostPath(paths_.directoryListing);
   archiverListingHost_ = HostPath(paths_.archiverListing);
+  catalogueHost_ = HostPath(paths_.catalogue);
   RegisterTemporaryFile(listingHost_);
   RegisterTemporaryFile(archiverListingHost_);
 
   app_.screen.Locate(kProgressRow, kProgressColumn);
   if (!RunCommand(paths_.DirectoryCommand(), paths_.directoryListing)) return false;
   LineReader listing;
-  if (!OpenForReading(listing, paths_.directoryListing)) return false;
+  if (!OpenForReading(listing, listingHost_, paths_.directoryListing)) return false;
   std::string volumeLabel;
   if (ReadDirectoryHeader(listing, volumeLabel)) {
     for (;;) {
@@ -146,10 +151,10 @@ bool DiskRun::CatalogArchive(std::string_view line, const std::string& volumeLab
   }
 
   LineReader entries;
-  if (!OpenForReading(entries, paths_.archiverListing)) return false;
+  if (!OpenForReading(entries, archiverListingHost_, paths_.archiverListing)) return false;
   CatalogueFile catalogue;
   std::string error;
-  if (!catalogue.Open(HostPath(paths_.catalogue), error)) return Fail(paths_.catalogue, error);
+  if (!catalogue.Open(catalogueHost_, error)) return Fail(paths_.catalogue, error);
 
   bool started = false;
   while (!entries.AtEnd()) {
@@ -208,9 +213,10 @@ std::string DiskRun::HostPath(const std::string& dosPath) {
   return HostPathFor(app_.drives, dosPath);
 }
 
-bool DiskRun::OpenForReading(LineReader& reader, const std::string& dosPath) {
+bool DiskRun::OpenForReading(LineReader& reader, const std::string& hostPath,
+                             const std::string& dosPath) {
   std::string error;
-  if (reader.Open(HostPath(dosPath), error)) return true;
+  if (reader.Open(hostPath, error)) return true;
   return Fail(dosPath, error);
 }
 

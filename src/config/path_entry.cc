@@ -5,6 +5,8 @@
 #include <string>
 
 #include "console/file_queries.h"
+#include "platform/drives.h"
+#include "platform/short_names.h"
 #include "shell/main_screen.h"
 
 namespace mirnovet {
@@ -19,9 +21,13 @@ bool HasAcceptableForm(const std::string& entry) {
   return entry.size() <= 2 || entry[2] == '\\';
 }
 
+// A bare drive is tested as its root.
+std::string TestPath(const std::string& entry) {
+  return entry.size() == 2 ? entry + '\\' : entry;
+}
+
 bool DirectoryExists(App& app, const std::string& entry) {
-  std::string testPath = entry;
-  if (testPath.size() == 2) testPath.push_back('\\');  // a bare drive: its root
+  std::string testPath = TestPath(entry);
   testPath.push_back('\0');
   std::int16_t result = 0;
   DirExists(app.drives, testPath, result);
@@ -35,10 +41,40 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
+// The DOS path of a resolved directory in 8.3 names, which name it alone.
+std::string ShortPath(const Drives& drives, const ResolvedPath& resolved) {
+  std::string path{resolved.drive, ':'};
+  std::string hostDir = drives.HostRoot(resolved.drive);
+  for (const std::string& component : resolved.components) {
+    std::string name = component;
+    if (const auto entries = ReadDirectory(hostDir)) {
+      for (const DirEntry& entry : *entries) {
+        if (entry.hostName == component) name = entry.ShortName();
+      }
+    }
+    path += '\\' + name;
+    hostDir += (hostDir.ends_with('/') ? "" : "/") + component;
+  }
+  return path;
+}
+
+// The accepted entry in upper case, as it is stored. Host names keep their
+// case, so where the upper-case form would name another directory than the
+// one just tested (tools and TOOLS side by side), the tested directory's
+// 8.3 path is stored instead.
+std::string StoredForm(const App& app, const std::string& entry) {
+  std::string stored = UpperCase(entry);
+  const auto tested = app.drives.Resolve(TestPath(entry));
+  if (!tested) return stored;
+  const auto used = app.drives.Resolve(TestPath(stored));
+  if (used && used->hostPath == tested->hostPath) return stored;
+  return ShortPath(app.drives, *tested);
+}
+
 void ChangePath(App& app, std::string& setting, int row, int column) {
   app.pathEntry = setting;
   EnterPath(app);
-  setting = UpperCase(app.pathEntry);
+  setting = StoredForm(app, app.pathEntry);
   app.screen.Locate(row, column);
   app.screen.PrintLine(std::string(kFieldWidth, ' '));
   app.screen.Locate(row, column);

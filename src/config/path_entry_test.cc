@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/cataloguing_run.h"
 #include "config/setup_menu.h"
+#include "platform/drives.h"
 #include "support/temp_tree.h"
 #include "support/test_app.h"
 
@@ -147,6 +149,37 @@ TEST_F(PathEntryTest, SetupMenuSelectionsAfterEachChangeEscAndQuit) {
   EXPECT_EQ(r.app.settings.catalogPath, "B:");
   EXPECT_EQ(r.app.settings.temporaryPath, "B:");
   EXPECT_EQ(r.app.settings.archivePath, "B:");
+}
+
+}  // namespace
+}  // namespace mirnovet
+
+namespace mirnovet {
+namespace {
+
+TEST_F(PathEntryTest, ALowerCaseDirectoryTypedInLowerCaseIsTheOneTheRunUses) {
+  b.MakeDirectory("newcat");
+  b.MakeDirectory("disk");
+  b.WriteFile("disk/EMPTY.ARC", std::string("\x1a\x00", 2));
+  t.app.settings = {"B:\\DISK", "B:", "B:", "CATALOG.TXT"};
+  t.terminal.TypeText("b:\\newcat");
+  t.terminal.TypeKeys({keys::kEnter, "Q"});
+  ChangeCatalogPath(t.app);
+  EXPECT_EQ(t.app.settings.catalogPath, "B:\\NEWCAT");
+  CatalogArchives(t.app);
+  EXPECT_TRUE(b.Exists("newcat/CATALOG.TXT"));
+}
+
+TEST_F(PathEntryTest, NamesThatDifferOnlyInCaseKeepTheTestedDirectory) {
+  b.MakeDirectory("TOOLS");
+  b.MakeDirectory("tools");
+  t.terminal.TypeText("b:\\tools");
+  t.terminal.Type(keys::kEnter);
+  ChangeArchivePath(t.app);
+  EXPECT_EQ(t.app.settings.archivePath, "B:\\TOOLS~1");
+  const auto used = t.app.drives.Resolve(t.app.settings.archivePath);
+  ASSERT_TRUE(used.has_value());
+  EXPECT_EQ(used->hostPath, b.At("tools"));
 }
 
 }  // namespace

@@ -82,22 +82,30 @@ void TextScreen::ScrollTextArea() {
   cells_[kTextAreaBottom - 1].fill(Cell{' ', kPrintAttribute});
 }
 
-std::string TextScreen::PollKey() { return terminal_.ReadKey(std::chrono::milliseconds(0)); }
+std::string TextScreen::PollKey() {
+  return terminal_.ReadKey(std::chrono::milliseconds(0));
+}
 
 std::string TextScreen::NextKey() {
   Refresh();
   return terminal_.ReadKey(std::chrono::milliseconds(-1));
 }
 
-void TextScreen::Tone(int frequency, double ticks) { terminal_.Tone(frequency, ticks); }
+void TextScreen::Tone(int frequency, double ticks) {
+  terminal_.Tone(frequency, ticks);
+}
 
+// The shape shows with the next refresh: a command that ends within the
+// refresh interval never makes the terminal draw.
 void TextScreen::ShowCursor(CursorShape shape) {
   if (shownShape_ == shape) return;
   shownShape_ = shape;
-  Refresh();
+  RefreshIfDue();
 }
 
-void TextScreen::BeginExternalCommand() { ShowCursor(CursorShape::kUnderline); }
+void TextScreen::BeginExternalCommand() {
+  ShowCursor(CursorShape::kUnderline);
+}
 
 void TextScreen::EndExternalCommand() {
   ShowCursor(cursorVisible_ ? CursorShape::kUnderline : CursorShape::kHidden);

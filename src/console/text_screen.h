@@ -7,6 +7,7 @@
 // NUL and the PC scan code (Right "\0M", Left "\0K", Up "\0H", ...).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,15 @@ class TextScreen {
   void PutCharacter(int row, int column, std::uint8_t character);
   void PutAttribute(int row, int column, std::uint8_t attribute);
   const Cell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
+  // Block moves for scrolling a rectangle: columns first..last of one row
+  // copied onto another, or filled with one cell. Rows and columns on screen.
+  void CopyCells(int fromRow, int toRow, int first, int last) {
+    std::copy(&cells_[fromRow - 1][first - 1], &cells_[fromRow - 1][last],
+              &cells_[toRow - 1][first - 1]);
+  }
+  void FillCells(int row, int first, int last, Cell cell) {
+    std::fill(&cells_[row - 1][first - 1], &cells_[row - 1][last], cell);
+  }
 
   // Moves the cursor; a pending wrap is dropped. The visibility, when given,
   // becomes the cursor's resting visibility.
@@ -50,6 +60,8 @@ class TextScreen {
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
   bool cursorVisible() const { return cursorVisible_; }
+  // How the cursor shows from the next refresh on.
+  CursorShape cursorShape() const { return shownShape_; }
 
   // A waiting key, or "" at once when there is none.
   std::string PollKey();
@@ -70,6 +82,7 @@ class TextScreen {
   void Refresh();
   void RefreshIfDue();
   void FramePause() { terminal_.FramePause(); }
+  bool HasColours() const { return terminal_.HasColours(); }
 
   // The characters of one row from `first` to `last`, for tests and messages.
   std::string RowText(int row, int first = 1, int last = kScreenColumns) const;

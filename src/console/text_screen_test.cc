@@ -137,7 +137,7 @@ TEST_F(TextScreenTest, ReadLineEchoesAfterThePromptAndBreaksTheLine) {
   EXPECT_EQ(screen.cursorRow(), 5);
   EXPECT_EQ(screen.cursorColumn(), 1);
   EXPECT_FALSE(screen.cursorVisible());
-  EXPECT_EQ(terminal.lastCursorShape(), CursorShape::kHidden);
+  EXPECT_EQ(screen.cursorShape(), CursorShape::kHidden);
 }
 
 TEST_F(TextScreenTest, ReadLineOfJustEnterIsEmpty) {
@@ -149,9 +149,11 @@ TEST_F(TextScreenTest, ReadLineOfJustEnterIsEmpty) {
 TEST_F(TextScreenTest, ReadLineEditsWithCursorKeysAndInsertMode) {
   screen.Locate(3, 1);
   terminal.TypeText("ac");
-  terminal.TypeKeys({keys::kLeft, keys::kInsert, "b", keys::kHome, keys::kDelete, keys::kEnd, "d",
-                     keys::kEnter});
+  terminal.TypeKeys(
+      {keys::kLeft, keys::kInsert, "b", keys::kHome, keys::kDelete, keys::kEnd, "d", keys::kEnter});
   EXPECT_EQ(screen.ReadLine("> "), "bcd");
+  // The last key was read with insert mode on: the half block showed.
+  EXPECT_EQ(terminal.lastCursorShape(), CursorShape::kHalfBlock);
 }
 
 TEST_F(TextScreenTest, ReadLineTakesLinesLongerThanTheRestOfTheRow) {
@@ -167,9 +169,9 @@ TEST_F(TextScreenTest, ReadLineTakesLinesLongerThanTheRestOfTheRow) {
 TEST_F(TextScreenTest, ExternalCommandShowsTheCursorOnlyWhileItRuns) {
   screen.Locate(21, 3, CursorVisibility::kHidden);
   screen.BeginExternalCommand();
-  EXPECT_EQ(terminal.lastCursorShape(), CursorShape::kUnderline);
+  EXPECT_EQ(screen.cursorShape(), CursorShape::kUnderline);
   screen.EndExternalCommand();
-  EXPECT_EQ(terminal.lastCursorShape(), CursorShape::kHidden);
+  EXPECT_EQ(screen.cursorShape(), CursorShape::kHidden);
   EXPECT_EQ(screen.CursorRow(), 21);
 }
 

@@ -151,28 +151,24 @@ void DrawWindow(TextScreen& screen, const WindowSpec& window) {
 
 void ScrollWindow(TextScreen& screen, std::int16_t left, std::int16_t top, std::int16_t right,
                   std::int16_t bottom, std::int16_t scrollLines) {
-  const int first = Low8(left);
-  const int last = Low8(right);
   const int topRow = Low8(top);
   const int bottomRow = Low8(bottom);
   const int lines = Low8(scrollLines);
-  auto onScreen = [](int row, int column) {
-    return row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns;
-  };
+  const bool cornerOnScreen =
+      topRow >= 1 && topRow <= kScreenRows && Low8(left) >= 1 && Low8(left) <= kScreenColumns;
   const std::uint8_t fill =
-      onScreen(topRow, first) ? screen.At(topRow, first).attribute : TextScreen::kPrintAttribute;
-  for (int row = topRow; row <= bottomRow; ++row) {
+      cornerOnScreen ? screen.At(topRow, Low8(left)).attribute : TextScreen::kPrintAttribute;
+  // Only the part of the rectangle that lies on the screen is touched.
+  const int first = std::max(Low8(left), 1);
+  const int last = std::min(Low8(right), kScreenColumns);
+  if (first > last) return;
+  for (int row = std::max(topRow, 1); row <= std::min(bottomRow, kScreenRows); ++row) {
     const int source = row + lines;
     // Lines 0 blanks everything, as the display's own scroll service does.
-    const bool blank = lines == 0 || source > bottomRow;
-    for (int column = first; column <= last; ++column) {
-      if (!onScreen(row, column)) continue;
-      if (blank || !onScreen(source, column)) {
-        screen.PutCell(row, column, kBlank, fill);
-      } else {
-        const Cell moved = screen.At(source, column);
-        screen.PutCell(row, column, moved.character, moved.attribute);
-      }
+    if (lines == 0 || source > bottomRow || source > kScreenRows) {
+      screen.FillCells(row, first, last, Cell{kBlank, fill});
+    } else {
+      screen.CopyCells(source, row, first, last);
     }
   }
 }

@@ -2,12 +2,15 @@
 #include "platform/curses_terminal.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstring>
@@ -24,6 +27,16 @@
 
 namespace mirnovet {
 namespace {
+
+// True when standard input can give no more keys: hung up, closed, or
+// readable with nothing to read (its end).
+bool InputIsGone() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (poll(&input, 1, 0) < 0) return errno != EINTR;
+  if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+  int waiting = 0;
+  return (input.revents & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
+}
 
 // A lone Esc is taken after this long; longer sequences are arrow and function keys.
 constexpr int kEscapeDelayMs = 25;
@@ -435,6 +448,13 @@ std::string CursesTerminal::ReadKey(std::chrono::milliseconds timeout) {
       key = KeyForCharacter(input);
     }
     if (!key.empty()) return key;
+    if (kind == ERR && forever && InputIsGone()) {
+      // The terminal hung up (its window closed, its server killed) without
+      // a SIGHUP reaching us: end as a hang-up ends, rather than wait for
+      // keys that cannot come.
+      RunEmergencyCleanup();
+      _exit(128 + SIGHUP);
+    }
     if (!forever && Clock::now() >= deadline) return "";
   }
 }

@@ -28,7 +28,7 @@ class CursesTerminal : public Terminal {
 
   // Whether the terminal shows colours; without them the cells are shown
   // as on the monochrome display (112 reverse, bit 7 blink).
-  bool hasColours() const { return colours_; }
+  bool HasColours() const override { return colours_; }
 
   // Sends only the cells that changed since the last refresh. A terminal
   // smaller than 80 x 25 shows a notice instead, until it grows again.

@@ -169,6 +169,24 @@ bool Drives::ChangeDirectory(std::string_view dosPath) {
   return true;
 }
 
+// The common case in one stat: a path whose every component is the exact
+// host name is what the lookup below would find component by component.
+// Paths with ".." take the long way.
+bool Drives::ResolveExactly(const std::vector<std::string_view>& parts, std::size_t last,
+                            std::string hostDir, ResolvedPath& resolved) {
+  std::vector<std::string> components = resolved.components;
+  for (std::size_t i = 0; i < last; ++i) {
+    if (parts[i].empty() || parts[i] == ".") continue;
+    if (parts[i] == "..") return false;
+    hostDir = HostJoin(hostDir, parts[i]);
+    components.emplace_back(parts[i]);
+  }
+  if (!Exists(hostDir)) return false;
+  resolved.components = std::move(components);
+  resolved.hostPath = std::move(hostDir);
+  return true;
+}
+
 std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMode mode) const {
   dosPath = UpToNul(dosPath);
   const char drive = DriveOf(dosPath);
@@ -190,6 +208,7 @@ std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMod
   const std::vector<std::string_view> parts = Split(dosPath, IsSeparator);
   std::size_t last = parts.size();
   while (last > 0 && parts[last - 1].empty()) --last;
+  if (ResolveExactly(parts, last, hostDir, resolved)) return resolved;
   for (std::size_t i = 0; i < last; ++i) {
     const std::string_view part = parts[i];
     if (part.empty() || part == ".") continue;  // "\\" counts as one separator

@@ -87,6 +87,8 @@ class Drives {
   Drive& At(char letter) { return drives_[static_cast<std::size_t>(letter - 'A')]; }
   const Drive& At(char letter) const { return drives_[static_cast<std::size_t>(letter - 'A')]; }
   std::optional<std::string> FindEntry(const std::string& hostDir, std::string_view name) const;
+  static bool ResolveExactly(const std::vector<std::string_view>& parts, std::size_t last,
+                             std::string hostDir, ResolvedPath& resolved);
   // The listing of `hostDir` from the cache, read again when `fresh` or when
   // the directory changed; nullptr when it cannot be read.
   const CachedListing* CachedListingOf(const std::string& hostDir, bool fresh) const;

@@ -1,16 +1,20 @@
 // The real binary: its command line, and its terminal handling in tmux
-// (start, a too small window, signals, Ctrl-Z).
+// (alternate screen, a too small window, signals, Ctrl-Z).
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "support/e2e_program.h"
 #include "support/run_command.h"
+#include "support/temp_tree.h"
 #include "support/tmux_session.h"
 
 namespace mirnovet::testing {
 namespace {
 
-constexpr const char* kBinary = MIRNOVET_BINARY;
-constexpr const char* kSizeNotice = "Mirnovet needs a terminal of at least 80 x 25 characters";
+constexpr const char* kBinary = kMirnovetBinary;
+// Row 1 of the main screen: the title, and the mode word at column 72.
+constexpr const char* kFirstRow =
+    "MIRNOVET 2.0                                                           MENU";
 
 TEST(CommandLineTest, AnswersHelpVersionAndRefusesOtherArguments) {
   struct Case {
@@ -49,38 +53,43 @@ TEST(CommandLineTest, RefusesToStartWithoutTerminal) {
   EXPECT_EQ(result.error, "mirnovet: needs a terminal on standard input and output\n");
 }
 
-TEST(TerminalTest, ShowsScreenAndEndsNormallyOnKey) {
-  TmuxSession tmux({.command = {kBinary}});
-  ASSERT_TRUE(tmux.WaitForText("MIRNOVET 2.0"));
-  EXPECT_EQ(tmux.CaptureLines().front(), "MIRNOVET 2.0");
-  EXPECT_EQ(tmux.Query("#{alternate_on}"), "1");
-  tmux.SendKeys({"Enter"});
-  EXPECT_EQ(tmux.WaitForExit(), 0);
+TEST(TerminalTest, UsesAlternateScreenAndRestoresTerminalOnQuit) {
+  const TempTree directory;
+  TmuxSession tmux(ProgramOptions(kBinary, directory.path()));
+  ASSERT_TRUE(WaitForRow(tmux, 1, kFirstRow));
+  EXPECT_EQ(tmux.Query("#{alternate_on}#{keypad_cursor_flag}"), "11");
+  EXPECT_EQ(QuitProgram(tmux), 0);
   EXPECT_EQ(tmux.Query("#{alternate_on}#{keypad_cursor_flag}"), "00");
+  EXPECT_EQ(tmux.Capture().find("MIRNOVET"), std::string::npos);
 }
 
 TEST(TerminalTest, SmallWindowShowsNoticeUntilItGrows) {
-  TmuxSession tmux({.command = {kBinary}, .columns = 70, .rows = 20});
+  const TempTree directory;
+  TmuxOptions options = ProgramOptions(kBinary, directory.path());
+  options.columns = 70;
+  options.rows = 20;
+  TmuxSession tmux(options);
+  const std::vector<std::string> screen = StartScreen(DosPathOnC(directory.path()));
   ASSERT_TRUE(tmux.WaitForText(kSizeNotice));
   EXPECT_EQ(tmux.Capture(), kSizeNotice);
   tmux.Resize(80, 25);
-  ASSERT_TRUE(tmux.WaitForText("MIRNOVET 2.0"));
-  EXPECT_EQ(tmux.CaptureLines().front(), "MIRNOVET 2.0");
+  ASSERT_TRUE(tmux.WaitUntil([&] { return tmux.CaptureLines() == screen; }));
   // Shrinking and growing again keeps the screen; a larger window shows it
   // at the top left.
   tmux.Resize(80, 24);
   ASSERT_TRUE(tmux.WaitForText(kSizeNotice));
   tmux.Resize(100, 30);
-  ASSERT_TRUE(tmux.WaitForText("MIRNOVET 2.0"));
-  EXPECT_EQ(tmux.Capture(), "MIRNOVET 2.0");
+  EXPECT_TRUE(tmux.WaitUntil([&] { return tmux.CaptureLines() == screen; }));
+  EXPECT_EQ(tmux.CaptureLines(), screen);
   EXPECT_EQ(tmux.ProgramEnded(), false);
 }
 
 TEST(TerminalTest, ExitSignalsRestoreTerminal) {
   for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signalNumber);
-    TmuxSession tmux({.command = {kBinary}});
-    ASSERT_TRUE(tmux.WaitForText("MIRNOVET 2.0"));
+    const TempTree directory;
+    TmuxSession tmux(ProgramOptions(kBinary, directory.path()));
+    ASSERT_TRUE(WaitForRow(tmux, 1, kFirstRow));
     ASSERT_EQ(tmux.Query("#{alternate_on}#{keypad_cursor_flag}"), "11");
     tmux.Signal(signalNumber);
     EXPECT_EQ(tmux.WaitForExit(), 128 + signalNumber);
@@ -91,8 +100,9 @@ TEST(TerminalTest, ExitSignalsRestoreTerminal) {
 }
 
 TEST(TerminalTest, CtrlCRestoresTerminal) {
-  TmuxSession tmux({.command = {kBinary}});
-  ASSERT_TRUE(tmux.WaitForText("MIRNOVET 2.0"));
+  const TempTree directory;
+  TmuxSession tmux(ProgramOptions(kBinary, directory.path()));
+  ASSERT_TRUE(WaitForRow(tmux, 1, kFirstRow));
   tmux.SendKeys({"C-c"});
   EXPECT_EQ(tmux.WaitForExit(), 128 + SIGINT);
   EXPECT_EQ(tmux.Query("#{alternate_on}"), "0");
@@ -101,18 +111,28 @@ TEST(TerminalTest, CtrlCRestoresTerminal) {
 TEST(TerminalTest, CtrlZSuspendsAndResumedProgramRedrawsItself) {
   // Job control needs a shell that has it; this one waits for Enter
   // between the suspension and `fg`.
+  const TempTree directory;
   const std::string script =
       std::string(kBinary) + "; echo \"suspended $?\"; read line; fg; echo \"ended $?\"; read line";
-  TmuxSession tmux({.command = {"bash", "--norc", "--noprofile", "-m", "-c", script}});
-  ASSERT_TRUE(tmux.WaitForText("MIRNOVET 2.0"));
+  TmuxOptions options = ProgramOptions("bash", directory.path());
+  options.command = {"bash", "--norc", "--noprofile", "-m", "-c", script};
+  TmuxSession tmux(options);
+  // The highlight moved before the suspension must still be there after it.
+  ASSERT_TRUE(WaitForRow(tmux, 1, kFirstRow));
+  tmux.SendKeys({"Right"});
+  ASSERT_TRUE(WaitForRow(tmux, 4, "List archives in archive path"));
+  std::vector<std::string> screen = tmux.CaptureLines();
   tmux.SendKeys({"C-z"});
   ASSERT_TRUE(tmux.WaitForText("suspended 148"));
   EXPECT_EQ(tmux.Query("#{alternate_on}"), "0");
   tmux.SendKeys({"Enter"});
-  ASSERT_TRUE(tmux.WaitUntil([&] { return tmux.CaptureLines().front() == "MIRNOVET 2.0"; }));
-  // Keys work as before the suspension: the first one ends the program.
-  tmux.SendKeys({"Up"});
-  ASSERT_TRUE(tmux.WaitForText("ended 0"));
+  ASSERT_TRUE(tmux.WaitUntil([&] { return tmux.CaptureLines() == screen; }));
+  EXPECT_EQ(CaptureGrid(tmux).RunAttribute(3, 8, 16), 112);
+  // Keys work as before the suspension.
+  tmux.SendKeys({"Q"});
+  ASSERT_TRUE(WaitForRow(tmux, 3, "No  Yes"));
+  tmux.SendKeys({"Y"});
+  EXPECT_TRUE(tmux.WaitForText("ended 0"));
 }
 
 }  // namespace

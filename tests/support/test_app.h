@@ -3,6 +3,10 @@
 // command interpreter over both.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform/command_interpreter.h"
 #include "platform/drives.h"
 #include "platform/headless_terminal.h"
@@ -11,17 +15,40 @@
 
 namespace mirnovet {
 
-template <typename TerminalType>
+template <typename TerminalType, typename InterpreterType = CommandInterpreter>
 struct BasicTestApp {
   TerminalType terminal;
   TextScreen screen{terminal};
   Drives drives;
-  CommandInterpreter interpreter{drives, screen};
+  InterpreterType interpreter{drives, screen};
   App app{screen, drives, interpreter};
 };
 
 using TestApp = BasicTestApp<HeadlessTerminal>;
 // The same over a terminal that keeps every screen it was shown.
 using RecordingTestApp = BasicTestApp<RecordingTerminal>;
+
+// A command interpreter that also notes every command line it was given,
+// with row 4 of the screen as it stood then.
+class RecordingInterpreter : public CommandInterpreter {
+ public:
+  struct Call {
+    std::string commandLine;
+    std::string row4;
+  };
+
+  RecordingInterpreter(Drives& drives, TextScreen& screen)
+      : CommandInterpreter(drives, screen), screen_(screen) {}
+
+  void Run(std::string_view commandLine) override {
+    calls.push_back({std::string(commandLine), screen_.RowText(4)});
+    CommandInterpreter::Run(commandLine);
+  }
+
+  std::vector<Call> calls;
+
+ private:
+  TextScreen& screen_;
+};
 
 }  // namespace mirnovet

@@ -1,0 +1,65 @@
+// The cataloguing run through the program's real code path, without a
+// terminal: start-up, the main menu, Go, the closing menu's Quit and the
+// quit confirmation, over the real drives, command interpreter, dir, ARC
+// lister, temporary files and catalogue file.
+//
+// Usage: mirnovet_bench_headless ARCHIVE_DIR WORK_DIR
+// Drive A: is ARCHIVE_DIR; C: is "/" and its current directory WORK_DIR, so
+// that the catalogue and the temporary files go there as they do when the
+// program is started in WORK_DIR.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "platform/command_interpreter.h"
+#include "platform/drives.h"
+#include "platform/headless_terminal.h"
+#include "shell/app.h"
+#include "shell/main_menu.h"
+#include "shell/main_screen.h"
+
+namespace {
+
+// "/tmp/bench/scratch" as drive C:'s current directory: "tmp\bench\scratch".
+std::string DosDirectory(const std::string& hostDir) {
+  std::string directory;
+  for (const char c : hostDir.substr(hostDir.find_first_not_of('/'))) {
+    directory += c == '/' ? '\\' : c;
+  }
+  while (!directory.empty() && directory.back() == '\\') directory.pop_back();
+  return directory;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 || argv[2][0] != '/') {
+    std::fprintf(stderr, "usage: %s ARCHIVE_DIR ABSOLUTE_WORK_DIR\n", argv[0]);
+    return 2;
+  }
+  using namespace mirnovet;
+  HeadlessTerminal terminal;
+  TextScreen screen{terminal};
+  Drives drives;
+  drives.Map('A', argv[1]);
+  drives.Map('C', "/");
+  drives.SetCurrent('C', DosDirectory(argv[2]));
+  CommandInterpreter interpreter{drives, screen};
+  App app{screen, drives, interpreter};
+  // Go; Quit at the closing menu; Quit and Yes at the main menu.
+  terminal.TypeKeys({"G", "Q", "Q", "Y"});
+  try {
+    StartUp(app);
+    const int status = MainMenu(app);
+    if (terminal.KeysLeft() != 0) {
+      std::fprintf(stderr, "the run did not take all its keys\n");
+      return 1;
+    }
+    return status;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    for (int row = 1; row <= kScreenRows; ++row)
+      std::fprintf(stderr, "%s\n", screen.RowText(row).c_str());
+    return 1;
+  }
+}

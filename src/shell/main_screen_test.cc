@@ -1,0 +1,90 @@
+#include "shell/main_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/drives.h"
+#include "support/temp_tree.h"
+#include "support/test_app.h"
+
+namespace mirnovet {
+namespace {
+
+using testing::TempTree;
+
+TEST(StartUpTest, DefaultPathsComeFromTheCurrentDriveAndDirectory) {
+  TempTree c;
+  c.MakeDirectory("UTIL/ARC");
+  struct Case {
+    std::string directory;
+    std::string expected;
+  } cases[] = {{"", "C:\\"}, {"UTIL\\ARC", "C:\\UTIL\\ARC"}};
+  for (const Case& start : cases) {
+    TestApp t;
+    t.drives.Map('C', c.path());
+    t.drives.SetCurrent('C', start.directory);
+    StartUp(t.app);
+    EXPECT_EQ(t.app.settings.archivePath, "A:");
+    EXPECT_EQ(t.app.settings.catalogPath, start.expected);
+    EXPECT_EQ(t.app.settings.temporaryPath, start.expected);
+    EXPECT_EQ(t.app.settings.catalogFileName, "CATALOG.TXT");
+    EXPECT_EQ(t.app.menu.selection, 1);
+    EXPECT_EQ(t.screen.RowText(8, 18, 17 + static_cast<int>(start.expected.size())),
+              start.expected);
+    EXPECT_EQ(t.screen.RowText(9, 21, 20 + static_cast<int>(start.expected.size())),
+              start.expected);
+  }
+}
+
+TEST(StartUpTest, DrawsTheTitleRulesAndPanel) {
+  TestApp t;
+  TempTree c;
+  t.drives.Map('C', c.path());
+  StartUp(t.app);
+  EXPECT_EQ(t.screen.RowText(1), "MIRNOVET 2.0" + std::string(68, ' '));
+  EXPECT_EQ(t.screen.RowText(2), std::string(80, '\xc4'));
+  EXPECT_EQ(t.screen.RowText(3), std::string(80, ' '));
+  EXPECT_EQ(t.screen.RowText(5), std::string(80, '\xcd'));
+  EXPECT_EQ(t.screen.RowText(6, 1, 48), " Configuration:                Catalog filespec:");
+  EXPECT_EQ(t.screen.RowText(7, 1, 44), "   Archive files: A:             CATALOG.TXT");
+  EXPECT_EQ(t.screen.RowText(8, 1, 20), "   Catalog file: C:\\");
+  EXPECT_EQ(t.screen.RowText(9, 1, 23), "   Temporary files: C:\\");
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      EXPECT_EQ(t.screen.At(row, column).attribute, NormalAttribute) << row << "," << column;
+    }
+  }
+  EXPECT_FALSE(t.screen.cursorVisible());
+  EXPECT_EQ(t.app.mode.word, "");
+}
+
+TEST(ShowModeTest, FourAndFiveLetterWordsClearWhatTheyMust) {
+  TestApp t;
+  t.screen.ClearScreen();
+  ShowMode(t.app, "MENU", false);
+  ShowMode(t.app, "PAUSE", false);
+  EXPECT_EQ(t.screen.RowText(1, 72, 80), "PAUSE    ");
+  for (int column = 72; column <= 76; ++column) EXPECT_EQ(t.screen.At(1, column).attribute, 112);
+  for (int column = 77; column <= 80; ++column) EXPECT_EQ(t.screen.At(1, column).attribute, 7);
+
+  t.screen.PutCell(1, 79, 'x', 7);  // only a four-letter word clears column 79
+  ShowMode(t.app, "ERROR", true);
+  EXPECT_EQ(t.screen.RowText(1, 72, 79), "ERROR  x");
+  ShowMode(t.app, "WAIT", true);
+  EXPECT_EQ(t.screen.RowText(1, 72, 80), "WAIT     ");
+  for (int column = 72; column <= 75; ++column) EXPECT_EQ(t.screen.At(1, column).attribute, 240);
+  for (int column = 76; column <= 79; ++column) EXPECT_EQ(t.screen.At(1, column).attribute, 7);
+  EXPECT_EQ(t.app.mode.word, "WAIT");
+  EXPECT_TRUE(t.app.mode.blinking);
+}
+
+TEST(WaitKeyTest, TakesExactlyOneKeyOrdinaryOrExtended) {
+  TestApp t;
+  t.terminal.TypeKeys({keys::kUp, "a"});
+  WaitKey(t.app);
+  EXPECT_EQ(t.terminal.KeysLeft(), 1u);
+  WaitKey(t.app);
+  EXPECT_EQ(t.terminal.KeysLeft(), 0u);
+}
+
+}  // namespace
+}  // namespace mirnovet
