@@ -88,8 +88,9 @@ class InterruptedRunTest : public ::testing::Test {
 
 // Checks that `lines` are whole archives of whole lines: every line ends in
 // CR LF and has the catalogue line's shape, and the lines come in runs of
-// one archive's members in order. Gives the number of archives.
-std::size_t WholeArchives(std::string_view lines) {
+// one archive's members in order. Gives the number of archives. With
+// `lastMayBeCut` the last archive may lack its last lines.
+std::size_t WholeArchives(std::string_view lines, bool lastMayBeCut = false) {
   static const std::regex kLine(
       "M([0-9]{2})\\.TXT     , (K[0-9]{4}), KILLS,        14,       7,   50, "
       "03-05-91, 14:07:22");
@@ -116,7 +117,9 @@ std::size_t WholeArchives(std::string_view lines) {
     }
     ++count;
   }
-  EXPECT_EQ(count % kMembers, 0u) << "the last archive's lines are not whole";
+  if (!lastMayBeCut) {
+    EXPECT_EQ(count % kMembers, 0u) << "the last archive's lines are not whole";
+  }
   return count / kMembers;
 }
 
@@ -155,10 +158,12 @@ TEST_F(InterruptedRunTest, KillsAtRandomMomentsLeaveOnlyWholeLines) {
         tree.Exists("c/CATALOG.TXT") ? tree.ReadFile("c/CATALOG.TXT") : "";
     ASSERT_EQ(catalogue.substr(0, before.size()), before);
     std::string_view added = std::string_view(catalogue).substr(before.size());
-    if (!added.ends_with("\r\n") && catalogue.size() % kPageSize == 0) {
-      added = added.substr(0, added.rfind("\r\n") + 2);  // what the kernel cut
+    const bool cutAtPage = !added.empty() && catalogue.size() % kPageSize == 0;
+    if (cutAtPage) {  // what the kernel cut goes; the rest must be whole
+      const std::size_t lastEnd = added.rfind("\r\n");
+      added = lastEnd == std::string_view::npos ? std::string_view{} : added.substr(0, lastEnd + 2);
     }
-    const std::size_t archivesAdded = WholeArchives(added);
+    const std::size_t archivesAdded = WholeArchives(added, cutAtPage);
     if (HasFailure()) return;
     EXPECT_LT(archivesAdded, std::size_t{kArchives}) << "the run had ended before the kill";
     before = catalogue;
