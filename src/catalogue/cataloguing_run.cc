@@ -59,7 +59,9 @@ class DiskRun {
   bool ReadDirectoryHeader(LineReader& listing, std::string& volumeLabel);
   bool CatalogArchive(std::string_view line, const std::string& volumeLabel);
   void Progress(std::string_view text, LineEnd end);
-  void RunCommand(const std::string& commandLine);
+  // Runs a command whose output goes to the temporary file `dosPath`; false
+  // (reported and cleaned up) when that file could not be made or written.
+  bool RunCommand(const std::string& commandLine, const std::string& dosPath);
   std::string HostPath(const std::string& dosPath);
   bool OpenForReading(LineReader& reader, const std::string& hostPath, const std::string& dosPath);
   bool Fail(const std::string& dosPath, const std::string& reason);
@@ -86,7 +88,7 @@ bool DiskRun::Run() {
   RegisterTemporaryFile(archiverListingHost_);
 
   app_.screen.Locate(kProgressRow, kProgressColumn);
-  RunCommand(paths_.DirectoryCommand());
+  if (!RunCommand(paths_.DirectoryCommand(), paths_.directoryListing)) return false;
   LineReader listing;
   if (!OpenForReading(listing, listingHost_, paths_.directoryListing)) return false;
   std::string volumeLabel;
@@ -144,7 +146,10 @@ bool DiskRun::ReadDirectoryHeader(LineReader& listing, std::string& volumeLabel)
 bool DiskRun::CatalogArchive(std::string_view line, const std::string& volumeLabel) {
   const ArchiveLine archive = ParseArchiveLine(line);
   Progress("Archive: " + archive.name, LineEnd::kBreak);
-  RunCommand(paths_.ArchiverCommand(archive.name, archive.extension));
+  if (!RunCommand(paths_.ArchiverCommand(archive.name, archive.extension),
+                  paths_.archiverListing)) {
+    return false;
+  }
 
   LineReader& entries = archiverListing_;
   if (!OpenForReading(entries, archiverListingHost_, paths_.archiverListing)) return false;
@@ -196,8 +201,13 @@ void DiskRun::Progress(std::string_view text, LineEnd end) {
   ScrollWindow(screen, kRunWindow);
 }
 
-void DiskRun::RunCommand(const std::string& commandLine) {
+// A listing cut short by a full disk would be read as a damaged archive and
+// its torn last line catalogued; a stale one left from an earlier run, where
+// the file cannot be made, would be read as this disk's.
+bool DiskRun::RunCommand(const std::string& commandLine, const std::string& dosPath) {
   app_.interpreter.Run(commandLine);
+  const std::string& error = app_.interpreter.RedirectionError();
+  return error.empty() || Fail(dosPath, error);
 }
 
 std::string DiskRun::HostPath(const std::string& dosPath) {

@@ -94,8 +94,13 @@ char Printable(char c) {
   return byte < 32 || byte == 127 ? '?' : c;
 }
 
+// A name that begins with "----" would read as the end marker, and the
+// members after it would be lost to whoever reads the listing; its first
+// character is shown as '?' like a control character.
 void WriteName(char* at, std::string_view name) {
+  char* const start = at;
   for (char c : name) *at++ = Printable(c);
+  if (name.starts_with("----")) *start = '?';
 }
 
 void Append(const char* line, std::size_t length, std::string& out) {

@@ -28,6 +28,9 @@ void AppendListingHeader(std::string_view shownName, std::string& out);
 // (columns 1-12 are hyphens).
 void AppendListingMarker(std::string& out);
 
+// The member's line. Its name shows control characters as '?', and a name
+// beginning with "----" (which would read as the end marker) with a '?' for
+// its first character.
 void AppendMemberLine(const ArcMember& member, std::string& out);
 
 // "Total" and the member count in columns 1-12, then the summed sizes and the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -45,6 +46,30 @@ TEST(ArcListingFormat, SavingsAreHundredLessTheFlooredRatio) {
   for (const auto& c : cases) {
     EXPECT_EQ(SavingsPercent(c.compressed, c.original), c.savings)
         << c.compressed << " of " << c.original;
+  }
+}
+
+// No stored name may end or break the listing: control characters show as
+// '?', and so does the first of the hyphens that would make an end marker.
+TEST(ArcListingFormat, NoNameBreaksOrEndsTheListing) {
+  const struct {
+    std::string_view stored;
+    std::string_view shown;
+  } cases[] = {
+      {"----", "?---        "},    {"--------.TXT", "?-------.TXT"}, {"----A", "?---A       "},
+      {"---.TXT", "---.TXT     "}, {"A----", "A----       "},        {"\r\nX", "??X         "},
+      {"", "            "},
+  };
+  for (const auto& c : cases) {
+    ArcMember member;
+    member.method = 2;
+    member.nameLength = static_cast<std::uint8_t>(c.stored.size());
+    std::copy(c.stored.begin(), c.stored.end(), member.name);
+    std::string line;
+    AppendMemberLine(member, line);
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(line.substr(0, 12), c.shown);
+    EXPECT_EQ(line.size(), kMemberLineLength + 2);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/arc_lister.h"
 #include "platform/dir_command.h"
@@ -61,15 +62,16 @@ std::size_t FindWideSwitch(std::string_view arguments) {
 // cuts the file to what was written. The file is not opened with O_TRUNC:
 // on ext4, a file truncated to nothing is flushed to the disk on close,
 // which made every command of a long run wait for the disk (about 0.2 ms
-// against 15 us). A failed write leaves what was written and gives false.
-bool ReplaceContent(int fd, std::string_view data) {
+// against 15 us). A failed write leaves what was written and gives the
+// errno; 0 when all is written.
+int ReplaceContent(int fd, std::string_view data) {
   off_t length = 0;
-  bool complete = true;
+  int failure = 0;
   while (!data.empty()) {
     const ssize_t written = write(fd, data.data(), data.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
-      complete = false;
+      failure = written < 0 ? errno : EIO;
       break;
     }
     length += written;
@@ -77,8 +79,9 @@ bool ReplaceContent(int fd, std::string_view data) {
   }
   // Only a regular file has a length to cut; anything else (a device, a
   // FIFO) answers EINVAL, which is no failure of the command.
-  if (ftruncate(fd, length) != 0 && errno != EINVAL) complete = false;
-  return close(fd) == 0 && complete;
+  if (ftruncate(fd, length) != 0 && errno != EINVAL && failure == 0) failure = errno;
+  if (close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
+  return failure;
 }
 
 }  // namespace
@@ -90,6 +93,7 @@ void CommandInterpreter::Run(std::string_view commandLine) {
 }
 
 void CommandInterpreter::RunLine(std::string_view commandLine) {
+  redirectionError_.clear();
   if (IsRefused(commandLine)) {
     screen_.PrintLine(kRefused);
     return;
@@ -101,6 +105,7 @@ void CommandInterpreter::RunLine(std::string_view commandLine) {
     // that cannot be written stops the command, as on DOS.
     fd = OpenRedirection(Trim(commandLine.substr(arrow + 1)));
     if (fd < 0) {
+      redirectionError_ = std::strerror(errno);
       screen_.PrintLine(kCreationError);
       return;
     }
@@ -108,7 +113,10 @@ void CommandInterpreter::RunLine(std::string_view commandLine) {
   std::string out;
   const std::string message = Execute(commandLine.substr(0, arrow), out);
   if (fd >= 0) {
-    if (!ReplaceContent(fd, out)) screen_.PrintLine(kWriteError);
+    if (const int failure = ReplaceContent(fd, out); failure != 0) {
+      redirectionError_ = std::strerror(failure);
+      screen_.PrintLine(kWriteError);
+    }
   } else {
     PrintOutput(out);
   }
@@ -152,9 +160,13 @@ std::string CommandInterpreter::RunPkarcCommand(std::string_view arguments, std:
 }
 
 int CommandInterpreter::OpenRedirection(std::string_view dosName) const {
+  errno = ENOENT;  // the reason when there is no name or no such directory
   if (dosName.empty()) return -1;
   const std::optional<ResolvedPath> path = drives_.Resolve(dosName, ResolveMode::kCreate);
-  if (!path) return -1;
+  if (!path) {
+    errno = ENOENT;
+    return -1;
+  }
   // O_NONBLOCK: a FIFO without a reader fails at once instead of hanging.
   int fd;
   do {

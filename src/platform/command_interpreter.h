@@ -27,6 +27,12 @@ class CommandInterpreter {
   // screen at the cursor with the print rules.
   virtual void Run(std::string_view commandLine);
 
+  // After Run: "" when the line had no redirection or its file holds the
+  // command's whole output; else the system's reason why the file could not
+  // be made or written ("No space left on device", ...). A caller that reads
+  // the file must not take what a failed redirection left there.
+  const std::string& RedirectionError() const { return redirectionError_; }
+
   static constexpr std::string_view kRefused =
       "Refused: a command line may hold one > and no >>, < or |";
   static constexpr std::string_view kBadCommand = "Bad command or file name";
@@ -47,6 +53,7 @@ class CommandInterpreter {
 
   Drives& drives_;
   TextScreen& screen_;
+  std::string redirectionError_;
 };
 
 }  // namespace mirnovet

@@ -105,14 +105,31 @@ TEST_F(CommandInterpreterTest, MessagesGoToTheScreenAndTheFileKeepsWhatDirWrote)
 
 TEST_F(CommandInterpreterTest, ARedirectionThatCannotBeCreatedRunsNothing) {
   const std::set<std::string> before = AllPaths();
-  for (const char* line :
-       {"dir A:\\>B:\\T", "dir A:\\>C:\\NODIR\\T", "dir A:\\>C:\\CAT", "dir >"}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"dir A:\\>B:\\T", "No such file or directory"},
+      {"dir A:\\>C:\\NODIR\\T", "No such file or directory"},
+      {"dir A:\\>C:\\CAT", "Is a directory"},
+      {"dir >", "No such file or directory"},
+  };
+  for (const auto& [line, reason] : cases) {
     screen.ClearScreen();
     interpreter.Run(line);
+    EXPECT_EQ(interpreter.RedirectionError(), reason) << line;
     EXPECT_TRUE(ScreenShows(CommandInterpreter::kCreationError)) << line;
     EXPECT_FALSE(ScreenShows("Volume")) << line;
     EXPECT_EQ(AllPaths(), before) << line;
   }
+}
+
+// Each line starts afresh: an error is not carried on to the next line.
+TEST_F(CommandInterpreterTest, AWrittenRedirectionOrNoneLeavesNoError) {
+  interpreter.Run("dir A:\\>B:\\T");
+  ASSERT_FALSE(interpreter.RedirectionError().empty());
+  interpreter.Run("dir A:\\>C:\\CAT\\T");
+  EXPECT_EQ(interpreter.RedirectionError(), "");
+  interpreter.Run("dir A:\\>B:\\T");
+  interpreter.Run("dir A:\\");
+  EXPECT_EQ(interpreter.RedirectionError(), "");
 }
 
 TEST_F(CommandInterpreterTest, WithoutRedirectionTheOutputIsPrinted) {

@@ -214,6 +214,30 @@ class ExitSignalsBlocked {
   sigset_t previous_;
 };
 
+// Curses ignores SIGTSTP while it updates the terminal, and a Ctrl-Z
+// that comes then is lost; in a long run that is most of the time. Held
+// back instead, it is taken as soon as the update is done.
+class StopSignalHeld {
+ public:
+  StopSignalHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~StopSignalHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  StopSignalHeld(const StopSignalHeld&) = delete;
+  StopSignalHeld& operator=(const StopSignalHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+void UpdateTerminal() {
+  StopSignalHeld held;
+  doupdate();
+}
+
 // Curses' own Ctrl-Z handling gives the screen back on resume but leaves
 // the keypad mode off until the next key wait begins, and the wait that
 // was running goes on, so the first arrow key after a resume would come as
@@ -320,7 +344,7 @@ void CursesTerminal::Draw() {
     PlaceCursor();
   }
   wnoutrefresh(stdscr);
-  doupdate();
+  UpdateTerminal();
 }
 
 void CursesTerminal::DrawCell(int row, int column, const Cell& cell) {
@@ -440,7 +464,7 @@ void CursesTerminal::Tone(int /*frequency*/, double /*ticks*/) {
 }
 
 void CursesTerminal::FramePause() {
-  doupdate();
+  UpdateTerminal();
   napms(kFramePauseMs);
 }
 

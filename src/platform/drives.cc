@@ -59,6 +59,13 @@ bool SameIdentity(const struct stat& a, const struct stat& b) {
          a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// A DOS name ends at its first NUL, as the file services read it. A NUL
+// carried on into a host path would cut that path short wherever the
+// system reads it, past the components that were checked.
+std::string_view UpToNul(std::string_view dosPath) {
+  return dosPath.substr(0, dosPath.find('\0'));
+}
+
 bool Exists(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0;
@@ -147,6 +154,7 @@ char Drives::DriveOf(std::string_view dosPath) const {
 }
 
 bool Drives::ChangeDirectory(std::string_view dosPath) {
+  dosPath = UpToNul(dosPath);
   const std::optional<ResolvedPath> target = Resolve(dosPath);
   if (!target) return false;
   const std::string_view rest =
@@ -180,6 +188,7 @@ bool Drives::ResolveExactly(const std::vector<std::string_view>& parts, std::siz
 }
 
 std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMode mode) const {
+  dosPath = UpToNul(dosPath);
   const char drive = DriveOf(dosPath);
   if (drive == '\0' || !IsMapped(drive)) return std::nullopt;
   if (dosPath.size() >= 2 && dosPath[1] == ':') dosPath.remove_prefix(2);

@@ -75,6 +75,24 @@ TEST_F(DrivesTest, ResolvingAFileToCreateKeepsItsNameAsWritten) {
   EXPECT_EQ(drives.Resolve("A:\\SUBDIR~1\\DEEPER")->DosDirectory(), "Sub Dir\\deeper");
 }
 
+// Found by fuzzing: a NUL inside a component went on into the host path,
+// where "..\0" passed the lookup as the drive root's parent.
+TEST_F(DrivesTest, APathEndsAtItsFirstNul) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"A:\\..\0\\outside.txt"s, ""},
+      {"A:\\..\0x"s, ""},
+      {"A:\\TOOLS.ARC\0junk"s, "tools.arc"},
+      {"A:\\NEW.TXT\0\0"s, "NEW.TXT"},
+  };
+  for (const auto& [dosPath, expected] : cases) {
+    EXPECT_EQ(Relative(dosPath, ResolveMode::kCreate), expected) << dosPath;
+  }
+  EXPECT_TRUE(drives.ChangeDirectory("A:\\SUBDIR~1\\DEEPER\0\\..\\.."s));
+  EXPECT_EQ(drives.CurrentDirectory('A'), "Sub Dir\\deeper");
+  EXPECT_FALSE(drives.ChangeDirectory("A:\0\\SUBDIR~1"s));
+}
+
 TEST_F(DrivesTest, AFileMadeAfterALookupIsFound) {
   EXPECT_EQ(Relative("A:\\NEWFILE.TXT"), std::nullopt);
   tree.WriteFile("a/newfile.txt", "");
