@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -117,6 +118,43 @@ bool CatalogueFile::WritePending(std::string& error) {
   }
   if (failure == EFBIG && held) held->DiscardFileSizeSignal();
   return false;
+}
+
+bool MendCatalogueEnd(const std::string& hostPath, std::string& error) {
+  // The longest catalogue line is 81 characters; a killed write leaves less.
+  constexpr off_t kLongestLine = 81;
+  constexpr off_t kPage = 4096;
+  const int fd = ::open(hostPath.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  char tail[kLongestLine + 2];
+  bool ok = ::fstat(fd, &info) == 0;
+  if (ok && S_ISREG(info.st_mode) && info.st_size > 0) {
+    const off_t size = info.st_size;
+    const off_t start = std::max<off_t>(0, size - static_cast<off_t>(sizeof tail));
+    const ssize_t got = ::pread(fd, tail, static_cast<std::size_t>(size - start), start);
+    ok = got == size - start;
+    if (ok && tail[got - 1] == '\r') {
+      ok = ::pwrite(fd, "\n", 1, size) == 1;  // a whole line but for its LF
+    } else if (ok && tail[got - 1] != '\n') {
+      const std::string_view text(tail, static_cast<std::size_t>(got));
+      const std::size_t lineEnd = text.rfind("\r\n");
+      const bool cutOffLine = size % kPage == 0 && lineEnd != std::string_view::npos &&
+                              text.find('\r', lineEnd + 2) == std::string_view::npos;
+      if (cutOffLine) {
+        ok = ::ftruncate(fd, start + static_cast<off_t>(lineEnd) + 2) == 0;
+      } else {
+        ok = ::pwrite(fd, "\r\n", 2, size) == 2;
+      }
+    }
+  }
+  if (!ok) error = std::strerror(errno);
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace mirnovet

@@ -9,8 +9,8 @@ namespace mirnovet {
 
 // Use: Open once per archive, AppendLine for each of its entries, Close.
 // Nothing reaches the file before Close. Bytes already in the file are never
-// changed; if it does not end in a line end (a torn last line left by some
-// other program), the new lines are still simply appended after it.
+// changed. A run calls MendCatalogueEnd first, so that its lines never run
+// on from an unfinished last line.
 class CatalogueFile {
  public:
   CatalogueFile() = default;
@@ -40,5 +40,15 @@ class CatalogueFile {
   int fd_ = -1;
   std::string pending_;
 };
+
+// Makes the catalogue at `hostPath` end in a line end before a run appends
+// to it. Signals cannot cut an archive's write short, but SIGKILL can: Linux
+// stops a killed write at a page boundary of the file. A file that ends at a
+// multiple of 4096 bytes in a piece shorter than a catalogue line, after a
+// CR LF, holds exactly such a cut-off line, and the piece is removed. Any
+// other unfinished last line (a file edited by hand) is kept and ended with
+// CR LF. A missing file is left missing. False, with the system's reason in
+// `error`, when the file cannot be mended.
+bool MendCatalogueEnd(const std::string& hostPath, std::string& error);
 
 }  // namespace mirnovet

@@ -50,10 +50,43 @@ TEST_F(CatalogueFileTest, AppendsEachArchiveAfterWhatIsThereWithCrLf) {
             "A.COM       , ONE, VOL, 1\r\nB.COM       , ONE, VOL, 2\r\nC, TWO, VOL, 3\r\n");
 }
 
-TEST_F(CatalogueFileTest, ATornLastLineIsLeftAsItIsAndAppendedTo) {
+TEST_F(CatalogueFileTest, AppendingAloneLeavesAnUnfinishedLineAsItIs) {
   WriteFile("OLD\r\ntorn");
   AppendArchive({"NEW"});
   EXPECT_EQ(ReadFile(), "OLD\r\ntornNEW\r\n");
+}
+
+TEST_F(CatalogueFileTest, MendingEndsTheFileInALineEnd) {
+  // A file of whole lines filling exactly one page, then `tail`.
+  auto page = [](std::string_view tail) {
+    std::string text;
+    while (text.size() + 76 <= 4096 - tail.size()) text += std::string(74, 'x') + "\r\n";
+    text += std::string(4096 - tail.size() - text.size() - 2, 'y') + "\r\n";
+    return text + std::string(tail);
+  };
+  const std::string killed = page("M19.TXT     , K0543,");
+  struct Case {
+    std::string before, after;
+  } cases[] = {
+      {"A\r\nB\r\n", "A\r\nB\r\n"},
+      {"", ""},
+      // Cut off by a kill at a page boundary: the piece goes.
+      {killed, killed.substr(0, 4096 - 20)},
+      // Unfinished elsewhere, or not after a CR LF: kept and ended.
+      {"OLD\r\nhand-typed", "OLD\r\nhand-typed\r\n"},
+      {std::string(4094, 'q') + "\nz", std::string(4094, 'q') + "\nz\r\n"},
+      {"OLD\r\nLAST\r", "OLD\r\nLAST\r\n"},
+  };
+  for (const Case& file : cases) {
+    WriteFile(file.before);
+    std::string error;
+    ASSERT_TRUE(MendCatalogueEnd(path_, error)) << error;
+    EXPECT_EQ(ReadFile(), file.after) << file.before.size();
+  }
+  std::filesystem::remove(path_);
+  std::string error;
+  EXPECT_TRUE(MendCatalogueEnd(path_, error));
+  EXPECT_FALSE(std::filesystem::exists(path_));
 }
 
 TEST_F(CatalogueFileTest, AnArchiveWithoutLinesStillCreatesTheFile) {

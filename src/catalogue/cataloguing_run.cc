@@ -86,6 +86,8 @@ bool DiskRun::Run() {
   catalogueHost_ = HostPath(paths_.catalogue);
   RegisterTemporaryFile(listingHost_);
   RegisterTemporaryFile(archiverListingHost_);
+  std::string error;
+  if (!MendCatalogueEnd(catalogueHost_, error)) return Fail(paths_.catalogue, error);
 
   app_.screen.Locate(kProgressRow, kProgressColumn);
   if (!RunCommand(paths_.DirectoryCommand(), paths_.directoryListing)) return false;

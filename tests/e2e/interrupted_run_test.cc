@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "catalogue/catalogue_file.h"
 #include "support/arc_bytes.h"
 #include "support/temp_tree.h"
 #include "support/tmux_session.h"
@@ -132,7 +133,9 @@ std::size_t WholeArchives(std::string_view lines, bool lastMayBeCut = false) {
 // One tear is known and allowed: Linux stops a write to a file at a page
 // boundary when the writer is killed, so an archive's lines written in one
 // write can be cut there (the file then ends exactly at a multiple of 4096
-// bytes). A cut anywhere else fails the test.
+// bytes). A cut anywhere else fails the test. The next run removes such a
+// piece before it appends, so each killed run's catalogue must begin with
+// the one before it less its cut-off piece, and the last is mended here.
 TEST_F(InterruptedRunTest, KillsAtRandomMomentsLeaveOnlyWholeLines) {
   constexpr std::uintmax_t kArchiveBytes = kMembers * 74;  // 72 characters and CR LF
   std::mt19937 generator(20240501);
@@ -166,8 +169,11 @@ TEST_F(InterruptedRunTest, KillsAtRandomMomentsLeaveOnlyWholeLines) {
     const std::size_t archivesAdded = WholeArchives(added, cutAtPage);
     if (HasFailure()) return;
     EXPECT_LT(archivesAdded, std::size_t{kArchives}) << "the run had ended before the kill";
-    before = catalogue;
+    before = catalogue.substr(0, before.size() + added.size());
   }
+  std::string error;
+  ASSERT_TRUE(MendCatalogueEnd(path, error)) << error;
+  EXPECT_EQ(tree.ReadFile("c/CATALOG.TXT"), before);
 }
 
 TEST_F(InterruptedRunTest, SignalsMidRunRestoreTheTerminalAndRemoveTemporaryFiles) {
