@@ -103,8 +103,9 @@ bool CatalogueFile::WritePending(std::string& error) {
   // short; elsewhere (a test, a tool) they are held back for the write.
   std::optional<TerminationSignalsHeld> held;
   if (!ExitHandlersInstalled()) held.emplace();
-  struct stat before {};
-  if (::fstat(fd_, &before) != 0) {
+  // The size the file had before this archive, to cut back to.
+  const off_t before = ::lseek(fd_, 0, SEEK_END);
+  if (before < 0) {
     error = std::strerror(errno);
     return false;
   }
@@ -112,7 +113,7 @@ bool CatalogueFile::WritePending(std::string& error) {
   if (failure == 0) return true;
   error = std::strerror(failure);
   // A partial write may have put part of a line in the file.
-  if (::ftruncate(fd_, before.st_size) != 0) {
+  if (::ftruncate(fd_, before) != 0) {
     error += "; the lines written in part could not be removed: ";
     error += std::strerror(errno);
   }

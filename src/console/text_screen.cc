@@ -38,7 +38,15 @@ void TextScreen::Locate(int row, int column, CursorVisibility visibility) {
 }
 
 void TextScreen::PrintText(std::string_view text) {
-  for (char c : text) WriteCharacter(static_cast<std::uint8_t>(c));
+  // Text that fits in the rest of the row goes in as one block.
+  const auto room = static_cast<std::size_t>(kPendingColumn - cursorColumn_);
+  if (cursorColumn_ != kPendingColumn && text.size() <= room) {
+    Cell* cell = &cells_[cursorRow_ - 1][cursorColumn_ - 1];
+    for (char c : text) *cell++ = Cell{static_cast<std::uint8_t>(c), kPrintAttribute};
+    cursorColumn_ += static_cast<int>(text.size());
+  } else {
+    for (char c : text) WriteCharacter(static_cast<std::uint8_t>(c));
+  }
   RefreshIfDue();
 }
 

@@ -9,9 +9,10 @@
 
 namespace mirnovet {
 
-ArcFile::ArcFile(const std::string& hostPath) {
+ArcFile::ArcFile(const std::string& hostPath, unsigned knownMode) {
   struct stat info {};
-  if (::stat(hostPath.c_str(), &info) != 0) {
+  info.st_mode = knownMode;
+  if (knownMode == 0 && ::stat(hostPath.c_str(), &info) != 0) {
     error_ = errno;
     return;
   }

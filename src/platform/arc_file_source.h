@@ -25,7 +25,9 @@ class ArcFile : public ArcSource {
   // Looks at `hostPath` with stat before opening it, so that a FIFO or a
   // device is never opened; opens with O_NONBLOCK and checks again with
   // fstat in case the name was swapped in between.
-  explicit ArcFile(const std::string& hostPath);
+  // `knownMode`, when not 0, is the file's st_mode as a lookup just found
+  // it, which spares a second stat; the file is checked again once open.
+  explicit ArcFile(const std::string& hostPath, unsigned knownMode = 0);
   ~ArcFile() override;
   ArcFile(const ArcFile&) = delete;
   ArcFile& operator=(const ArcFile&) = delete;

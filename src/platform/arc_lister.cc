@@ -69,8 +69,9 @@ void AppendDamage(const ArcWalkResult& result, std::string& out) {
 
 }  // namespace
 
-void WriteArcListing(const std::string& hostPath, std::string_view shownName, std::string& out) {
-  ArcFile file(hostPath);
+void WriteArcListing(const std::string& hostPath, std::string_view shownName, std::string& out,
+                     unsigned knownMode) {
+  ArcFile file(hostPath, knownMode);
   if (file.kind() != ArcFileKind::kRegular) {
     AppendReason(shownName, RefusalReason(file), out);
     return;

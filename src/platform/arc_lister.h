@@ -11,6 +11,8 @@ namespace mirnovet {
 // `shownName` is the archive's name as the command line gave it, for the
 // listing's header. Never fails: an archive that cannot be read gives a
 // listing without markers and a line that says why.
-void WriteArcListing(const std::string& hostPath, std::string_view shownName, std::string& out);
+// `knownMode`, when not 0, is the file's st_mode from a lookup just made.
+void WriteArcListing(const std::string& hostPath, std::string_view shownName, std::string& out,
+                     unsigned knownMode = 0);
 
 }  // namespace mirnovet

@@ -155,23 +155,49 @@ std::string CommandInterpreter::RunPkarcCommand(std::string_view arguments, std:
   // An archive that is not found keeps its name as written, so that the
   // lister reports it as missing.
   const std::optional<ResolvedPath> path = drives_.Resolve(archive, ResolveMode::kCreate);
-  WriteArcListing(path ? path->hostPath : std::string{}, archive, out);
+  WriteArcListing(path ? path->hostPath : std::string{}, archive, out, path ? path->mode : 0);
   return "";
 }
 
-int CommandInterpreter::OpenRedirection(std::string_view dosName) const {
+namespace {
+
+// O_NONBLOCK: a FIFO without a reader fails at once instead of hanging.
+int OpenForWriting(const std::string& hostPath) {
+  int fd;
+  do {
+    fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// "C:\CAT	emp1.$$$": a name that means the same whatever the current
+// directories are.
+bool IsAbsolute(std::string_view dosName) {
+  return dosName.size() >= 3 && dosName[1] == ':' && (dosName[2] == '\\' || dosName[2] == '/');
+}
+
+}  // namespace
+
+int CommandInterpreter::OpenRedirection(std::string_view dosName) {
   errno = ENOENT;  // the reason when there is no name or no such directory
   if (dosName.empty()) return -1;
+  // A run sends every archive's listing to the same file: the host path
+  // found the last time is tried first, and looked up again only when it
+  // no longer opens.
+  if (dosName == lastRedirection_) {
+    const int fd = OpenForWriting(lastRedirectionHost_);
+    if (fd >= 0) return fd;
+  }
   const std::optional<ResolvedPath> path = drives_.Resolve(dosName, ResolveMode::kCreate);
   if (!path) {
     errno = ENOENT;
     return -1;
   }
-  // O_NONBLOCK: a FIFO without a reader fails at once instead of hanging.
-  int fd;
-  do {
-    fd = open(path->hostPath.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenForWriting(path->hostPath);
+  if (fd >= 0 && IsAbsolute(dosName)) {
+    lastRedirection_ = dosName;
+    lastRedirectionHost_ = path->hostPath;
+  }
   return fd;
 }
 

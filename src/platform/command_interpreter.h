@@ -48,8 +48,11 @@ class CommandInterpreter {
   std::string RunPkarcCommand(std::string_view arguments, std::string& out);
   // Opens the redirection file for writing, created when missing; -1 on
   // failure. Its old content is replaced when the command has ended.
-  int OpenRedirection(std::string_view dosName) const;
+  int OpenRedirection(std::string_view dosName);
   void PrintOutput(std::string_view out);
+
+  std::string lastRedirection_;      // the DOS name of the last file opened
+  std::string lastRedirectionHost_;  // and where it was found
 
   Drives& drives_;
   TextScreen& screen_;

@@ -181,7 +181,9 @@ bool Drives::ResolveExactly(const std::vector<std::string_view>& parts, std::siz
     hostDir = HostJoin(hostDir, parts[i]);
     components.emplace_back(parts[i]);
   }
-  if (!Exists(hostDir)) return false;
+  struct stat info {};
+  if (stat(hostDir.c_str(), &info) != 0) return false;
+  resolved.mode = info.st_mode;
   resolved.components = std::move(components);
   resolved.hostPath = std::move(hostDir);
   return true;

@@ -20,6 +20,7 @@ struct ResolvedPath {
   char drive = 'C';
   std::string hostPath;                 // absolute host path
   std::vector<std::string> components;  // host names below the drive root
+  unsigned mode = 0;  // st_mode of what the path names, when the lookup saw it; else 0
   // The components joined by '\' (no leading '\'; "" at the root).
   std::string DosDirectory() const;
 };
