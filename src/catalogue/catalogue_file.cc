@@ -79,6 +79,11 @@ bool CatalogueFile::Open(const std::string& hostPath, std::string& error) {
   return true;
 }
 
+void CatalogueFile::AppendRecord(const CatalogRecord& record) {
+  AppendCatalogRecord(record, pending_);
+  pending_ += "\r\n";
+}
+
 void CatalogueFile::AppendLine(std::string_view text) {
   pending_ += text;
   pending_ += "\r\n";

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/listing_parser.h"
+
 namespace mirnovet {
 
 // Use: Open once per archive, AppendLine for each of its entries, Close.
@@ -27,6 +29,8 @@ class CatalogueFile {
 
   // Collects `text` and a CR LF for Close; `text` should hold no line end.
   void AppendLine(std::string_view text);
+  // Collects the catalogue line of `record` and a CR LF.
+  void AppendRecord(const CatalogRecord& record);
 
   // Writes the collected lines at the end of the file in one write and
   // closes it. When writing fails (full disk, file size limit, I/O error)

@@ -85,20 +85,22 @@ ArchiveEntry ParseEntryLine(std::string_view line) {
   };
 }
 
-std::string FormatCatalogRecord(const CatalogRecord& record) {
+void AppendCatalogRecord(const CatalogRecord& record, std::string& out) {
   const std::string_view fields[] = {
       record.fileName,      record.archiveName,   record.volumeLabel, record.columns13to21,
       record.columns34to40, record.columns44to47, record.date,        record.time,
   };
-  std::size_t length = (std::size(fields) - 1) * kFieldSeparator.size();
-  for (std::string_view field : fields) length += field.size();
-  std::string line;
-  line.reserve(length);
-  line += fields[0];
+  out += fields[0];
   for (std::size_t i = 1; i < std::size(fields); ++i) {
-    line += kFieldSeparator;
-    line += fields[i];
+    out += kFieldSeparator;
+    out += fields[i];
   }
+}
+
+std::string FormatCatalogRecord(const CatalogRecord& record) {
+  std::string line;
+  line.reserve(96);  // the longest line has 81 characters
+  AppendCatalogRecord(record, line);
   return line;
 }
 

@@ -93,5 +93,7 @@ struct CatalogRecord {
 // separators. At most 81 characters when the fields come from the parsers.
 //   LIST.COM    , TOOLS, UTILS 2,      1234,     987,   20, 02-15-88, 09:30:12
 std::string FormatCatalogRecord(const CatalogRecord& record);
+// The same text appended to `out`, for a writer that gathers many lines.
+void AppendCatalogRecord(const CatalogRecord& record, std::string& out);
 
 }  // namespace mirnovet
