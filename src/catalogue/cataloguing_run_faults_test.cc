@@ -24,6 +24,7 @@
 #include "platform/drives.h"
 #include "shell/app.h"
 #include "support/arc_bytes.h"
+#include "support/crlf_lines.h"
 #include "support/recording_terminal.h"
 #include "support/temp_tree.h"
 
@@ -157,24 +158,14 @@ class FaultsTest : public ::testing::Test {
 
 // Every line ends in CR LF and none is torn; gives the number of lines.
 std::size_t WholeLines(const std::string& catalogue) {
-  std::size_t lines = 0;
-  std::size_t at = 0;
-  while (at < catalogue.size()) {
-    const std::size_t end = catalogue.find("\r\n", at);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "torn last line: " << catalogue.substr(at);
-      break;
-    }
-    const std::string line = catalogue.substr(at, end - at);
-    if (!line.starts_with("OLD")) {
-      // 12 + 6 (DISKnn) + 6 (FAULTS) + 9 + 7 + 4 + 8 + 8, and 7 separators
-      EXPECT_EQ(line.size(), 74u) << line;
-      EXPECT_TRUE(line.starts_with("F")) << line;
-    }
-    ++lines;
-    at = end + 2;
+  const std::vector<std::string> lines = testing::CrLfLines(catalogue);
+  for (const std::string& line : lines) {
+    if (line.starts_with("OLD")) continue;
+    // 12 + 6 (DISKnn) + 6 (FAULTS) + 9 + 7 + 4 + 8 + 8, and 7 separators
+    EXPECT_EQ(line.size(), 74u) << line;
+    EXPECT_TRUE(line.starts_with("F")) << line;
   }
-  return lines;
+  return lines.size();
 }
 
 TEST_F(FaultsTest, ACatalogueDiskThatFillsUpKeepsWhatItHadAndWholeArchivesOnly) {

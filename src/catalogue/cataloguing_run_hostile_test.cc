@@ -22,6 +22,7 @@
 #include "platform/headless_terminal.h"
 #include "shell/app.h"
 #include "support/arc_bytes.h"
+#include "support/crlf_lines.h"
 #include "support/run_command.h"
 #include "support/temp_tree.h"
 
@@ -176,15 +177,7 @@ std::multiset<std::string> CataloguedMembers(const std::string& catalogue) {
       "(.{12}), ([^,]{1,8}), HOSTILE, (.{9}), (.{7}), (.{4}), "
       "([0-9]{2}-[0-9]{2}-[0-9]{2}), ([0-9]{2}:[0-9]{2}:[0-9]{2})");
   std::multiset<std::string> members;
-  std::size_t at = 0;
-  while (at < catalogue.size()) {
-    const std::size_t end = catalogue.find("\r\n", at);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "torn last line: " << catalogue.substr(at);
-      break;
-    }
-    const std::string line = catalogue.substr(at, end - at);
-    at = end + 2;
+  for (const std::string& line : testing::CrLfLines(catalogue)) {
     std::smatch match;
     if (!std::regex_match(line, match, kLine)) {
       ADD_FAILURE() << "line out of shape: " << line;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/arc_bytes.h"
+#include "support/crlf_lines.h"
 
 namespace mirnovet {
 namespace {
@@ -55,17 +56,9 @@ std::string Listing(const std::string& hostPath, std::string_view shownName = "A
 
 // Splits at CR LF; a bare CR or LF anywhere would be a broken line.
 std::vector<std::string> Lines(const std::string& listing) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < listing.size()) {
-    const std::size_t end = listing.find("\r\n", at);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "listing does not end with CR LF";
-      break;
-    }
-    lines.push_back(listing.substr(at, end - at));
-    EXPECT_EQ(lines.back().find_first_of("\r\n"), std::string::npos) << lines.back();
-    at = end + 2;
+  std::vector<std::string> lines = testing::CrLfLines(listing);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
   }
   return lines;
 }

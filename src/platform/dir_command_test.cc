@@ -6,23 +6,13 @@
 #include <vector>
 
 #include "console/file_queries.h"
+#include "support/crlf_lines.h"
 #include "support/temp_tree.h"
 
 namespace mirnovet {
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    EXPECT_NE(end, std::string::npos) << "a line without CR LF";
-    if (end == std::string::npos) break;
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
+using testing::CrLfLines;
 
 class DirCommandTest : public ::testing::Test {
  protected:
@@ -53,7 +43,7 @@ void ExpectSummary(const std::string& line, const std::string& count) {
 TEST_F(DirCommandTest, NormalListing) {
   std::string out;
   EXPECT_EQ(RunDir(drives, "A:\\*.ARC", DirForm::kNormal, out), "");
-  const std::vector<std::string> lines = Lines(out);
+  const std::vector<std::string> lines = CrLfLines(out);
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[1], " Volume in drive A is UTILS 2 AND");
@@ -73,7 +63,7 @@ TEST_F(DirCommandTest, NormalListing) {
 TEST_F(DirCommandTest, EveryListedNameOpensItsEntry) {
   std::string out;
   RunDir(drives, "A:\\", DirForm::kNormal, out);
-  const std::vector<std::string> lines = Lines(out);
+  const std::vector<std::string> lines = CrLfLines(out);
   ASSERT_EQ(lines.size(), 10u);
   const char* hostNames[] = {"Games.ARC", "my collection.arc", "OLD.ARC", "readme.txt",
                              "tools.arc"};
@@ -94,7 +84,7 @@ TEST_F(DirCommandTest, WideListing) {
   tree.WriteFile("a/zz", "");
   std::string out;
   EXPECT_EQ(RunDir(drives, "a:", DirForm::kWide, out), "");
-  const std::vector<std::string> lines = Lines(out);
+  const std::vector<std::string> lines = CrLfLines(out);
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[2], " Directory of  A:\\");
   EXPECT_EQ(lines[4],
@@ -108,7 +98,7 @@ TEST_F(DirCommandTest, ASubdirectoryAndItsName) {
   tree.WriteFile("a/OLD.ARC/disk1.arc", "1");
   std::string out;
   EXPECT_EQ(RunDir(drives, "A:\\old.arc", DirForm::kNormal, out), "");
-  const std::vector<std::string> lines = Lines(out);
+  const std::vector<std::string> lines = CrLfLines(out);
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[2], " Directory of  A:\\OLD.ARC");
   EXPECT_EQ(lines[4].substr(0, 12), "DISK1    ARC");

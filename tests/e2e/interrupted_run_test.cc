@@ -15,6 +15,7 @@
 
 #include "catalogue/catalogue_file.h"
 #include "support/arc_bytes.h"
+#include "support/crlf_lines.h"
 #include "support/temp_tree.h"
 #include "support/tmux_session.h"
 
@@ -97,14 +98,7 @@ std::size_t WholeArchives(std::string_view lines, bool lastMayBeCut = false) {
       "03-05-91, 14:07:22");
   std::size_t count = 0;
   std::string archive;
-  while (!lines.empty()) {
-    const std::size_t end = lines.find("\r\n");
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "torn last line: " << lines;
-      return 0;
-    }
-    const std::string line(lines.substr(0, end));
-    lines.remove_prefix(end + 2);
+  for (const std::string& line : CrLfLines(lines)) {
     std::smatch match;
     if (!std::regex_match(line, match, kLine)) {
       ADD_FAILURE() << "line out of shape: " << line;
