@@ -62,6 +62,18 @@ int WriteAll(int fd, std::string_view data) {
   return 0;
 }
 
+// Whether `piece` could be the beginning of a line that a run writes: the
+// lister shows every member name in 12 columns without control characters,
+// and ", " follows it.
+bool CouldBeginCatalogueLine(std::string_view piece) {
+  constexpr std::size_t kNameColumns = 12;
+  constexpr std::string_view kAfterName = ", ";
+  for (const unsigned char c : piece) {
+    if (c < 0x20) return false;
+  }
+  return kAfterName.starts_with(piece.substr(std::min(piece.size(), kNameColumns), 2));
+}
+
 }  // namespace
 
 CatalogueFile::~CatalogueFile() {
@@ -150,7 +162,7 @@ bool MendCatalogueEnd(const std::string& hostPath, std::string& error) {
       const std::string_view text(tail, static_cast<std::size_t>(got));
       const std::size_t lineEnd = text.rfind("\r\n");
       const bool cutOffLine = size % kPage == 0 && lineEnd != std::string_view::npos &&
-                              text.find('\r', lineEnd + 2) == std::string_view::npos;
+                              CouldBeginCatalogueLine(text.substr(lineEnd + 2));
       if (cutOffLine) {
         ok = ::ftruncate(fd, start + static_cast<off_t>(lineEnd) + 2) == 0;
       } else {

@@ -48,11 +48,11 @@ class CatalogueFile {
 // Makes the catalogue at `hostPath` end in a line end before a run appends
 // to it. Signals cannot cut an archive's write short, but SIGKILL can: Linux
 // stops a killed write at a page boundary of the file. A file that ends at a
-// multiple of 4096 bytes in a piece shorter than a catalogue line, after a
-// CR LF, holds exactly such a cut-off line, and the piece is removed. Any
-// other unfinished last line (a file edited by hand) is kept and ended with
-// CR LF. A missing file is left missing. False, with the system's reason in
-// `error`, when the file cannot be mended.
+// multiple of 4096 bytes, after a CR LF, in a piece shorter than a catalogue
+// line that could begin one, holds such a cut-off line, and the piece is
+// removed. Any other unfinished last line (a file edited by hand) is kept
+// and ended with CR LF. A missing file is left missing. False, with the
+// system's reason in `error`, when the file cannot be mended.
 bool MendCatalogueEnd(const std::string& hostPath, std::string& error);
 
 }  // namespace mirnovet

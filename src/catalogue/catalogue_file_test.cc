@@ -72,6 +72,9 @@ TEST_F(CatalogueFileTest, MendingEndsTheFileInALineEnd) {
       {"", ""},
       // Cut off by a kill at a page boundary: the piece goes.
       {killed, killed.substr(0, 4096 - 20)},
+      // At a page boundary too, but no beginning of a catalogue line.
+      {page("a note typed by hand"), page("a note typed by hand") + "\r\n"},
+      {page("TAB\tTAB"), page("TAB\tTAB") + "\r\n"},
       // Unfinished elsewhere, or not after a CR LF: kept and ended.
       {"OLD\r\nhand-typed", "OLD\r\nhand-typed\r\n"},
       {std::string(4094, 'q') + "\nz", std::string(4094, 'q') + "\nz\r\n"},
