@@ -162,10 +162,10 @@ std::string CommandInterpreter::RunPkarcCommand(std::string_view arguments, std:
 namespace {
 
 // O_NONBLOCK: a FIFO without a reader fails at once instead of hanging.
-int OpenForWriting(const std::string& hostPath) {
+int OpenForWriting(const std::string& hostPath, int create = O_CREAT) {
   int fd;
   do {
-    fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    fd = open(hostPath.c_str(), O_WRONLY | create | O_NONBLOCK | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -182,10 +182,11 @@ int CommandInterpreter::OpenRedirection(std::string_view dosName) {
   errno = ENOENT;  // the reason when there is no name or no such directory
   if (dosName.empty()) return -1;
   // A run sends every archive's listing to the same file: the host path
-  // found the last time is tried first, and looked up again only when it
-  // no longer opens.
+  // found the last time is used while that file is there. Once it is gone
+  // the name is looked up again, as the caller that reads the file does: a
+  // name that now leads elsewhere must not bring the old file back.
   if (dosName == lastRedirection_) {
-    const int fd = OpenForWriting(lastRedirectionHost_);
+    const int fd = OpenForWriting(lastRedirectionHost_, 0);
     if (fd >= 0) return fd;
   }
   const std::optional<ResolvedPath> path = drives_.Resolve(dosName, ResolveMode::kCreate);

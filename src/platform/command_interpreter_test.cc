@@ -62,6 +62,19 @@ TEST_F(CommandInterpreterTest, RedirectionIsCreatedThenReplaced) {
   EXPECT_FALSE(ScreenShows("File"));
 }
 
+// The file a command writes is the one its caller finds under the same
+// name, before and after: a remembered host path that no longer exists is
+// looked up again, so a deleted case variant is not brought back.
+TEST_F(CommandInterpreterTest, ARedirectionGoesWhereItsNameLeadsNow) {
+  tree.WriteFile("c/CAT/TEMP0.$$$", "left over");
+  interpreter.Run("dir A:\\*.ARC >C:\\CAT\\temp0.$$$");
+  EXPECT_NE(tree.ReadFile("c/CAT/TEMP0.$$$").find("GAMES    ARC"), std::string::npos);
+  std::filesystem::remove(tree.At("c/CAT/TEMP0.$$$"));
+  interpreter.Run("dir A:\\*.ARC >C:\\CAT\\temp0.$$$");
+  EXPECT_FALSE(tree.Exists("c/CAT/TEMP0.$$$"));
+  EXPECT_NE(tree.ReadFile("c/CAT/temp0.$$$").find("GAMES    ARC"), std::string::npos);
+}
+
 TEST_F(CommandInterpreterTest, RefusedLinesTouchNoFile) {
   tree.WriteFile("c/T", "kept");
   const std::set<std::string> before = AllPaths();
