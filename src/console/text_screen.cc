@@ -96,7 +96,9 @@ std::string TextScreen::PollKey() {
 
 std::string TextScreen::NextKey() {
   Refresh();
-  return terminal_.ReadKey(std::chrono::milliseconds(-1));
+  std::string key = terminal_.ReadKey(std::chrono::milliseconds(-1));
+  keyTakenSinceCommand_ = true;
+  return key;
 }
 
 void TextScreen::Tone(int frequency, double ticks) {
@@ -112,6 +114,14 @@ void TextScreen::ShowCursor(CursorShape shape) {
 }
 
 void TextScreen::BeginExternalCommand() {
+  if (keyTakenSinceCommand_) {
+    // The changes since the key may all have come within the refresh
+    // interval, and a command prints nothing until it ends.
+    keyTakenSinceCommand_ = false;
+    shownShape_ = CursorShape::kUnderline;
+    Refresh();
+    return;
+  }
   ShowCursor(CursorShape::kUnderline);
 }
 

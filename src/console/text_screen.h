@@ -74,7 +74,9 @@ class TextScreen {
   void Tone(int frequency, double ticks);
 
   // Around an external command: the cursor shows at the TextScreen's cursor
-  // while the command runs and keeps its visibility afterwards.
+  // while the command runs and keeps its visibility afterwards. The first
+  // command after a key brings the terminal up to date before it runs, so
+  // that what the key started is on the screen while the command works.
   void BeginExternalCommand();
   void EndExternalCommand();
 
@@ -101,6 +103,7 @@ class TextScreen {
   bool cursorVisible_ = false;
   CursorShape shownShape_ = CursorShape::kHidden;
   std::chrono::steady_clock::time_point lastRefresh_{};
+  bool keyTakenSinceCommand_ = false;
 };
 
 }  // namespace mirnovet

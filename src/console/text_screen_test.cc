@@ -175,5 +175,15 @@ TEST_F(TextScreenTest, ExternalCommandShowsTheCursorOnlyWhileItRuns) {
   EXPECT_EQ(screen.CursorRow(), 21);
 }
 
+TEST_F(TextScreenTest, TheFirstCommandAfterAKeyShowsWhatTheKeyChangedBeforeItRuns) {
+  terminal.TypeKeys({"G", "Q"});
+  screen.NextKey();
+  const int afterKey = terminal.refreshCount();
+  screen.PrintText("WAIT");  // well within the refresh interval of the wait
+  screen.BeginExternalCommand();
+  EXPECT_EQ(terminal.refreshCount(), afterKey + 1);
+  EXPECT_EQ(terminal.lastCursorShape(), CursorShape::kUnderline);
+}
+
 }  // namespace
 }  // namespace mirnovet
