@@ -57,6 +57,17 @@ TEST(StartUpTest, DrawsTheTitleRulesAndPanel) {
   EXPECT_EQ(t.app.mode.word, "");
 }
 
+TEST(StartUpTest, TheDisplayBufferFollowsTheTerminalsColours) {
+  for (const bool colours : {true, false}) {
+    TestApp t;
+    TempTree c;
+    t.drives.Map('C', c.path());
+    t.terminal.SetColours(colours);
+    StartUp(t.app);
+    EXPECT_EQ(t.app.displayBuffer, colours ? DisplayBuffer::kColour : DisplayBuffer::kMonochrome);
+  }
+}
+
 TEST(ShowModeTest, FourAndFiveLetterWordsClearWhatTheyMust) {
   TestApp t;
   t.screen.ClearScreen();

@@ -6,8 +6,9 @@
 
 namespace mirnovet {
 
+// A terminal without colours stands for the monochrome display.
 void ChooseDisplayBuffer(App& app) {
-  app.displayBuffer = DisplayBuffer::kColour;
+  app.displayBuffer = app.screen.HasColours() ? DisplayBuffer::kColour : DisplayBuffer::kMonochrome;
 }
 
 void StartUp(App& app) {
