@@ -85,10 +85,12 @@ struct ArcWalkResult {
 };
 
 // Walks `source` from offset 0, handing every member to `sink`. Reads each
-// header with one ReadAt of at most 29 bytes and never member data beyond
-// it; never trusts a size: each compressed size is checked against the end
-// of the file or the enclosing subdirectory before it is skipped. Iterative,
-// so deep nesting costs no stack.
+// header with one ReadAt of at most 29 bytes, the longest header; after a
+// shorter one (an end marker, a method-1 header) the few bytes that follow
+// come with it and go unused. Member data is never read. Never trusts a
+// size: each compressed size is checked against the end of the file or the
+// enclosing subdirectory before it is skipped. Iterative, so deep nesting
+// costs no stack.
 ArcWalkResult WalkArc(ArcSource& source, ArcMemberSink& sink);
 
 // A short English phrase for a damage kind, e.g. "member name without NUL".
