@@ -38,7 +38,8 @@ bool InputIsGone() {
   return (input.revents & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
 }
 
-// A lone Esc is taken after this long; longer sequences are arrow and function keys.
+// A lone Esc is taken after this long; longer sequences are arrow and function keys,
+// and Alt with a letter or digit.
 constexpr int kEscapeDelayMs = 25;
 constexpr int kFramePauseMs = 20;
 constexpr std::string_view kSizeNotice = "Mirnovet needs a terminal of at least 80 x 25 characters";
@@ -91,6 +92,19 @@ struct CharacterKey {
 };
 constexpr CharacterKey kCharacterKeys[] = {{KEY_ENTER, '\r'}, {KEY_BACKSPACE, '\b'}};
 
+// The PC's Alt+letter and Alt+digit keys, a keyboard row at a time: the
+// row's keys in order and the scan code of the first, after a NUL.
+struct AltKeyRow {
+  std::string_view keys;
+  int firstScanCode;
+};
+constexpr AltKeyRow kAltKeyRows[] = {
+    {"1234567890", 120},
+    {"QWERTYUIOP", 16},
+    {"ASDFGHJKL", 30},
+    {"ZXCVBNM", 44},
+};
+
 std::string KeyForCode(int code) {
   for (const ExtendedKey& key : kExtendedKeys) {
     if (key.code == code) return std::string{'\0', key.scanCode};
@@ -110,6 +124,37 @@ std::string KeyForCharacter(wint_t character) {
     return std::string(1, static_cast<char>(*byte));
   }
   return "";  // nothing in code page 437 to type it with
+}
+
+// The Alt key for a letter (either case) or digit, or "" for any other character.
+std::string AltKeyForCharacter(wint_t character) {
+  if (character >= L'a' && character <= L'z') character -= L'a' - L'A';
+  for (const AltKeyRow& row : kAltKeyRows) {
+    for (std::size_t i = 0; i < row.keys.size(); ++i) {
+      if (static_cast<wint_t>(row.keys[i]) == character) {
+        return std::string{'\0', static_cast<char>(row.firstScanCode + static_cast<int>(i))};
+      }
+    }
+  }
+  return "";
+}
+
+// A terminal sends Alt+X as Esc followed by X. Curses has waited the
+// escape delay after the Esc already, so whatever came with it is there
+// to be read at once; what is no letter or digit goes back for the next
+// read, and the Esc stays an Esc.
+std::string KeyAfterEscape() {
+  wtimeout(stdscr, 0);
+  wint_t next = 0;
+  const int kind = wget_wch(stdscr, &next);
+  if (kind == OK) {
+    std::string key = AltKeyForCharacter(next);
+    if (!key.empty()) return key;
+    unget_wch(static_cast<wchar_t>(next));
+  } else if (kind == KEY_CODE_YES) {
+    ungetch(static_cast<int>(next));
+  }
+  return "\x1b";
 }
 
 // Line-drawing glyphs by LineGlyph; read at run time since the ACS values
@@ -398,8 +443,20 @@ short CursesTerminal::PairFor(int foreground, int background) {
 
 void CursesTerminal::ShowSizeNotice() {
   werase(stdscr);
-  mvwaddnstr(stdscr, 0, 0, kSizeNotice.data(),
-             std::min<int>(COLS, static_cast<int>(kSizeNotice.size())));
+  // Wrapped at blanks so that a narrow terminal shows it whole; a word
+  // longer than a row is broken, and what finds no row is lost.
+  const auto width = static_cast<std::size_t>(std::max(COLS, 1));
+  std::string_view rest = kSizeNotice;
+  for (int row = 0; row < LINES && !rest.empty(); ++row) {
+    std::size_t length = std::min(rest.size(), width);
+    if (length < rest.size()) {
+      const std::size_t blank = rest.rfind(' ', length);
+      if (blank != std::string_view::npos && blank > 0) length = blank;
+    }
+    mvwaddnstr(stdscr, row, 0, rest.data(), static_cast<int>(length));
+    rest.remove_prefix(length);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  }
   drawnValid_ = false;  // the cells come back whole once the terminal is big enough
   if (cursorState_ != 0) cursorState_ = curs_set(0) == ERR ? cursorState_ : 0;
 }
@@ -445,7 +502,7 @@ std::string CursesTerminal::ReadKey(std::chrono::milliseconds timeout) {
       else
         key = KeyForCode(static_cast<int>(input));
     } else if (kind == OK) {
-      key = KeyForCharacter(input);
+      key = input == L'\x1b' ? KeyAfterEscape() : KeyForCharacter(input);
     }
     if (!key.empty()) return key;
     if (kind == ERR && forever && InputIsGone()) {

@@ -116,7 +116,18 @@ TEST(CursesTerminalTest, TurnsTerminalKeysIntoPcKeys) {
       {"\xe2\x95\x90", "\xcd"},  // ═
       {"\xe2\x82\xac"
        "z",
-       "z"},             // € has no code: it is dropped
+       "z"},  // € has no code: it is dropped
+      // Alt and a letter or digit: Esc and the key at once.
+      {"\x1bx", std::string{'\0', 45}},
+      {"\x1bQ", std::string{'\0', 16}},
+      {"\x1b"
+       "5",
+       std::string{'\0', 124}},
+      // Esc and a key without an Alt form: both keys come through.
+      {"\x1b", "\x1b"},
+      {",", ","},
+      {"\x1b", "\x1b"},
+      {"\x1bOA", std::string("\0H", 2)},
       {"\x1b", "\x1b"},  // a lone Esc, taken after the short delay
   };
   std::string typed;

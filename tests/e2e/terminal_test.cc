@@ -72,6 +72,12 @@ TEST(TerminalTest, SmallWindowShowsNoticeUntilItGrows) {
   const std::vector<std::string> screen = StartScreen(DosPathOnC(directory.path()));
   ASSERT_TRUE(tmux.WaitForText(kSizeNotice));
   EXPECT_EQ(tmux.Capture(), kSizeNotice);
+  // A narrower window shows the notice wrapped at blanks.
+  tmux.Resize(40, 10);
+  const std::vector<std::string> wrapped = {"Mirnovet needs a terminal of at least 80",
+                                            "x 25 characters"};
+  EXPECT_TRUE(tmux.WaitUntil([&] { return tmux.CaptureLines() == wrapped; }));
+  EXPECT_EQ(tmux.CaptureLines(), wrapped);
   tmux.Resize(80, 25);
   ASSERT_TRUE(tmux.WaitUntil([&] { return tmux.CaptureLines() == screen; }));
   // Shrinking and growing again keeps the screen; a larger window shows it
