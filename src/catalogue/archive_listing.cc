@@ -4,8 +4,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
+#include "catalogue/file_failure.h"
 #include "catalogue/line_reader.h"
 #include "catalogue/run_paths.h"
 #include "console/window.h"
@@ -35,16 +38,11 @@ void PrintInWindow(App& app, std::string_view text) {
   app.screen.PrintText(text);
 }
 
-// Shows the listing file; returns the number of lines it held. A listing
-// that cannot be opened says so in the window.
-int ShowListing(App& app, const std::string& hostPath) {
+// Shows the listing file; returns the number of lines it held, or -1 with
+// the reason in `error` when it cannot be read.
+int ShowListing(App& app, const std::string& hostPath, std::string& error) {
   LineReader listing;
-  std::string error;
-  if (!listing.Open(hostPath, error)) {
-    PrintInWindow(app, "Cannot read the directory listing: " + error);
-    ScrollWindow(app.screen, kListingWindow);
-    return 0;
-  }
+  if (!listing.Open(hostPath, error)) return -1;
   int lineCount = 0;
   while (!listing.AtEnd()) {
     ++lineCount;
@@ -79,9 +77,24 @@ void ListArchives(App& app) {
   RegisterTemporaryFile(hostListing);
   app.screen.Locate(21, 3);
   app.interpreter.Run(paths.WideDirectoryCommand(pattern));
-  const int lineCount = ShowListing(app, hostListing);
-  if (!hostListing.empty()) ::unlink(hostListing.c_str());
+  // A refused line ran nothing and says so in the window; no listing left
+  // from an earlier time is shown in its place.
+  int lineCount = 0;
+  std::string failure = app.interpreter.RedirectionError();
+  if (!app.interpreter.Refused()) {
+    if (failure.empty()) lineCount = ShowListing(app, hostListing, failure);
+    if (!hostListing.empty() && ::unlink(hostListing.c_str()) != 0 && errno != ENOENT &&
+        failure.empty()) {
+      failure = std::strerror(errno);
+    }
+  }
   UnregisterTemporaryFile(hostListing);
+  if (!failure.empty()) {
+    ReportFileFailure(app, paths.directoryListing, failure);
+    ClearListingArea(app);
+    ShowMode(app, "MENU", false);
+    return;
+  }
 
   if (lineCount == kLinesWithoutArchives) app.screen.PrintText("No archives on this disk");
   ShowMode(app, "PAUSE", false);

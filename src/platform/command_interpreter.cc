@@ -94,7 +94,8 @@ void CommandInterpreter::Run(std::string_view commandLine) {
 
 void CommandInterpreter::RunLine(std::string_view commandLine) {
   redirectionError_.clear();
-  if (IsRefused(commandLine)) {
+  refused_ = IsRefused(commandLine);
+  if (refused_) {
     screen_.PrintLine(kRefused);
     return;
   }

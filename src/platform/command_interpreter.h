@@ -32,6 +32,8 @@ class CommandInterpreter {
   // be made or written ("No space left on device", ...). A caller that reads
   // the file must not take what a failed redirection left there.
   const std::string& RedirectionError() const { return redirectionError_; }
+  // After Run: the line was refused and ran nothing.
+  bool Refused() const { return refused_; }
 
   static constexpr std::string_view kRefused =
       "Refused: a command line may hold one > and no >>, < or |";
@@ -57,6 +59,7 @@ class CommandInterpreter {
   Drives& drives_;
   TextScreen& screen_;
   std::string redirectionError_;
+  bool refused_ = false;
 };
 
 }  // namespace mirnovet

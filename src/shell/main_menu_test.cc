@@ -39,7 +39,7 @@ TEST(MainMenuTest, SelectionAfterEachAction) {
   RecordingTestApp t;
   t.screen.ClearScreen();
   t.app.menu.selection = 1;
-  // Nothing is mapped, so Directory and Go end on their messages, each
+  // Nothing is mapped, so Directory and Go end on their error messages, each
   // after a key ("x"); Directory first asks for its pattern (Enter).
   t.terminal.TypeKeys({"S", "Q", "D", keys::kEnter, "x", "G", "x", "Q", "N", "q", keys::kEsc,
                        keys::kRight, keys::kEsc, "Q", "Q", "Y"});
@@ -59,8 +59,8 @@ TEST(MainMenuTest, SelectionAfterEachAction) {
   EXPECT_EQ(RowText(screens[0], 1).substr(71, 4), "MENU");
   EXPECT_EQ(RowText(screens[8], 3).substr(0, 58), "No  Yes" + std::string(51, ' '));
   // Q in the confirmation matches neither No nor Yes: the one tone besides
-  // the error tone of the run that found no drive.
-  EXPECT_EQ(t.terminal.tones(), (std::vector<ToneRecord>{{160, 5}, {165, 4}}));
+  // the error tones of the listing and the run that found no drive.
+  EXPECT_EQ(t.terminal.tones(), (std::vector<ToneRecord>{{160, 5}, {160, 5}, {165, 4}}));
   EXPECT_TRUE(ScreenIsClear(t.screen));
   EXPECT_EQ(t.terminal.KeysLeft(), 0u);
 }

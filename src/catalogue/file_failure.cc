@@ -1,0 +1,52 @@
+// Failure messages for the files of a listing or a run.
+#include "catalogue/file_failure.h"
+
+#include "console/text_screen.h"
+#include "shell/main_screen.h"
+
+namespace mirnovet {
+namespace {
+
+std::string Message(std::string_view dosPath, std::string_view reason) {
+  std::string message = "Cannot use ";
+  message += dosPath;
+  message += ": ";
+  message += reason;
+  return message;
+}
+
+}  // namespace
+
+std::string FileFailureMessage(std::string_view dosPath, std::string_view reason) {
+  std::string message = Message(dosPath, reason);
+  if (message.size() <= static_cast<std::size_t>(kScreenColumns)) return message;
+  // "C:\" stays; the names after it go from the front until the rest fits.
+  const std::size_t rootEnd = dosPath.find('\\');
+  if (rootEnd != std::string_view::npos) {
+    const std::string_view root = dosPath.substr(0, rootEnd + 1);
+    std::string_view rest = dosPath.substr(rootEnd + 1);
+    for (std::size_t next = rest.find('\\'); next != std::string_view::npos;
+         next = rest.find('\\')) {
+      rest.remove_prefix(next + 1);
+      message = Message(std::string(root) + "...\\" + std::string(rest), reason);
+      if (message.size() <= static_cast<std::size_t>(kScreenColumns)) return message;
+    }
+  }
+  message.resize(kScreenColumns);
+  return message;
+}
+
+void ReportFileFailure(App& app, std::string_view dosPath, std::string_view reason) {
+  TextScreen& screen = app.screen;
+  screen.Tone(160, 5);
+  ClearPromptRows(app);
+  ShowMode(app, "ERROR", true);
+  screen.Locate(3, 1, CursorVisibility::kHidden);
+  screen.PrintText(FileFailureMessage(dosPath, reason));
+  screen.Locate(4, 1, CursorVisibility::kHidden);
+  screen.PrintText("Press any key to continue...");
+  WaitKey(app);
+  ClearPromptRows(app);
+}
+
+}  // namespace mirnovet

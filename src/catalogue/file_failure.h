@@ -1,0 +1,21 @@
+// How a listing or a run reports a file it cannot use: one line on the
+// prompt rows that names the file and the reason, and a key to go on.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shell/app.h"
+
+namespace mirnovet {
+
+// "Cannot use FILE: reason", fitted to one screen row: a path too long for
+// it keeps its drive and as many of its last names as fit, the directories
+// left out written as "...".
+std::string FileFailureMessage(std::string_view dosPath, std::string_view reason);
+
+// Sounds the error tone, shows ERROR and the message on row 3 and "Press any
+// key to continue..." on row 4, waits for a key and clears both rows.
+void ReportFileFailure(App& app, std::string_view dosPath, std::string_view reason);
+
+}  // namespace mirnovet
