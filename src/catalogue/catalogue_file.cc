@@ -80,15 +80,40 @@ CatalogueFile::~CatalogueFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool CatalogueFile::Open(const std::string& hostPath, std::string& error) {
+bool CatalogueFile::Open(const std::string& hostPath, std::string& error,
+                         const std::optional<Identity>& expected) {
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   pending_.clear();
-  fd_ = ::open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) {
-    error = std::strerror(errno);
+  // O_NONBLOCK: a FIFO without a reader fails at once instead of hanging.
+  const int create = expected ? 0 : O_CREAT;
+  const int fd =
+      ::open(hostPath.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | create, 0644);
+  if (fd < 0) {
+    if (expected && errno == ENOENT) {
+      error = "deleted during the run";
+    } else if (errno == ENXIO) {
+      error = "not a regular file";  // a FIFO without a reader
+    } else {
+      error = std::strerror(errno);
+    }
     return false;
   }
-  return true;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    error = std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    error = "not a regular file";
+  } else if (expected && (expected->device != info.st_dev || expected->inode != info.st_ino ||
+                          info.st_size < expected->size)) {
+    error = "replaced during the run";
+  } else {
+    fd_ = fd;
+    identity_ = {info.st_dev, info.st_ino, info.st_size};
+    return true;
+  }
+  ::close(fd);
+  return false;
 }
 
 void CatalogueFile::AppendRecord(const CatalogRecord& record) {
@@ -127,7 +152,10 @@ bool CatalogueFile::WritePending(std::string& error) {
     return false;
   }
   const int failure = WriteAll(fd_, pending_);
-  if (failure == 0) return true;
+  if (failure == 0) {
+    identity_.size = before + static_cast<off_t>(pending_.size());
+    return true;
+  }
   error = std::strerror(failure);
   // A partial write may have put part of a line in the file.
   if (::ftruncate(fd_, before) != 0) {

@@ -2,6 +2,9 @@
 // file always ends in whole lines, and a failed write is taken back out.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,11 +24,26 @@ class CatalogueFile {
   // Closes the file without writing the lines not yet written by Close.
   ~CatalogueFile();
 
+  // Which file was written, and how long it was then, so that a later Open
+  // can tell whether the name still leads to it. A file deleted and made
+  // anew may get the same inode, but not the lines it had.
+  struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+  };
+
   // Opens `hostPath` for appending, creating it (mode 0644 less the umask)
-  // if it does not exist. A file still open is closed first, its lines
-  // dropped. On failure returns false with the system's reason in `error`.
-  bool Open(const std::string& hostPath, std::string& error);
+  // if it does not exist. With `expected`, the file must be that one still:
+  // one deleted or put in its place since is not used. Anything but a
+  // regular file (a FIFO, a device) is refused without waiting on it. A
+  // file still open is closed first, its lines dropped. On failure returns
+  // false with the reason in `error`.
+  bool Open(const std::string& hostPath, std::string& error,
+            const std::optional<Identity>& expected = std::nullopt);
   bool IsOpen() const { return fd_ >= 0; }
+  // The open file, or after a Close that wrote everything, the file closed.
+  Identity identity() const { return identity_; }
 
   // Collects `text` and a CR LF for Close; `text` should hold no line end.
   void AppendLine(std::string_view text);
@@ -42,6 +60,7 @@ class CatalogueFile {
   bool WritePending(std::string& error);
 
   int fd_ = -1;
+  Identity identity_;
   std::string pending_;
 };
 

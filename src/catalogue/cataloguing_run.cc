@@ -7,9 +7,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "catalogue/catalogue_file.h"
+#include "catalogue/file_failure.h"
 #include "catalogue/line_reader.h"
 #include "catalogue/listing_parser.h"
 #include "catalogue/run_paths.h"
@@ -60,12 +63,17 @@ class DiskRun {
   bool CatalogArchive(std::string_view line, const std::string& volumeLabel);
   void Progress(std::string_view text, LineEnd end);
   // Runs a command whose output goes to the temporary file `dosPath`; false
-  // (reported and cleaned up) when that file could not be made or written.
-  bool RunCommand(const std::string& commandLine, const std::string& dosPath);
+  // (reported and cleaned up) when the line was refused because `subject`
+  // holds a character that would redirect it, or when that file could not
+  // be made or written.
+  bool RunCommand(const std::string& commandLine, const std::string& subject,
+                  const std::string& dosPath);
   std::string HostPath(const std::string& dosPath);
   bool OpenForReading(LineReader& reader, const std::string& hostPath, const std::string& dosPath);
   bool Fail(const std::string& dosPath, const std::string& reason);
-  bool RemoveTemporaryFiles();
+  // Deletes both temporary files. One that is there but cannot be deleted
+  // gives false, with its DOS path and the reason.
+  bool RemoveTemporaryFiles(std::string& failedPath, std::string& reason);
 
   App& app_;
   RunPaths paths_;
@@ -75,6 +83,9 @@ class DiskRun {
   // looking them up again for every archive would cost a run of 20,000
   // archives a lookup each time.
   std::string catalogueHost_;
+  // The catalogue this run appends to, once it has been opened: a file
+  // deleted or put in its place during the run is not written to.
+  std::optional<CatalogueFile::Identity> catalogue_;
   LineReader archiverListing_;  // one buffer for every archive's listing
 };
 
@@ -90,14 +101,16 @@ bool DiskRun::Run() {
   if (!MendCatalogueEnd(catalogueHost_, error)) return Fail(paths_.catalogue, error);
 
   app_.screen.Locate(kProgressRow, kProgressColumn);
-  if (!RunCommand(paths_.DirectoryCommand(), paths_.directoryListing)) return false;
+  if (!RunCommand(paths_.DirectoryCommand(), paths_.archivePath, paths_.directoryListing)) {
+    return false;
+  }
   LineReader listing;
   if (!OpenForReading(listing, listingHost_, paths_.directoryListing)) return false;
   std::string volumeLabel;
   if (ReadDirectoryHeader(listing, volumeLabel)) {
-    for (;;) {
+    for (int archives = 0;; ++archives) {
       if (listing.AtEnd()) {
-        Progress("No more archives", LineEnd::kBreak);
+        Progress(archives == 0 ? "No archives found" : "No more archives", LineEnd::kBreak);
         break;
       }
       const std::string_view line = listing.ReadLine();
@@ -106,7 +119,12 @@ bool DiskRun::Run() {
     }
   }
   listing.Close();
-  return RemoveTemporaryFiles();
+  std::string failedPath;
+  if (!RemoveTemporaryFiles(failedPath, error)) {
+    ReportFileFailure(app_, failedPath, error);
+    return false;
+  }
+  return true;
 }
 
 void DiskRun::Announce() {
@@ -149,6 +167,7 @@ bool DiskRun::CatalogArchive(std::string_view line, const std::string& volumeLab
   const ArchiveLine archive = ParseArchiveLine(line);
   Progress("Archive: " + archive.name, LineEnd::kBreak);
   if (!RunCommand(paths_.ArchiverCommand(archive.name, archive.extension),
+                  JoinDosPath(paths_.archivePath, archive.name + "." + archive.extension),
                   paths_.archiverListing)) {
     return false;
   }
@@ -157,7 +176,8 @@ bool DiskRun::CatalogArchive(std::string_view line, const std::string& volumeLab
   if (!OpenForReading(entries, archiverListingHost_, paths_.archiverListing)) return false;
   CatalogueFile catalogue;
   std::string error;
-  if (!catalogue.Open(catalogueHost_, error)) return Fail(paths_.catalogue, error);
+  if (!catalogue.Open(catalogueHost_, error, catalogue_)) return Fail(paths_.catalogue, error);
+  catalogue_ = catalogue.identity();
 
   bool started = false;
   while (!entries.AtEnd()) {
@@ -207,8 +227,10 @@ void DiskRun::Progress(std::string_view text, LineEnd end) {
 // A listing cut short by a full disk would be read as a damaged archive and
 // its torn last line catalogued; a stale one left from an earlier run, where
 // the file cannot be made, would be read as this disk's.
-bool DiskRun::RunCommand(const std::string& commandLine, const std::string& dosPath) {
+bool DiskRun::RunCommand(const std::string& commandLine, const std::string& subject,
+                         const std::string& dosPath) {
   app_.interpreter.Run(commandLine);
+  if (app_.interpreter.Refused()) return Fail(subject, "a path may not hold >, < or |");
   const std::string& error = app_.interpreter.RedirectionError();
   return error.empty() || Fail(dosPath, error);
 }
@@ -225,28 +247,28 @@ bool DiskRun::OpenForReading(LineReader& reader, const std::string& hostPath,
 }
 
 // Reports a file that cannot be used, cleans up and gives the screen back.
+// The first failure is the one named: one while cleaning up is not.
 bool DiskRun::Fail(const std::string& dosPath, const std::string& reason) {
-  TextScreen& screen = app_.screen;
-  RemoveTemporaryFiles();
-  screen.Tone(160, 5);
-  ClearPromptRows(app_);
-  ShowMode(app_, "ERROR", true);
-  screen.Locate(3, 1, CursorVisibility::kHidden);
-  screen.PrintText(std::string("Cannot use ") + dosPath + ": " + reason);
-  screen.Locate(4, 1, CursorVisibility::kHidden);
-  screen.PrintText("Press any key to continue...");
-  WaitKey(app_);
-  ClearPromptRows(app_);
+  std::string ignoredPath, ignoredReason;
+  RemoveTemporaryFiles(ignoredPath, ignoredReason);
+  ReportFileFailure(app_, dosPath, reason);
   return false;
 }
 
 // Deleting a temporary file that was never made is not worth a word.
-bool DiskRun::RemoveTemporaryFiles() {
-  for (const std::string* host : {&listingHost_, &archiverListingHost_}) {
-    if (!host->empty()) ::unlink(host->c_str());
+bool DiskRun::RemoveTemporaryFiles(std::string& failedPath, std::string& reason) {
+  bool ok = true;
+  const std::pair<const std::string*, const std::string*> files[] = {
+      {&listingHost_, &paths_.directoryListing}, {&archiverListingHost_, &paths_.archiverListing}};
+  for (const auto& [host, dosPath] : files) {
+    if (!host->empty() && ::unlink(host->c_str()) != 0 && errno != ENOENT && ok) {
+      ok = false;
+      failedPath = *dosPath;
+      reason = std::strerror(errno);
+    }
     UnregisterTemporaryFile(*host);
   }
-  return true;
+  return ok;
 }
 
 enum class NextStep { kContinue, kQuit };
@@ -266,11 +288,19 @@ NextStep ContinueMenu(App& app) {
   }
 }
 
+// The run window and its shadow, and what a command's message printed in
+// it may have run on to: past its right edge to column 80, and from there
+// on to the rows below, which the main screen does not use.
 void ClearRunWindowArea(App& app) {
-  const std::string blanks(26, ' ');
+  const std::string windowBlanks(27, ' ');  // columns 54-80
   for (int row = 6; row <= 24; ++row) {
     app.screen.Locate(row, 54);
-    app.screen.PrintText(blanks);
+    app.screen.PrintText(windowBlanks);
+  }
+  const std::string leftBlanks(53, ' ');
+  for (int row = kProgressRow; row <= 24; ++row) {
+    app.screen.Locate(row, 1);
+    app.screen.PrintText(leftBlanks);
   }
 }
 

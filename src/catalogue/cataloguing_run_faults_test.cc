@@ -96,7 +96,7 @@ class FaultsTest : public ::testing::Test {
     HookedInterpreter interpreter(drives, screen);
     interpreter.beforeArchive = beforeArchive;
     App app(screen, drives, interpreter);
-    app.settings = {"A:", "C:", temporaryPath, "CATALOG.TXT"};
+    app.settings = {archivePath_, "C:", temporaryPath, "CATALOG.TXT"};
     terminal.Type(failing ? " " : "Q");
     RunResult result;
     try {
@@ -148,6 +148,8 @@ class FaultsTest : public ::testing::Test {
                                std::filesystem::copy_options::overwrite_existing);
     std::ofstream(tree.At("message.out")) << result.message << (result.ended ? "" : "|not ended");
   }
+
+  std::string archivePath_ = "A:";
 
   bool TemporaryFilesLeft(const std::string& relative) const {
     return tree.Exists(relative + "/temp0.$$$") || tree.Exists(relative + "/temp1.$$$");
@@ -264,10 +266,10 @@ TEST_F(FaultsTest, AMissingTemporaryPathIsNamed) {
   EXPECT_FALSE(TemporaryFilesLeft("t"));
 }
 
-// The catalogue is opened anew for every archive: one deleted between two
-// archives comes back with the later archives' lines, one replaced gets them
-// after what the other program wrote.
-TEST_F(FaultsTest, ACatalogueDeletedOrReplacedMidRunGetsTheLaterArchives) {
+// The catalogue is opened anew for every archive. One deleted between two
+// archives, or put in the place of the one the run began with, is not
+// written to: the run stops and says so, and no file is made in its place.
+TEST_F(FaultsTest, ACatalogueDeletedOrReplacedMidRunStopsTheRun) {
   MakeDisk(4, 5);
   const struct {
     const char* what;
@@ -276,19 +278,64 @@ TEST_F(FaultsTest, ACatalogueDeletedOrReplacedMidRunGetsTheLaterArchives) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     tree.WriteFile("c/CATALOG.TXT", kOldLines);
-    const RunResult result = Run(/*failing=*/false, "T:", [&](int archive) {
+    const RunResult result = Run(/*failing=*/true, "T:", [&](int archive) {
       if (archive != 3) return;
       std::filesystem::remove(tree.At("c/CATALOG.TXT"));
       if (!c.replacement.empty()) tree.WriteFile("c/CATALOG.TXT", c.replacement);
     });
     EXPECT_TRUE(result.ended);
-    const std::string catalogue = tree.ReadFile("c/CATALOG.TXT");
-    ASSERT_TRUE(catalogue.starts_with(c.replacement));
-    const std::string added = catalogue.substr(c.replacement.size());
-    EXPECT_EQ(WholeLines(added), 10u);
-    EXPECT_TRUE(added.starts_with("F03_0001.TXT")) << added;
+    EXPECT_EQ(result.message,
+              std::string("Cannot use C:\\CATALOG.TXT: ") + c.what + " during the run");
+    EXPECT_EQ(tree.Exists("c/CATALOG.TXT"), !c.replacement.empty());
+    if (!c.replacement.empty()) {
+      EXPECT_EQ(tree.ReadFile("c/CATALOG.TXT"), c.replacement);
+    }
     EXPECT_FALSE(TemporaryFilesLeft("t"));
   }
+}
+
+// Things that are no catalogue, a temporary file that cannot be deleted and
+// an archive path that would redirect the command line: each is named, and
+// the run ends without waiting on anything.
+TEST_F(FaultsTest, OddFilesAndPathsAreNamed) {
+  MakeDisk(2, 3);
+  tree.MakeDirectory("a/X>Y");
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::string archivePath;
+    std::string message;
+  } cases[] = {
+      {"a FIFO for a catalogue",
+       [&] { ASSERT_EQ(::mkfifo(tree.At("c/CATALOG.TXT").c_str(), 0644), 0); },
+       "A:", "Cannot use C:\\CATALOG.TXT: not a regular file"},
+      {"a refused archive path", [] {}, "A:\\X>Y",
+       "Cannot use A:\\X>Y: a path may not hold >, < or |"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(tree.At("c/CATALOG.TXT"));
+    c.prepare();
+    archivePath_ = c.archivePath;
+    const RunResult result = Run(/*failing=*/true);
+    EXPECT_TRUE(result.ended);
+    EXPECT_EQ(result.message, c.message);
+    EXPECT_FALSE(TemporaryFilesLeft("t"));
+  }
+  archivePath_ = "A:";
+
+  // A directory where the listing was, after it has been read: it cannot be
+  // deleted as a file can.
+  std::filesystem::remove(tree.At("c/CATALOG.TXT"));
+  const RunResult result = Run(/*failing=*/true, "T:", [&](int archive) {
+    if (archive != 1) return;
+    std::filesystem::remove(tree.At("t/temp0.$$$"));
+    tree.MakeDirectory("t/temp0.$$$/in");
+  });
+  EXPECT_TRUE(result.ended);
+  EXPECT_EQ(result.message, "Cannot use T:\\temp0.$$$: Is a directory");
+  EXPECT_EQ(WholeLines(tree.ReadFile("c/CATALOG.TXT")), 6u);
+  EXPECT_FALSE(tree.Exists("t/temp1.$$$"));
 }
 
 }  // namespace

@@ -178,15 +178,19 @@ TEST_F(CatalogArchivesTest, DrivesWithoutArchivesEndTheRunNormally) {
     std::string archivePath;
     std::string note;
   } cases[] = {
-      {"A:", "No more archives"},        // no archive on the disk
-      {"Q:", "No directory listing"},    // a drive that is not ready
-      {"A:\\NOPE", "No more archives"},  // a directory that is not there
+      {"A:", "No archives found"},        // no archive on the disk
+      {"Q:", "No directory listing"},     // a drive that is not ready
+      {"A:\\NOPE", "No archives found"},  // a directory that is not there
   };
   for (const Case& run : cases) {
     t.app.settings.archivePath = run.archivePath;
     t.terminal.Type("Q");
     CatalogArchives(t.app);
     EXPECT_TRUE(Shows(t.terminal.screensAtKeys().back(), run.note)) << run.archivePath;
+    // "Invalid drive specification" runs past the window; none of it stays.
+    for (int row = 10; row <= 24; ++row) {
+      EXPECT_EQ(t.screen.RowText(row), std::string(80, ' ')) << run.archivePath << " " << row;
+    }
     EXPECT_TRUE(TemporaryFilesGone()) << run.archivePath;
     EXPECT_FALSE(c.Exists("CAT/CATALOG.TXT")) << run.archivePath;
   }
