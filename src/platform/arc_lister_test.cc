@@ -175,7 +175,7 @@ TEST(ArcLister, ListsARealArchiveInFixedColumns) {
 // nomarch -lvU prints "NAME<tab>M (Method)<tab>  packed  original  YYYY-MM-DD HH:MM  CRC".
 TEST(ArcLister, AgreesWithNomarchOnEveryFixture) {
   if (std::system("command -v nomarch >/dev/null 2>&1") != 0) GTEST_SKIP() << "no nomarch";
-  for (const char* fixture : {"TEXTS.ARC", "SQUASH.ARC"}) {
+  for (const char* fixture : {"TEXTS.ARC", "SQUASH.ARC", "EDGES.ARC"}) {
     SCOPED_TRACE(fixture);
     const std::vector<std::string> ours = Entries(Lines(Listing(kFixtures + fixture)));
     FILE* pipe = ::popen(("nomarch -lvU '" + kFixtures + fixture + "'").c_str(), "r");
