@@ -67,7 +67,11 @@ TEST_F(PathEntryTest, EntriesAreAcceptedOrTurnedDownAndStoredInUpperCase) {
   for (const Case& entry : cases) {
     const bool accepted = Accepts(entry.typed);
     EXPECT_EQ(accepted, entry.accepted) << entry.typed;
-    EXPECT_EQ(t.app.settings.archivePath, entry.accepted ? entry.stored : "B:") << entry.typed;
+    const std::string shown = entry.accepted ? entry.stored : "B:";
+    EXPECT_EQ(t.app.settings.archivePath, shown) << entry.typed;
+    std::string field = shown.substr(0, 14);
+    field.resize(15, ' ');
+    EXPECT_EQ(t.screen.RowText(7, 19, 33), field) << entry.typed;
   }
 }
 
