@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/arc_lister.h"
 #include "platform/headless_terminal.h"
 #include "support/temp_tree.h"
 
@@ -153,9 +154,17 @@ TEST_F(CommandInterpreterTest, WithoutRedirectionTheOutputIsPrinted) {
   EXPECT_EQ(screen.RowText(7, 10, 17), " File(s)");
 }
 
+// The redirection holds the lister's listing of the archive the name leads
+// to, under the name as typed, and nothing else.
 TEST_F(CommandInterpreterTest, PkarcListsIntoItsRedirection) {
-  interpreter.Run("pkarc v A:\\TOOLS.ARC>C:\\CAT\\temp1.$$$");
-  EXPECT_FALSE(tree.ReadFile("c/CAT/temp1.$$$").empty());
+  const std::string fixture = std::string(MIRNOVET_SOURCE_DIR) + "/tests/fixtures/arc/TEXTS.ARC";
+  std::filesystem::copy_file(fixture, tree.At("a/Texts.arc"));
+  interpreter.Run("pkarc v a:\\TEXTS.ARC>C:\\CAT\\temp1.$$$");
+  std::string expected;
+  WriteArcListing(tree.At("a/Texts.arc"), "a:\\TEXTS.ARC", expected);
+  const std::string listing = tree.ReadFile("c/CAT/temp1.$$$");
+  EXPECT_EQ(listing, expected);
+  EXPECT_NE(listing.find("tiny.txt"), std::string::npos);
   EXPECT_FALSE(ScreenShows("Bad command"));
 }
 
