@@ -145,12 +145,9 @@ bool CatalogueFile::WritePending(std::string& error) {
   // short; elsewhere (a test, a tool) they are held back for the write.
   std::optional<TerminationSignalsHeld> held;
   if (!ExitHandlersInstalled()) held.emplace();
-  // The size the file had before this archive, to cut back to.
-  const off_t before = ::lseek(fd_, 0, SEEK_END);
-  if (before < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
+  // The size the file had before this archive, to cut back to: its size
+  // when it was opened, as nothing else writes to it.
+  const off_t before = identity_.size;
   const int failure = WriteAll(fd_, pending_);
   if (failure == 0) {
     identity_.size = before + static_cast<off_t>(pending_.size());
