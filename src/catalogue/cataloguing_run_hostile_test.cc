@@ -272,8 +272,9 @@ TEST_F(HostileDiskTest, ARunOverBadArchivesEndsReportsEachAndCataloguesEveryGood
   notes["FOLDER.ARC"] = kCannot;
   ASSERT_EQ(::mkfifo(tree.At("a/PIPE.ARC").c_str(), 0644), 0);
   notes["PIPE.ARC"] = kCannot;
-  // A symbolic link that leads nowhere names no file: dir leaves it out.
+  // A symbolic link in a loop: listed, and it cannot be opened.
   ASSERT_EQ(::symlink("LOOP.ARC", tree.At("a/LOOP.ARC").c_str()), 0);
+  notes["LOOP.ARC"] = kCannot;
   WriteArchive("SECRET.ARC", Concat({Member("HIDDEN.TXT", 2), EndMarker()}));
   ::chmod(tree.At("a/SECRET.ARC").c_str(), 0);
   notes["SECRET.ARC"] = kCannot;

@@ -134,7 +134,13 @@ std::optional<std::vector<DirEntry>> ReadDirectory(const std::string& hostDir) {
   while (const dirent* found = readdir(dir)) {
     if (found->d_name[0] == '.') continue;  // ".", ".." and dot-files are hidden
     struct stat info {};
-    if (fstatat(dirFd, found->d_name, &info, 0) != 0) continue;
+    // A symbolic link that leads nowhere, or round in a loop, is listed as
+    // the empty file it looks like, so that whoever opens it hears why not.
+    if (fstatat(dirFd, found->d_name, &info, 0) != 0) {
+      if (fstatat(dirFd, found->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      info.st_mode = S_IFREG;
+      info.st_size = 0;
+    }
     DirEntry entry;
     entry.hostName = found->d_name;
     entry.isDirectory = S_ISDIR(info.st_mode);

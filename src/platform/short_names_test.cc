@@ -1,6 +1,7 @@
 #include "platform/short_names.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -84,14 +85,20 @@ TEST(ShortNamesTest, ReadDirectoryHidesDotFilesAndStatsEachEntry) {
   tree.WriteFile("tools.arc", "12345");
   tree.WriteFile(".hidden", "x");
   tree.MakeDirectory("OLD.ARC");
-  const auto entries = ReadDirectory(tree.path());
+  ASSERT_EQ(::symlink("LOOP.ARC", tree.At("LOOP.ARC").c_str()), 0);
+  auto entries = ReadDirectory(tree.path());
   ASSERT_TRUE(entries);
-  ASSERT_EQ(entries->size(), 2u);
-  EXPECT_EQ((*entries)[0].hostName, "OLD.ARC");
-  EXPECT_TRUE((*entries)[0].isDirectory);
-  EXPECT_EQ((*entries)[1].ShortName(), "TOOLS.ARC");
-  EXPECT_EQ((*entries)[1].size, 5u);
-  EXPECT_FALSE((*entries)[1].isDirectory);
+  ASSERT_EQ(entries->size(), 3u);
+  std::sort(entries->begin(), entries->end(),
+            [](const DirEntry& x, const DirEntry& y) { return x.hostName < y.hostName; });
+  EXPECT_EQ((*entries)[0].hostName, "LOOP.ARC");  // a link in a loop: an empty file
+  EXPECT_FALSE((*entries)[0].isDirectory);
+  EXPECT_EQ((*entries)[0].size, 0u);
+  EXPECT_EQ((*entries)[1].hostName, "OLD.ARC");
+  EXPECT_TRUE((*entries)[1].isDirectory);
+  EXPECT_EQ((*entries)[2].ShortName(), "TOOLS.ARC");
+  EXPECT_EQ((*entries)[2].size, 5u);
+  EXPECT_FALSE((*entries)[2].isDirectory);
   EXPECT_FALSE(ReadDirectory(tree.At("missing")));
 }
 
