@@ -26,7 +26,8 @@ class TerminationSignalsHeld {
   TerminationSignalsHeld() {
     sigset_t held;
     sigemptyset(&held);
-    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ}) sigaddset(&held, signal);
+    for (const int signal : kExitSignals) sigaddset(&held, signal);
+    sigaddset(&held, SIGXFSZ);
     ::sigprocmask(SIG_BLOCK, &held, &previous_);
   }
   ~TerminationSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
@@ -141,15 +142,22 @@ bool CatalogueFile::Close(std::string& error) {
 
 bool CatalogueFile::WritePending(std::string& error) {
   if (pending_.empty()) return true;
-  // The program's own handlers already keep signals from cutting a write
-  // short; elsewhere (a test, a tool) they are held back for the write.
-  std::optional<TerminationSignalsHeld> held;
-  if (!ExitHandlersInstalled()) held.emplace();
   // The size the file had before this archive, to cut back to: its size
   // when it was opened, as nothing else writes to it.
   const off_t before = identity_.size;
+  // A signal that ends the program between a short write and the cutting
+  // back must not leave part of a line: the program's own handlers cut the
+  // file back themselves (at no cost here); elsewhere (a test, a tool) the
+  // signals are held back for the write.
+  std::optional<TerminationSignalsHeld> held;
+  if (ExitHandlersInstalled()) {
+    ArmCutBack(fd_, before);
+  } else {
+    held.emplace();
+  }
   const int failure = WriteAll(fd_, pending_);
   if (failure == 0) {
+    DisarmCutBack();
     identity_.size = before + static_cast<off_t>(pending_.size());
     return true;
   }
@@ -159,6 +167,7 @@ bool CatalogueFile::WritePending(std::string& error) {
     error += "; the lines written in part could not be removed: ";
     error += std::strerror(errno);
   }
+  DisarmCutBack();
   if (failure == EFBIG && held) held->DiscardFileSizeSignal();
   return false;
 }
@@ -167,7 +176,8 @@ bool MendCatalogueEnd(const std::string& hostPath, std::string& error) {
   // The longest catalogue line is 81 characters; a killed write leaves less.
   constexpr off_t kLongestLine = 81;
   constexpr off_t kPage = 4096;
-  const int fd = ::open(hostPath.c_str(), O_RDWR | O_CLOEXEC);
+  // As Open: a FIFO or a device is never waited on, nor taken as a terminal.
+  const int fd = ::open(hostPath.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return true;
     error = std::strerror(errno);
@@ -181,6 +191,7 @@ bool MendCatalogueEnd(const std::string& hostPath, std::string& error) {
     const off_t start = std::max<off_t>(0, size - static_cast<off_t>(sizeof tail));
     const ssize_t got = ::pread(fd, tail, static_cast<std::size_t>(size - start), start);
     ok = got == size - start;
+    if (!ok && got >= 0) errno = EIO;  // the file shrank under us
     if (ok && tail[got - 1] == '\r') {
       ok = ::pwrite(fd, "\n", 1, size) == 1;  // a whole line but for its LF
     } else if (ok && tail[got - 1] != '\n') {

@@ -248,7 +248,7 @@ class ExitSignalsBlocked {
   ExitSignalsBlocked() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signalNumber);
+    for (int signalNumber : kExitSignals) sigaddset(&set, signalNumber);
     sigprocmask(SIG_BLOCK, &set, &previous_);
   }
   ~ExitSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
@@ -289,19 +289,22 @@ void UpdateTerminal() {
 // plain Esc [ A. The keypad mode is therefore switched on again as soon as
 // the program continues. Fixed storage: it is used by a signal handler.
 std::array<char, 64> keypadOnSequence{};
-std::size_t keypadOnLength = 0;
+volatile std::sig_atomic_t keypadOnLength = 0;
 
 extern "C" void HandleContinue(int /*signalNumber*/) {
   if (keypadOnLength == 0) return;
-  const ssize_t written = write(STDOUT_FILENO, keypadOnSequence.data(), keypadOnLength);
+  const int savedErrno = errno;  // the interrupted code may be about to read it
+  const ssize_t written =
+      write(STDOUT_FILENO, keypadOnSequence.data(), static_cast<std::size_t>(keypadOnLength));
   static_cast<void>(written);  // nothing to be done when the terminal is gone
+  errno = savedErrno;
 }
 
 void RestoreKeypadOnResume() {
   const std::string smkx = Capability("smkx");
   if (smkx.size() > keypadOnSequence.size()) return;
   std::memcpy(keypadOnSequence.data(), smkx.data(), smkx.size());
-  keypadOnLength = smkx.size();
+  keypadOnLength = static_cast<std::sig_atomic_t>(smkx.size());
   struct sigaction action {};
   action.sa_handler = HandleContinue;
   sigemptyset(&action.sa_mask);

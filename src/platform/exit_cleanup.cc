@@ -16,8 +16,6 @@
 namespace mirnovet {
 namespace {
 
-constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
 // A slot is published by setting `used` after the path is in place and
 // withdrawn by clearing `used` before the path changes, so a handler that
 // interrupts either never sees half a path.
@@ -36,9 +34,17 @@ struct TerminalRestore {
 };
 TerminalRestore terminalRestore;
 
+struct CutBack {
+  volatile std::sig_atomic_t armed = 0;
+  int fd = -1;
+  off_t size = 0;
+};
+CutBack cutBack;
+
+// `active` is cleared only once the terminal is back, so that a signal that
+// interrupts an orderly restore still finds one to make.
 void RestoreTerminal() noexcept {
   if (!terminalRestore.active) return;
-  terminalRestore.active = 0;
   std::size_t done = 0;
   while (done < terminalRestore.length) {
     const ssize_t n = write(terminalRestore.fd, terminalRestore.sequence.data() + done,
@@ -47,6 +53,7 @@ void RestoreTerminal() noexcept {
     done += static_cast<std::size_t>(n);
   }
   tcsetattr(terminalRestore.fd, TCSAFLUSH, &terminalRestore.saved);
+  terminalRestore.active = 0;
 }
 
 void RemoveTemporaryFiles() noexcept {
@@ -140,7 +147,23 @@ void InstallExitHandlers() {
   previousTerminate = std::set_terminate(TerminateAfterCleanup);
 }
 
+void ArmCutBack(int fd, off_t size) {
+  cutBack.fd = fd;
+  cutBack.size = size;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  cutBack.armed = 1;
+}
+
+void DisarmCutBack() {
+  cutBack.armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
 void RunEmergencyCleanup() noexcept {
+  if (cutBack.armed) {
+    const int ignored = ftruncate(cutBack.fd, cutBack.size);
+    static_cast<void>(ignored);  // nothing more can be done on the way out
+  }
   RestoreTerminal();
   RemoveTemporaryFiles();
 }

@@ -1,16 +1,22 @@
 // What must happen however the program ends: the terminal goes back to its
-// normal state and the temporary files go away, also on SIGINT, SIGTERM and
-// SIGHUP (exit status 128 + signal). Everything the signal handler uses
-// lives in fixed static storage and is touched only with async-signal-safe
-// calls.
+// normal state, a catalogue write cut short is taken back out, and the
+// temporary files go away, also on SIGINT, SIGTERM, SIGHUP and SIGQUIT
+// (exit status 128 + signal). Everything the signal handler uses lives in
+// fixed static storage and is touched only with async-signal-safe calls.
 #pragma once
 
+#include <sys/types.h>
+
+#include <csignal>
 #include <string>
 #include <string_view>
 
 struct termios;
 
 namespace mirnovet {
+
+// The signals that end the program through its clean-up.
+inline constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The temporary files that a signal should remove. At most
 // kMaxTemporaryFiles paths of at most kMaxTemporaryPathLength bytes are kept;
@@ -36,9 +42,15 @@ void ForgetTerminalRestore();
 // that curses keeps its own hands off these signals.
 void InstallExitHandlers();
 
-// True once InstallExitHandlers has run: no signal but SIGKILL then ends
-// the program in the middle of a write to a regular file.
+// True once InstallExitHandlers has run: a signal that ends the program
+// then first cuts an armed catalogue back (see ArmCutBack).
 bool ExitHandlersInstalled();
+
+// While one archive's lines go into the catalogue: should a signal end the
+// program before DisarmCutBack, the file open as `fd` is first cut back to
+// `size`, so that no part of an archive's lines stays in it.
+void ArmCutBack(int fd, off_t size);
+void DisarmCutBack();
 
 // Restores the terminal (when a restore is set) and removes the registered
 // temporary files. Async-signal-safe.

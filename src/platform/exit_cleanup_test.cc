@@ -2,6 +2,7 @@
 // signal really ends.
 #include "platform/exit_cleanup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -39,7 +41,7 @@ class ExitCleanupTest : public ::testing::Test {
 };
 
 TEST_F(ExitCleanupTest, SignalRestoresTerminalThenRemovesRegisteredFilesAndExits) {
-  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signalNumber : kExitSignals) {
     SCOPED_TRACE(signalNumber);
     for (const char* name : {"temp0.$$$", "temp1.$$$", "catalog.txt"}) Create(name);
     int restore[2];
@@ -53,6 +55,10 @@ TEST_F(ExitCleanupTest, SignalRestoresTerminalThenRemovesRegisteredFilesAndExits
       RegisterTemporaryFile(Path("temp0.$$$"));
       RegisterTemporaryFile(Path("temp1.$$$"));
       UnregisterTemporaryFile(Path("temp1.$$$"));  // its owner has taken care of it
+      // A catalogue write cut short: the part of a line goes again.
+      const int catalogue = open(Path("catalog.txt").c_str(), O_WRONLY | O_APPEND);
+      ArmCutBack(catalogue, 3);
+      if (write(catalogue, "PART OF A LI", 12) != 12) _exit(98);
       raise(signalNumber);
       _exit(99);  // not reached
     }
@@ -71,6 +77,7 @@ TEST_F(ExitCleanupTest, SignalRestoresTerminalThenRemovesRegisteredFilesAndExits
     EXPECT_FALSE(Exists(Path("temp0.$$$")));
     EXPECT_TRUE(Exists(Path("temp1.$$$")));
     EXPECT_TRUE(Exists(Path("catalog.txt")));
+    EXPECT_EQ(std::filesystem::file_size(Path("catalog.txt")), 3u);
   }
 }
 
