@@ -24,7 +24,9 @@ namespace {
 // "/tmp/bench/scratch" as drive C:'s current directory: "tmp\bench\scratch".
 std::string DosDirectory(const std::string& hostDir) {
   std::string directory;
-  for (const char c : hostDir.substr(hostDir.find_first_not_of('/'))) {
+  const std::size_t first = hostDir.find_first_not_of('/');
+  if (first == std::string::npos) return directory;  // "/": the root
+  for (const char c : hostDir.substr(first)) {
     directory += c == '/' ? '\\' : c;
   }
   while (!directory.empty() && directory.back() == '\\') directory.pop_back();

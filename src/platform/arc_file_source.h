@@ -19,7 +19,7 @@ enum class ArcFileKind : std::uint8_t {
   kOther,  // socket or anything else that is not a regular file
 };
 
-// An open regular file. Move-only; closes the descriptor when destroyed.
+// An open regular file, not copyable; closes the descriptor when destroyed.
 class ArcFile : public ArcSource {
  public:
   // Looks at `hostPath` with stat before opening it, so that a FIFO or a

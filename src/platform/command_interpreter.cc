@@ -171,7 +171,7 @@ int OpenForWriting(const std::string& hostPath, int create = O_CREAT) {
   return fd;
 }
 
-// "C:\CAT	emp1.$$$": a name that means the same whatever the current
+// "C:\CAT\temp1.$$$": a name that means the same whatever the current
 // directories are.
 bool IsAbsolute(std::string_view dosName) {
   return dosName.size() >= 3 && dosName[1] == ':' && (dosName[2] == '\\' || dosName[2] == '/');

@@ -37,8 +37,9 @@ bool IsValidShortName(std::string_view name);
 void AssignShortNames(std::vector<DirEntry>& entries);
 
 // Reads the host directory `hostDir` with one readdir pass and one stat per
-// entry. Dot-files, "." and ".." are left out, and so are entries that cannot
-// be stat'ed (a dangling symlink). The result is in host byte order of the
+// entry. Dot-files, "." and ".." are left out; a symbolic link that leads
+// nowhere or loops is an empty file, and an entry that cannot be looked at
+// at all is left out. The result is in host byte order of the
 // names, short names assigned. nullopt when the directory cannot be opened.
 std::optional<std::vector<DirEntry>> ReadDirectory(const std::string& hostDir);
 

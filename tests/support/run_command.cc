@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -38,13 +39,18 @@ void DrainPipes(int outFd, int errFd, CommandResult& result) {
   std::string* sinks[2] = {&result.output, &result.error};
   int open = 2;
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) continue;
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("poll failed");
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
       } else {
         close(fds[i].fd);
         fds[i].fd = -1;
@@ -59,19 +65,31 @@ void DrainPipes(int outFd, int errFd, CommandResult& result) {
 CommandResult RunCommand(const std::vector<std::string>& argv,
                          const std::vector<std::string>& environment) {
   int outPipe[2];
-  int errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+  int errPipe[2] = {-1, -1};
+  if (pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  auto closeAll = [&] {
+    for (const int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
+      if (fd >= 0) close(fd);
+    }
+  };
+  if (pipe2(errPipe, O_CLOEXEC) != 0) {
+    closeAll();
     throw std::runtime_error("pipe failed");
   }
   const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid < 0) {
+    closeAll();
+    throw std::runtime_error("fork failed");
+  }
   if (pid == 0) ExecChild(argv, environment, outPipe[1], errPipe[1]);
   close(outPipe[1]);
   close(errPipe[1]);
   CommandResult result;
   DrainPipes(outPipe[0], errPipe[0], result);
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
