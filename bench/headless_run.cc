@@ -17,7 +17,7 @@
 #include "platform/headless_terminal.h"
 #include "shell/app.h"
 #include "shell/main_menu.h"
-#include "shell/main_screen.h"
+#include "shell/startup.h"
 
 namespace {
 

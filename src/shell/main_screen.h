@@ -1,6 +1,5 @@
-// Start-up and the fixed parts of the main screen: the display buffer, the
-// Settings' defaults, the title lines, the settings panel, the mode word,
-// and the two small helpers that every menu and prompt uses.
+// The fixed parts of the main screen: the title lines, the settings panel,
+// the mode word, and the small helpers that every menu and prompt uses.
 #pragma once
 
 #include <string_view>
@@ -9,12 +8,9 @@
 
 namespace mirnovet {
 
-// Clears the screen and draws everything that stands before the first menu.
-void StartUp(App& app);
-
-void ChooseDisplayBuffer(App& app);
-void InitSettings(App& app);
+// The title on row 1 and the rules on rows 2 and 5.
 void DrawTitleLines(App& app);
+// The labels and the three paths and catalogue file name on rows 6 to 9.
 void DrawSettingsPanel(App& app);
 
 // Makes (word, blinking) the ModeIndicator and paints it at row 1 from column 72.

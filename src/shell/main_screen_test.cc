@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/drives.h"
+#include "shell/startup.h"
 #include "support/temp_tree.h"
 #include "support/test_app.h"
 

@@ -5,7 +5,7 @@
 #include "platform/command_interpreter.h"
 #include "platform/drives.h"
 #include "shell/main_menu.h"
-#include "shell/main_screen.h"
+#include "shell/startup.h"
 
 namespace mirnovet {
 

@@ -1,4 +1,6 @@
 // Start-up: the display, the Settings' defaults and the fixed screen.
+#include "shell/startup.h"
+
 #include <string>
 
 #include "console/file_queries.h"
