@@ -1,33 +1,42 @@
 // Line editing keys for ReadLine.
 #include "console/line_editor.h"
 
+#include "platform/pc_keys.h"
+
 namespace mirnovet {
-namespace {
-
-constexpr char kScanLeft = 75, kScanRight = 77, kScanHome = 71, kScanEnd = 79;
-constexpr char kScanInsert = 82, kScanDelete = 83;
-
-}  // namespace
 
 LineEditor::Outcome LineEditor::HandleKey(const std::string& key) {
   if (key.size() == 2 && key[0] == '\0') {
     switch (key[1]) {
-      case kScanLeft: if (caret_ > 0) --caret_; break;
-      case kScanRight: if (caret_ < text_.size()) ++caret_; break;
-      case kScanHome: caret_ = 0; break;
-      case kScanEnd: caret_ = text_.size(); break;
-      case kScanInsert: insertMode_ = !insertMode_; break;
-      case kScanDelete: if (caret_ < text_.size()) text_.erase(caret_, 1); break;
-      default: break;
+      case scan::kLeft:
+        if (caret_ > 0) --caret_;
+        break;
+      case scan::kRight:
+        if (caret_ < text_.size()) ++caret_;
+        break;
+      case scan::kHome:
+        caret_ = 0;
+        break;
+      case scan::kEnd:
+        caret_ = text_.size();
+        break;
+      case scan::kInsert:
+        insertMode_ = !insertMode_;
+        break;
+      case scan::kDelete:
+        if (caret_ < text_.size()) text_.erase(caret_, 1);
+        break;
+      default:
+        break;
     }
     return Outcome::kEditing;
   }
   if (key.size() != 1) return Outcome::kEditing;
   const auto c = static_cast<unsigned char>(key[0]);
-  if (c == '\r') return Outcome::kDone;
-  if (c == '\b') {
+  if (c == keys::kEnterCharacter) return Outcome::kDone;
+  if (c == keys::kBackspaceCharacter) {
     if (caret_ > 0) text_.erase(--caret_, 1);
-  } else if (c == 27) {
+  } else if (c == keys::kEscCharacter) {
     text_.clear();
     caret_ = 0;
   } else if (c >= 32 && c != 127) {

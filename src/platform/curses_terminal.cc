@@ -24,6 +24,7 @@
 
 #include "platform/cp437.h"
 #include "platform/exit_cleanup.h"
+#include "platform/pc_keys.h"
 
 namespace mirnovet {
 namespace {
@@ -38,8 +39,9 @@ bool InputIsGone() {
   return (input.revents & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
 }
 
-// A lone Esc is taken after this long; longer sequences are arrow and function keys,
-// and Alt with a letter or digit.
+// A lone Esc is taken after this long; longer sequences are arrow and function keys.
+// An Esc and a letter that come together (Alt+letter, or keys typed ahead
+// while the program was busy) stay two keys, in the order they came.
 constexpr int kEscapeDelayMs = 25;
 constexpr int kFramePauseMs = 20;
 constexpr std::string_view kSizeNotice = "Mirnovet needs a terminal of at least 80 x 25 characters";
@@ -55,34 +57,16 @@ struct ExtendedKey {
   char scanCode;
 };
 constexpr ExtendedKey kExtendedKeys[] = {
-    {KEY_UP, 72},
-    {KEY_DOWN, 80},
-    {KEY_LEFT, 75},
-    {KEY_RIGHT, 77},
-    {KEY_HOME, 71},
-    {KEY_END, 79},
-    {KEY_PPAGE, 73},
-    {KEY_NPAGE, 81},
-    {KEY_IC, 82},
-    {KEY_DC, 83},
-    {KEY_A1, 71},
-    {KEY_A3, 73},
-    {KEY_B2, 76},
-    {KEY_C1, 79},
-    {KEY_C3, 81},
-    {KEY_BTAB, 15},
-    {KEY_F(1), 59},
-    {KEY_F(2), 60},
-    {KEY_F(3), 61},
-    {KEY_F(4), 62},
-    {KEY_F(5), 63},
-    {KEY_F(6), 64},
-    {KEY_F(7), 65},
-    {KEY_F(8), 66},
-    {KEY_F(9), 67},
-    {KEY_F(10), 68},
-    {KEY_F(11), static_cast<char>(133)},
-    {KEY_F(12), static_cast<char>(134)},
+    {KEY_UP, scan::kUp},         {KEY_DOWN, scan::kDown},      {KEY_LEFT, scan::kLeft},
+    {KEY_RIGHT, scan::kRight},   {KEY_HOME, scan::kHome},      {KEY_END, scan::kEnd},
+    {KEY_PPAGE, scan::kPageUp},  {KEY_NPAGE, scan::kPageDown}, {KEY_IC, scan::kInsert},
+    {KEY_DC, scan::kDelete},     {KEY_A1, scan::kHome},        {KEY_A3, scan::kPageUp},
+    {KEY_B2, scan::kCentre},     {KEY_C1, scan::kEnd},         {KEY_C3, scan::kPageDown},
+    {KEY_BTAB, scan::kShiftTab}, {KEY_F(1), scan::kF1},        {KEY_F(2), scan::kF1 + 1},
+    {KEY_F(3), scan::kF1 + 2},   {KEY_F(4), scan::kF1 + 3},    {KEY_F(5), scan::kF1 + 4},
+    {KEY_F(6), scan::kF1 + 5},   {KEY_F(7), scan::kF1 + 6},    {KEY_F(8), scan::kF1 + 7},
+    {KEY_F(9), scan::kF1 + 8},   {KEY_F(10), scan::kF1 + 9},   {KEY_F(11), scan::kF11},
+    {KEY_F(12), scan::kF12},
 };
 
 // Curses key codes that stand for a character key.
@@ -90,20 +74,8 @@ struct CharacterKey {
   int code;
   char character;
 };
-constexpr CharacterKey kCharacterKeys[] = {{KEY_ENTER, '\r'}, {KEY_BACKSPACE, '\b'}};
-
-// The PC's Alt+letter and Alt+digit keys, a keyboard row at a time: the
-// row's keys in order and the scan code of the first, after a NUL.
-struct AltKeyRow {
-  std::string_view keys;
-  int firstScanCode;
-};
-constexpr AltKeyRow kAltKeyRows[] = {
-    {"1234567890", 120},
-    {"QWERTYUIOP", 16},
-    {"ASDFGHJKL", 30},
-    {"ZXCVBNM", 44},
-};
+constexpr CharacterKey kCharacterKeys[] = {{KEY_ENTER, keys::kEnterCharacter},
+                                           {KEY_BACKSPACE, keys::kBackspaceCharacter}};
 
 std::string KeyForCode(int code) {
   for (const ExtendedKey& key : kExtendedKeys) {
@@ -124,37 +96,6 @@ std::string KeyForCharacter(wint_t character) {
     return std::string(1, static_cast<char>(*byte));
   }
   return "";  // nothing in code page 437 to type it with
-}
-
-// The Alt key for a letter (either case) or digit, or "" for any other character.
-std::string AltKeyForCharacter(wint_t character) {
-  if (character >= L'a' && character <= L'z') character -= L'a' - L'A';
-  for (const AltKeyRow& row : kAltKeyRows) {
-    for (std::size_t i = 0; i < row.keys.size(); ++i) {
-      if (static_cast<wint_t>(row.keys[i]) == character) {
-        return std::string{'\0', static_cast<char>(row.firstScanCode + static_cast<int>(i))};
-      }
-    }
-  }
-  return "";
-}
-
-// A terminal sends Alt+X as Esc followed by X. Curses has waited the
-// escape delay after the Esc already, so whatever came with it is there
-// to be read at once; what is no letter or digit goes back for the next
-// read, and the Esc stays an Esc.
-std::string KeyAfterEscape() {
-  wtimeout(stdscr, 0);
-  wint_t next = 0;
-  const int kind = wget_wch(stdscr, &next);
-  if (kind == OK) {
-    std::string key = AltKeyForCharacter(next);
-    if (!key.empty()) return key;
-    unget_wch(static_cast<wchar_t>(next));
-  } else if (kind == KEY_CODE_YES) {
-    ungetch(static_cast<int>(next));
-  }
-  return "\x1b";
 }
 
 // Line-drawing glyphs by LineGlyph; read at run time since the ACS values
@@ -505,7 +446,7 @@ std::string CursesTerminal::ReadKey(std::chrono::milliseconds timeout) {
       else
         key = KeyForCode(static_cast<int>(input));
     } else if (kind == OK) {
-      key = input == L'\x1b' ? KeyAfterEscape() : KeyForCharacter(input);
+      key = KeyForCharacter(input);
     }
     if (!key.empty()) return key;
     if (kind == ERR && forever && InputIsGone()) {

@@ -117,13 +117,10 @@ TEST(CursesTerminalTest, TurnsTerminalKeysIntoPcKeys) {
       {"\xe2\x82\xac"
        "z",
        "z"},  // € has no code: it is dropped
-      // Alt and a letter or digit: Esc and the key at once.
-      {"\x1bx", std::string{'\0', 45}},
-      {"\x1bQ", std::string{'\0', 16}},
-      {"\x1b"
-       "5",
-       std::string{'\0', 124}},
-      // Esc and a key without an Alt form: both keys come through.
+      // Esc and a letter at once (typed ahead, or Alt+letter): both keys
+      // come through, in order.
+      {"\x1b", "\x1b"},
+      {"q", "q"},
       {"\x1b", "\x1b"},
       {",", ","},
       {"\x1b", "\x1b"},

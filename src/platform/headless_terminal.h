@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc_keys.h"  // the keys tests type
 #include "platform/terminal.h"
 
 namespace mirnovet {
@@ -52,29 +53,5 @@ class HeadlessTerminal : public Terminal {
   CursorShape lastCursorShape_ = CursorShape::kHidden;
   bool colours_ = true;
 };
-
-// PC key strings for the extended keys.
-namespace keys {
-inline const std::string kEnter = "\r";
-inline const std::string kEsc = "\x1b";
-inline const std::string kBackspace = "\b";
-inline const std::string kTab = "\t";
-inline std::string Extended(char scanCode) {
-  return std::string{'\0', scanCode};
-}
-inline const std::string kUp = Extended(72);
-inline const std::string kDown = Extended(80);
-inline const std::string kLeft = Extended(75);
-inline const std::string kRight = Extended(77);
-inline const std::string kHome = Extended(71);
-inline const std::string kEnd = Extended(79);
-inline const std::string kPageUp = Extended(73);
-inline const std::string kPageDown = Extended(81);
-inline const std::string kInsert = Extended(82);
-inline const std::string kDelete = Extended(83);
-inline std::string Function(int n) {
-  return Extended(static_cast<char>(58 + n));
-}  // F1-F10
-}  // namespace keys
 
 }  // namespace mirnovet

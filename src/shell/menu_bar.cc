@@ -1,6 +1,7 @@
 // RunMenu: painting the menu bar and its key loop.
 #include "shell/menu_bar.h"
 
+#include "platform/pc_keys.h"
 #include "shell/main_screen.h"
 
 namespace mirnovet {
@@ -10,10 +11,6 @@ constexpr int kNamesRow = 3;
 constexpr int kDescriptionRow = 4;
 constexpr int kBarWidth = 58;
 constexpr std::string_view kSeparator = "  ";
-constexpr char kEnter = 13;
-constexpr char kEsc = 27;
-constexpr char kRightScanCode = 'M';
-constexpr char kLeftScanCode = 'K';
 constexpr int kLastUnfoldedCode = 90;  // 'Z'
 constexpr int kFoldDistance = 32;
 constexpr int kToneFrequency = 165;
@@ -111,13 +108,13 @@ std::string RunMenu(App& app) {
   for (;;) {
     const std::string key = app.screen.NextKey();
     if (key.empty()) continue;
-    if (key.size() == 2 && (key[1] == kRightScanCode || key[1] == kLeftScanCode)) {
-      menu.selection += key[1] == kRightScanCode ? 1 : -1;
+    if (key == keys::kRight || key == keys::kLeft) {
+      menu.selection += key == keys::kRight ? 1 : -1;
       MoveHighlight(app);
       continue;
     }
-    if (key.size() == 1 && key[0] == kEnter) return menu.Item(menu.selection).name.substr(0, 1);
-    if (key.size() == 1 && key[0] == kEsc) return "ESC";
+    if (key == keys::kEnter) return menu.Item(menu.selection).name.substr(0, 1);
+    if (key == keys::kEsc) return "ESC";
     const std::string choice = MatchLetter(menu, Folded(key));
     if (!choice.empty()) return choice;
     app.screen.Tone(kToneFrequency, kToneTicks);
