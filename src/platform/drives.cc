@@ -293,9 +293,9 @@ Drives Drives::FromEnvironment() {
     }
     if (!drives.IsMapped(letter)) continue;
     if (const char* label = std::getenv(("MIRNOVET_LABEL_" + suffix).c_str())) {
-      drives.SetLabel(letter, label);
+      drives.SetLabel(letter, DosLabel(label));
     } else if (auto systemLabel = FileSystemLabel(drives.HostRoot(letter))) {
-      drives.SetLabel(letter, *systemLabel);
+      drives.SetLabel(letter, DosLabel(*systemLabel));
     }
   }
   drives.StartInWorkingDirectory();

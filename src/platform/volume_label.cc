@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
+
+#include "platform/cp437.h"
 
 #ifdef MIRNOVET_HAVE_BLKID
 #include <blkid/blkid.h>
@@ -50,7 +53,42 @@ std::string DeviceMountedAt(const std::string& mountPoint) {
   return device;
 }
 
+constexpr std::size_t kDosLabelLength = 11;
+
+// The code point of the UTF-8 sequence at the start of `text`, and its
+// length; a byte that begins no valid sequence is one unknown character.
+std::pair<char32_t, std::size_t> NextCodePoint(std::string_view text) {
+  constexpr char32_t kUnknown = 0xFFFD;
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return {lead, 1};
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || text.size() < length) return {kUnknown, 1};
+  char32_t code = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return {kUnknown, 1};
+    code = (code << 6) | (next & 0x3F);
+  }
+  return {code, length};
+}
+
 }  // namespace
+
+std::string DosLabel(std::string_view text) {
+  std::string label;
+  while (!text.empty() && label.size() < kDosLabelLength) {
+    const auto [code, length] = NextCodePoint(text);
+    text.remove_prefix(length);
+    if (code >= 0x20 && code < 0x7F) {
+      label.push_back(static_cast<char>(code));
+    } else if (const auto byte = code >= 0x80 ? UnicodeToCp437High(code) : std::nullopt) {
+      label.push_back(static_cast<char>(*byte));
+    } else {
+      label.push_back('?');
+    }
+  }
+  return label;
+}
 
 std::optional<std::string> FileSystemLabel(const std::string& hostDir) {
 #ifdef MIRNOVET_HAVE_BLKID
