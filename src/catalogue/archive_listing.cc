@@ -59,6 +59,36 @@ int ShowListing(App& app, const std::string& hostPath, std::string& error) {
   return lineCount;
 }
 
+struct Outcome {
+  int lineCount = 0;
+  std::string failedPath;  // "" when the listing was shown and deleted
+  std::string reason;
+};
+
+// Shows the listing that the command made and deletes it. A refused line
+// ran nothing: no listing left from an earlier time is shown in its place,
+// and the path and pattern that made the line are named instead.
+Outcome ShowAndDeleteListing(App& app, const std::string& hostListing, const RunPaths& paths,
+                             const std::string& pattern) {
+  Outcome outcome;
+  if (app.interpreter.Refused()) {
+    outcome.failedPath = JoinDosPath(paths.archivePath, pattern);
+    outcome.reason = kNoRedirectionInPaths;
+    return outcome;
+  }
+  std::string failure = app.interpreter.RedirectionError();
+  if (failure.empty()) outcome.lineCount = ShowListing(app, hostListing, failure);
+  if (!hostListing.empty() && ::unlink(hostListing.c_str()) != 0 && errno != ENOENT &&
+      failure.empty()) {
+    failure = std::strerror(errno);
+  }
+  if (!failure.empty()) {
+    outcome.failedPath = paths.directoryListing;
+    outcome.reason = failure;
+  }
+  return outcome;
+}
+
 void ClearListingArea(App& app) {
   app.screen.Locate(11, 1);
   for (int row = 11; row <= 23; ++row) app.screen.PrintLine(std::string(80, ' '));
@@ -77,30 +107,20 @@ void ListArchives(App& app) {
   RegisterTemporaryFile(hostListing);
   app.screen.Locate(21, 3);
   app.interpreter.Run(paths.WideDirectoryCommand(pattern));
-  // A refused line ran nothing and says so in the window; no listing left
-  // from an earlier time is shown in its place.
-  int lineCount = 0;
-  std::string failure = app.interpreter.RedirectionError();
-  if (!app.interpreter.Refused()) {
-    if (failure.empty()) lineCount = ShowListing(app, hostListing, failure);
-    if (!hostListing.empty() && ::unlink(hostListing.c_str()) != 0 && errno != ENOENT &&
-        failure.empty()) {
-      failure = std::strerror(errno);
-    }
-  }
+  const Outcome outcome = ShowAndDeleteListing(app, hostListing, paths, pattern);
   UnregisterTemporaryFile(hostListing);
-  if (!failure.empty()) {
-    ReportFileFailure(app, paths.directoryListing, failure);
-    ClearListingArea(app);
-    ShowMode(app, "MENU", false);
-    return;
-  }
 
-  if (lineCount == kLinesWithoutArchives) app.screen.PrintText("No archives on this disk");
-  ShowMode(app, "PAUSE", false);
-  app.screen.Locate(3, 1);
-  app.screen.PrintText("Press any key to continue ");
-  WaitKey(app);
+  if (outcome.failedPath.empty()) {
+    if (outcome.lineCount == kLinesWithoutArchives) {
+      app.screen.PrintText("No archives on this disk");
+    }
+    ShowMode(app, "PAUSE", false);
+    app.screen.Locate(3, 1);
+    app.screen.PrintText("Press any key to continue ");
+    WaitKey(app);
+  } else {
+    ReportFileFailure(app, outcome.failedPath, outcome.reason);
+  }
   ClearListingArea(app);
   ShowMode(app, "MENU", false);
 }

@@ -124,15 +124,15 @@ TEST_F(ListArchivesTest, APatternWithARedirectionTouchesNoFile) {
   }
 }
 
-// A listing that cannot be made is named on the prompt rows, and a refused
-// pattern never shows a listing left from an earlier time.
+// A listing that cannot be made is named on the prompt rows, and so is a
+// refused pattern, which never shows a listing left from an earlier time.
 TEST_F(ListArchivesTest, AListingThatCannotBeMadeIsNamedAndNoOldOneIsShown) {
   c.WriteFile("TMP/temp0.$$$", "STALE LINE FROM EARLIER\r\n");
   struct Case {
     std::string temporaryPath, pattern, message;
   } cases[] = {
       {"C:\\GONE", "", "Cannot use C:\\GONE\\temp0.$$$: No such file or directory"},
-      {"C:\\TMP", "*.ARC|x", ""},
+      {"C:\\TMP", "*.ARC|x", "Cannot use A:\\*.ARC|x: a path may not hold >, < or |"},
   };
   for (const Case& listing : cases) {
     BasicTestApp<RecordingTerminal, RecordingInterpreter> t;
@@ -146,12 +146,11 @@ TEST_F(ListArchivesTest, AListingThatCannotBeMadeIsNamedAndNoOldOneIsShown) {
     EXPECT_EQ(t.terminal.KeysLeft(), 0u);
     const CellGrid& atKey = t.terminal.screensAtKeys().back();
     const std::string row3 = Row(atKey, 3, 1, 80);
-    EXPECT_EQ(row3.substr(0, row3.find_last_not_of(' ') + 1),
-              listing.message.empty() ? "Press any key to continue" : listing.message);
+    EXPECT_EQ(row3.substr(0, row3.find_last_not_of(' ') + 1), listing.message);
     for (int row = 11; row <= 23; ++row) {
       EXPECT_EQ(Row(atKey, row, 3, 25).find("STALE"), std::string::npos) << row;
     }
-    EXPECT_EQ(t.terminal.tones().size(), listing.message.empty() ? 0u : 1u);
+    EXPECT_EQ(t.terminal.tones().size(), 1u);
   }
 }
 

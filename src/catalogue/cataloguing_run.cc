@@ -230,7 +230,7 @@ void DiskRun::Progress(std::string_view text, LineEnd end) {
 bool DiskRun::RunCommand(const std::string& commandLine, const std::string& subject,
                          const std::string& dosPath) {
   app_.interpreter.Run(commandLine);
-  if (app_.interpreter.Refused()) return Fail(subject, "a path may not hold >, < or |");
+  if (app_.interpreter.Refused()) return Fail(subject, std::string(kNoRedirectionInPaths));
   const std::string& error = app_.interpreter.RedirectionError();
   return error.empty() || Fail(dosPath, error);
 }

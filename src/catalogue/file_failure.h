@@ -9,6 +9,9 @@
 
 namespace mirnovet {
 
+// The reason given for a path or pattern whose command line was refused.
+inline constexpr std::string_view kNoRedirectionInPaths = "a path may not hold >, < or |";
+
 // "Cannot use FILE: reason", fitted to one screen row: a path too long for
 // it keeps its drive and as many of its last names as fit, the directories
 // left out written as "...".
