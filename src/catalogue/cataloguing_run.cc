@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -30,6 +31,11 @@ namespace {
 const WindowSpec kRunWindow{55, 7, 78, 23, "", 1, 0, 7, 0, 0, 1};
 constexpr int kProgressRow = 22;     // bottom - 1
 constexpr int kProgressColumn = 56;  // left + 1
+constexpr int kInsideRight = 78;     // right
+constexpr int kFrameRight = 79;
+// Left of the window the rows below the progress row are the main screen's
+// empty ones, where a message that ran past the window wraps to.
+constexpr int kLeftOfWindow = 53;
 constexpr int kDirectoryHeaderLines = 4;
 
 enum class LineEnd { kNone, kBreak };
@@ -62,6 +68,7 @@ class DiskRun {
   bool ReadDirectoryHeader(LineReader& listing, std::string& volumeLabel);
   bool CatalogArchive(std::string_view line, const std::string& volumeLabel);
   void Progress(std::string_view text, LineEnd end);
+  void KeepMessageInWindow();
   // Runs a command whose output goes to the temporary file `dosPath`; false
   // (reported and cleaned up) when the line was refused because `subject`
   // holds a character that would redirect it, or when that file could not
@@ -229,10 +236,55 @@ void DiskRun::Progress(std::string_view text, LineEnd end) {
 // the file cannot be made, would be read as this disk's.
 bool DiskRun::RunCommand(const std::string& commandLine, const std::string& subject,
                          const std::string& dosPath) {
+  const TextScreen& screen = app_.screen;
+  const bool onProgressRow =
+      screen.cursorRow() == kProgressRow && screen.cursorColumn() == kProgressColumn;
   app_.interpreter.Run(commandLine);
+  if (onProgressRow) KeepMessageInWindow();
   if (app_.interpreter.Refused()) return Fail(subject, std::string(kNoRedirectionInPaths));
   const std::string& error = app_.interpreter.RedirectionError();
   return error.empty() || Fail(dosPath, error);
+}
+
+// A command run from the window's progress row prints its messages there,
+// and a long one runs on past the frame to column 80 and the row below.
+// Such a message is taken off the screen again and shown as the window's
+// own lines.
+void DiskRun::KeepMessageInWindow() {
+  TextScreen& screen = app_.screen;
+  const int endRow = screen.cursorRow();
+  const int endColumn = screen.cursorColumn();
+  if (endRow == kProgressRow && endColumn == kProgressColumn) return;  // it printed nothing
+  std::string message;
+  auto take = [&](int row, int first, int last) {
+    for (int column = first; column <= last; ++column) {
+      message.push_back(static_cast<char>(screen.At(row, column).character));
+    }
+  };
+  take(kProgressRow, kProgressColumn, kScreenColumns);
+  for (int row = kProgressRow + 1; row <= std::min(endRow, kScreenRows - 1); ++row) {
+    take(row, 1, row < endRow ? kLeftOfWindow : std::min(endColumn - 1, kLeftOfWindow));
+  }
+  const Cell blank{' ', TextScreen::kPrintAttribute};
+  screen.FillCells(kProgressRow, kProgressColumn, kInsideRight, blank);
+  screen.PutCell(kProgressRow, kFrameRight, screen.At(kProgressRow - 1, kFrameRight).character,
+                 screen.At(kProgressRow - 1, kFrameRight).attribute);
+  screen.FillCells(kProgressRow, kFrameRight + 1, kScreenColumns, blank);
+  for (int row = kProgressRow + 1; row <= kScreenRows - 1; ++row) {
+    screen.FillCells(row, 1, kLeftOfWindow, blank);
+  }
+  message.erase(message.find_last_not_of(' ') + 1);
+  constexpr std::size_t kInsideWidth = kInsideRight - kProgressColumn + 1;
+  for (std::string_view rest = message; !rest.empty();) {
+    std::size_t length = std::min(rest.size(), kInsideWidth);
+    if (length < rest.size()) {
+      const std::size_t space = rest.rfind(' ', length);
+      if (space != std::string_view::npos && space > 0) length = space;
+    }
+    Progress(rest.substr(0, length), LineEnd::kBreak);
+    rest.remove_prefix(length);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  }
 }
 
 std::string DiskRun::HostPath(const std::string& dosPath) {

@@ -37,9 +37,7 @@ std::vector<std::string> WindowLines(const CellGrid& screen) {
   return lines;
 }
 
-// Whether a line of the window begins with `text`. What a command itself
-// prints on the screen (such as "Invalid drive specification") may stand
-// behind a shorter line printed over it.
+// Whether a line of the window begins with `text`.
 bool Shows(const CellGrid& screen, const std::string& text) {
   for (const std::string& line : WindowLines(screen)) {
     if (line.starts_with(text)) return true;
@@ -193,6 +191,27 @@ TEST_F(CatalogArchivesTest, DrivesWithoutArchivesEndTheRunNormally) {
     }
     EXPECT_TRUE(TemporaryFilesGone()) << run.archivePath;
     EXPECT_FALSE(c.Exists("CAT/CATALOG.TXT")) << run.archivePath;
+  }
+}
+
+// "Invalid drive specification" is longer than the window is wide: it is
+// shown inside the window, which stays whole, and nothing of it is left
+// around the window.
+TEST_F(CatalogArchivesTest, ACommandsMessageStaysInsideTheWindow) {
+  t.app.settings.archivePath = "Q:";
+  t.terminal.Type("Q");
+  CatalogArchives(t.app);
+  const CellGrid& atMenu = t.terminal.screensAtKeys().back();
+  const std::vector<std::string> lines = WindowLines(atMenu);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{"Invalid drive", "specification", "No directory listing"}));
+  for (int row = 7; row <= 23; ++row) {
+    EXPECT_EQ(atMenu[row - 1][78].character, 0xb3) << row;  // the frame in column 79
+    EXPECT_EQ(atMenu[row - 1][79].character, ' ') << row;
+  }
+  for (int column = 1; column <= 53; ++column) {
+    EXPECT_EQ(atMenu[22][column - 1].character, ' ') << column;  // row 23
   }
 }
 
