@@ -94,6 +94,7 @@ class DiskRun {
   // deleted or put in its place during the run is not written to.
   std::optional<CatalogueFile::Identity> catalogue_;
   LineReader archiverListing_;  // one buffer for every archive's listing
+  CatalogueFile catalogueFile_;  // and one for every archive's lines
 };
 
 bool DiskRun::Run() {
@@ -181,7 +182,7 @@ bool DiskRun::CatalogArchive(std::string_view line, const std::string& volumeLab
 
   LineReader& entries = archiverListing_;
   if (!OpenForReading(entries, archiverListingHost_, paths_.archiverListing)) return false;
-  CatalogueFile catalogue;
+  CatalogueFile& catalogue = catalogueFile_;
   std::string error;
   if (!catalogue.Open(catalogueHost_, error, catalogue_)) return Fail(paths_.catalogue, error);
   catalogue_ = catalogue.identity();

@@ -14,6 +14,8 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <cstdio>
 #include <ctime>
 
@@ -76,21 +78,41 @@ std::string NameColumns(const DirEntry& entry) {
   return columns;
 }
 
-// Columns 13-40: size (or <DIR>), date MM-DD-YY and time HH:MMa/p.
+// `value` right-aligned in `width` columns, padded with `pad`; a wider
+// value takes the room it needs.
+template <typename Integer>
+void AppendNumber(std::string& out, Integer value, std::size_t width, char pad = ' ') {
+  char digits[24];
+  const char* end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+  const auto count = static_cast<std::size_t>(end - digits);
+  if (count < width) out.append(width - count, pad);
+  out.append(digits, count);
+}
+
+// Columns 13-40: size (or <DIR>), date MM-DD-YY and time HH:MMa/p. Written
+// by hand: a listing has a line per archive, and this runs for every one.
 std::string DetailColumns(const DirEntry& entry) {
   std::tm local{};
   localtime_r(&entry.mtime, &local);
   const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
-  char size[32];
+  std::string line;
+  line.reserve(32);
   if (entry.isDirectory) {
-    std::snprintf(size, sizeof size, " <DIR>    ");
+    line += " <DIR>    ";
   } else {
-    std::snprintf(size, sizeof size, "%10llu", static_cast<unsigned long long>(entry.size));
+    AppendNumber(line, entry.size, 10);
   }
-  char line[96];
-  std::snprintf(line, sizeof line, "%s  %2d-%02d-%02d  %2d:%02d%c", size, local.tm_mon + 1,
-                local.tm_mday, local.tm_year % 100, hour, local.tm_min,
-                local.tm_hour < 12 ? 'a' : 'p');
+  line += "  ";
+  AppendNumber(line, local.tm_mon + 1, 2);
+  line += '-';
+  AppendNumber(line, local.tm_mday, 2, '0');
+  line += '-';
+  AppendNumber(line, local.tm_year % 100, 2, '0');
+  line += "  ";
+  AppendNumber(line, hour, 2);
+  line += ':';
+  AppendNumber(line, local.tm_min, 2, '0');
+  line += local.tm_hour < 12 ? 'a' : 'p';
   return line;
 }
 

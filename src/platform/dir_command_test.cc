@@ -1,6 +1,7 @@
 #include "platform/dir_command.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <vector>
@@ -102,6 +103,34 @@ TEST_F(DirCommandTest, ASubdirectoryAndItsName) {
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[2], " Directory of  A:\\OLD.ARC");
   EXPECT_EQ(lines[4].substr(0, 12), "DISK1    ARC");
+}
+
+// Sizes fill columns 13-22 right-aligned; one too long for them pushes the
+// date along rather than lose digits. The files are sparse.
+TEST_F(DirCommandTest, SizesAtTheEdgesOfTheirColumns) {
+  const struct {
+    const char* name;
+    off_t size;
+    const char* line;
+  } cases[] = {
+      {"empty.arc", 0, "EMPTY    ARC         0   1-02-03   4:05a"},
+      {"ten.arc", 9'999'999'999, "TEN      ARC9999999999   1-02-03   4:05a"},
+      {"eleven.arc", 10'000'000'000, "ELEVEN   ARC10000000000   1-02-03   4:05a"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = tree.At(std::string("b/") + c.name);
+    tree.WriteFile(std::string("b/") + c.name, "");
+    ASSERT_EQ(::truncate(path.c_str(), c.size), 0) << path;
+    tree.SetTime(std::string("b/") + c.name, "2003-01-02 04:05");
+  }
+  drives.Map('B', tree.At("b"));
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(RunDir(drives, std::string("B:\\") + c.name, DirForm::kNormal, out), "");
+    const std::vector<std::string> lines = CrLfLines(out);
+    ASSERT_GE(lines.size(), 5u) << c.name;
+    EXPECT_EQ(lines[4], c.line);
+  }
 }
 
 TEST_F(DirCommandTest, NothingToList) {
