@@ -93,7 +93,7 @@ class DiskRun {
   // The catalogue this run appends to, once it has been opened: a file
   // deleted or put in its place during the run is not written to.
   std::optional<CatalogueFile::Identity> catalogue_;
-  LineReader archiverListing_;  // one buffer for every archive's listing
+  LineReader archiverListing_;   // one buffer for every archive's listing
   CatalogueFile catalogueFile_;  // and one for every archive's lines
 };
 

@@ -15,9 +15,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 
 namespace mirnovet {
 namespace {
