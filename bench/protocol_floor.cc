@@ -6,11 +6,15 @@
 // it. No screen, no interpreter, no parsing beyond the fixed columns.
 //
 // Usage: mirnovet_protocol_floor [--replace=overwrite|unlink|truncate|rename]
-//            [--walk=per-header|buffered] ARCHIVE_DIR TEMP_DIR CATALOGUE_FILE
+//            [--walk=per-header|buffered] [--checks] ARCHIVE_DIR TEMP_DIR CATALOGUE_FILE
 // --replace picks how a temporary file is replaced, the one choice here that
 // the file system makes expensive or cheap (see bench/README.md); --walk
 // whether each header gets its own pread (the default: the lister reads no
-// byte of member data) or 64 KiB are read at a time.
+// byte of member data) or 64 KiB are read at a time; --checks adds the three
+// looks the run takes for safety, to show what they cost: the archive's stat
+// before it is opened (a FIFO or a device is never opened), its fstat once
+// open (against a swap in between) and the catalogue's fstat once open
+// (a catalogue deleted or replaced during the run is noticed).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,6 +35,7 @@ namespace {
 enum class Replace { kTruncate, kUnlink, kRename, kOverwrite };
 Replace replaceMode = Replace::kOverwrite;
 mirnovet::bench::Walk walk = mirnovet::bench::Walk::kPerHeader;
+bool checks = false;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::perror(what.c_str());
@@ -256,13 +261,15 @@ void CatalogueLines(std::string_view listing, std::string_view archive, std::str
 void AppendToCatalogue(const std::string& path, const std::string& lines) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) Fail(path);
+  struct stat info {};
+  if (checks && ::fstat(fd, &info) != 0) Fail(path);
   if (!lines.empty() &&
       ::write(fd, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size()))
     Fail(path);
   if (::close(fd) != 0) Fail(path);
 }
 
-// Takes one "--replace=MODE" or "--walk=MODE"; false for anything else.
+// Takes one "--replace=MODE", "--walk=MODE" or "--checks"; false for anything else.
 bool ParseOption(std::string_view argument) {
   using mirnovet::bench::Walk;
   if (argument == "--replace=truncate")
@@ -277,6 +284,8 @@ bool ParseOption(std::string_view argument) {
     walk = Walk::kBuffered;
   else if (argument == "--walk=per-header")
     walk = Walk::kPerHeader;
+  else if (argument == "--checks")
+    checks = true;
   else
     return false;
   return true;
@@ -293,7 +302,7 @@ int main(int argc, char** argv) {
   if (argc - first != 3) {
     std::fprintf(stderr,
                  "usage: %s [--replace=overwrite|unlink|truncate|rename] "
-                 "[--walk=per-header|buffered] ARCHIVE_DIR TEMP_DIR CATALOGUE_FILE\n",
+                 "[--walk=per-header|buffered] [--checks] ARCHIVE_DIR TEMP_DIR CATALOGUE_FILE\n",
                  argv[0]);
     return 2;
   }
@@ -318,8 +327,11 @@ int main(int argc, char** argv) {
     const std::string_view name = TrimTrailing(Columns(line, 1, 8));
     const std::string_view extension = TrimTrailing(Columns(line, 10, 3));
     path.assign(archiveDir).append("/").append(name).append(".").append(extension);
+    struct stat info {};
+    if (checks && (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) Fail(path);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) Fail(path);
+    if (checks && ::fstat(fd, &info) != 0) Fail(path);
     ArcListing(fd, path, listing);
     ::close(fd);
     ReplaceFile(temp1, listing);

@@ -41,7 +41,7 @@ void ReadEntryLine(std::string_view line, const std::string& label) {
       {entry.fileName, archive.name, label, entry.columns13to21, entry.columns34to40,
        entry.columns44to47, entry.date, entry.time});
   Check(record.size() <= 81);
-  Check(record.starts_with(entry.fileName + ", "));
+  Check(record.starts_with(std::string(entry.fileName) + ", "));
 }
 
 }  // namespace

@@ -201,12 +201,10 @@ bool DiskRun::CatalogArchive(std::string_view line, const std::string& volumeLab
       ended = true;
       break;
     }
-    ArchiveEntry entry = ParseEntryLine(entryLine);
-    Progress("  " + entry.fileName, LineEnd::kNone);
-    catalogue.AppendRecord(CatalogRecord{
-        std::move(entry.fileName), archive.name, volumeLabel, std::move(entry.columns13to21),
-        std::move(entry.columns34to40), std::move(entry.columns44to47), std::move(entry.date),
-        std::move(entry.time)});
+    const ArchiveEntry entry = ParseEntryLine(entryLine);
+    Progress(std::string("  ").append(entry.fileName), LineEnd::kNone);
+    catalogue.AppendRecord({entry.fileName, archive.name, volumeLabel, entry.columns13to21,
+                            entry.columns34to40, entry.columns44to47, entry.date, entry.time});
   }
   // The lister says after its end marker where an archive is damaged.
   if (!started) {

@@ -2,6 +2,7 @@
 // a catalogue line.
 #include "catalogue/listing_parser.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace mirnovet {
@@ -79,9 +80,9 @@ bool IsEntryListEnd(std::string_view line) {
 
 ArchiveEntry ParseEntryLine(std::string_view line) {
   return {
-      std::string(Take(line, kEntryFileName)),      std::string(Take(line, kEntryColumns13to21)),
-      std::string(Take(line, kEntryColumns34to40)), std::string(Take(line, kEntryColumns44to47)),
-      std::string(Take(line, kEntryDate)),          std::string(Take(line, kEntryTime)),
+      Take(line, kEntryFileName),      Take(line, kEntryColumns13to21),
+      Take(line, kEntryColumns34to40), Take(line, kEntryColumns44to47),
+      Take(line, kEntryDate),          Take(line, kEntryTime),
   };
 }
 
@@ -90,10 +91,17 @@ void AppendCatalogRecord(const CatalogRecord& record, std::string& out) {
       record.fileName,      record.archiveName,   record.volumeLabel, record.columns13to21,
       record.columns34to40, record.columns44to47, record.date,        record.time,
   };
-  out += fields[0];
+  // One growth of `out` for the whole line, then plain copies: a run
+  // formats a line per archived file.
+  std::size_t length = (std::size(fields) - 1) * kFieldSeparator.size();
+  for (const std::string_view field : fields) length += field.size();
+  const std::size_t start = out.size();
+  out.resize(start + length);
+  char* at = out.data() + start;
+  at = std::copy(fields[0].begin(), fields[0].end(), at);
   for (std::size_t i = 1; i < std::size(fields); ++i) {
-    out += kFieldSeparator;
-    out += fields[i];
+    at = std::copy(kFieldSeparator.begin(), kFieldSeparator.end(), at);
+    at = std::copy(fields[i].begin(), fields[i].end(), at);
   }
 }
 

@@ -60,16 +60,17 @@ bool IsEntryListStart(std::string_view line);
 // that passes is never an entry.
 bool IsEntryListEnd(std::string_view line);
 
-// The fields of one entry line, each copied untrimmed from its columns. The
-// three middle fields are carried without interpretation (our lister puts the
-// original size, the compressed size and the savings percentage there).
+// The fields of one entry line, each its columns untrimmed, as views into
+// the line: they are valid while the line is. The three middle fields are
+// carried without interpretation (our lister puts the original size, the
+// compressed size and the savings percentage there).
 struct ArchiveEntry {
-  std::string fileName;       // columns 1-12
-  std::string columns13to21;  // columns 13-21
-  std::string columns34to40;  // columns 34-40
-  std::string columns44to47;  // columns 44-47
-  std::string date;           // columns 51-58
-  std::string time;           // columns 61-68
+  std::string_view fileName;       // columns 1-12
+  std::string_view columns13to21;  // columns 13-21
+  std::string_view columns34to40;  // columns 34-40
+  std::string_view columns44to47;  // columns 44-47
+  std::string_view date;           // columns 51-58
+  std::string_view time;           // columns 61-68
 };
 
 // Short lines give short or empty fields; never fails.
@@ -77,15 +78,17 @@ ArchiveEntry ParseEntryLine(std::string_view line);
 
 // --- The catalogue line ------------------------------------------------------
 
+// The fields of one catalogue line, viewed where they are held; a record is
+// made to be formatted at once.
 struct CatalogRecord {
-  std::string fileName;     // ArchiveEntry::fileName, blanks kept
-  std::string archiveName;  // ArchiveLine::name
-  std::string volumeLabel;  // ParseVolumeLine
-  std::string columns13to21;
-  std::string columns34to40;
-  std::string columns44to47;
-  std::string date;
-  std::string time;
+  std::string_view fileName;     // ArchiveEntry::fileName, blanks kept
+  std::string_view archiveName;  // ArchiveLine::name
+  std::string_view volumeLabel;  // ParseVolumeLine
+  std::string_view columns13to21;
+  std::string_view columns34to40;
+  std::string_view columns44to47;
+  std::string_view date;
+  std::string_view time;
 };
 
 // The eight fields in record order joined by ", ", without line ending.

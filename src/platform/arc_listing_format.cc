@@ -24,13 +24,19 @@ constexpr std::size_t kTotalWordWidth = 5;  // "Total"
 
 using Line = std::array<char, kMemberLineLength>;
 
-std::size_t DigitCount(std::uint64_t value) {
-  std::size_t digits = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++digits;
-  }
-  return digits;
+// Whether `value` has at most `digits` decimal digits (0 has one).
+bool FitsInDigits(std::uint64_t value, std::size_t digits) {
+  constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& entry : powers) {
+      entry = power;
+      power *= 10;
+    }
+    return powers;
+  }();
+  if (digits == 0) return false;
+  return digits >= kPowersOfTen.size() || value < kPowersOfTen[digits];
 }
 
 // Right-aligns `magnitude` (with `sign` and `suffix` when not NUL) in `field`.
@@ -47,13 +53,13 @@ void WriteRight(std::span<char> field, std::uint64_t magnitude, char sign, char 
 
 void WriteScaled(std::span<char> field, std::uint64_t magnitude, char sign) {
   const std::size_t signWidth = sign == '\0' ? 0 : 1;
-  if (DigitCount(magnitude) + signWidth <= field.size()) {
+  if (field.size() >= signWidth && FitsInDigits(magnitude, field.size() - signWidth)) {
     WriteRight(field, magnitude, sign, '\0');
     return;
   }
   for (char suffix : std::string_view("kMGTPE")) {
     magnitude /= 1024;
-    if (DigitCount(magnitude) + signWidth + 1 <= field.size()) {
+    if (field.size() >= signWidth + 1 && FitsInDigits(magnitude, field.size() - signWidth - 1)) {
       WriteRight(field, magnitude, sign, suffix);
       return;
     }
