@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,21 +94,38 @@ void ReplaceFile(const std::string& path, const std::string& text) {
   if (replaceMode == Replace::kRename && ::rename(staged.c_str(), name) != 0) Fail(path);
 }
 
-void ReadBack(const std::string& path, std::string& text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail(path);
-  text.resize(64 * 1024);
-  std::size_t used = 0;
-  for (;;) {
-    if (used == text.size()) text.resize(text.size() * 2);
-    const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
-    if (got < 0) Fail(path);
-    if (got == 0) break;
-    used += static_cast<std::size_t>(got);
+// A read buffer kept from file to file and never cleared: only what read()
+// filled is looked at.
+class ReadBuffer {
+ public:
+  // Reads the file at `path` whole; the view is valid until the next Read.
+  std::string_view Read(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail(path);
+    std::size_t used = 0;
+    for (;;) {
+      if (used == capacity_) Grow(used);
+      const ssize_t got = ::read(fd, data_.get() + used, capacity_ - used);
+      if (got < 0) Fail(path);
+      if (got == 0) break;
+      used += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    return {data_.get(), used};
   }
-  text.resize(used);
-  ::close(fd);
-}
+
+ private:
+  void Grow(std::size_t used) {
+    const std::size_t larger = capacity_ == 0 ? 64 * 1024 : capacity_ * 2;
+    auto grown = std::make_unique_for_overwrite<char[]>(larger);
+    std::copy_n(data_.get(), used, grown.get());
+    data_ = std::move(grown);
+    capacity_ = larger;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+};
 
 // Splits `text` into lines, dropping "\r\n" or "\n".
 class Lines {
@@ -311,17 +329,16 @@ int main(int argc, char** argv) {
   const std::string temp1 = std::string(argv[first + 1]) + "/temp1.$$$";
   const std::string catalogue = argv[first + 2];
 
-  std::string directory;
+  ReadBuffer directoryBuffer, listingBuffer;
   ReplaceFile(temp0, DirListing(archiveDir));
-  ReadBack(temp0, directory);
-  Lines dirLines(directory);
+  Lines dirLines(directoryBuffer.Read(temp0));
   std::string_view line;
   std::string volume;
   for (int i = 1; i <= 4 && dirLines.Next(line); ++i) {
     if (i == 2) volume = TrimTrailing(Columns(line, 23, 11));
   }
 
-  std::string listing, readBack, catalogueLines, path;
+  std::string listing, catalogueLines, path;
   long archives = 0;
   while (dirLines.Next(line) && Columns(line, 11, 7) != "File(s)") {
     const std::string_view name = TrimTrailing(Columns(line, 1, 8));
@@ -335,8 +352,7 @@ int main(int argc, char** argv) {
     ArcListing(fd, path, listing);
     ::close(fd);
     ReplaceFile(temp1, listing);
-    ReadBack(temp1, readBack);
-    CatalogueLines(readBack, name, volume, catalogueLines);
+    CatalogueLines(listingBuffer.Read(temp1), name, volume, catalogueLines);
     AppendToCatalogue(catalogue, catalogueLines);
     ++archives;
   }
