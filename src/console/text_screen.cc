@@ -19,6 +19,31 @@ void TextScreen::PutCell(int row, int column, std::uint8_t character, std::uint8
   cells_[row - 1][column - 1] = Cell{character, attribute};
 }
 
+void TextScreen::CopyCells(int fromRow, int toRow, int first, int last) {
+  std::memmove(&cells_[toRow - 1][first - 1], &cells_[fromRow - 1][first - 1],
+               static_cast<std::size_t>(last - first + 1) * sizeof(Cell));
+}
+
+// A run scrolls its window once for every archived file it catalogues: the
+// row pieces are copied in blocks of 8 cells that the compiler does inline,
+// the last block overlapping the one before it.
+void TextScreen::MoveRowsUp(int top, int bottom, int lines, int first, int last) {
+  const auto count = static_cast<std::size_t>(last - first + 1);
+  constexpr std::size_t kBlock = 8;
+  if (lines <= 0 || count < kBlock) {
+    for (int row = top; row + lines <= bottom; ++row) CopyCells(row + lines, row, first, last);
+    return;
+  }
+  for (int row = top; row + lines <= bottom; ++row) {
+    Cell* const to = &cells_[row - 1][first - 1];
+    const Cell* const from = &cells_[row + lines - 1][first - 1];
+    for (std::size_t done = 0; done + kBlock <= count; done += kBlock) {
+      std::memcpy(to + done, from + done, kBlock * sizeof(Cell));
+    }
+    std::memcpy(to + count - kBlock, from + count - kBlock, kBlock * sizeof(Cell));
+  }
+}
+
 void TextScreen::PutCharacter(int row, int column, std::uint8_t character) {
   cells_[row - 1][column - 1].character = character;
 }
@@ -130,12 +155,12 @@ void TextScreen::EndExternalCommand() {
 }
 
 void TextScreen::Refresh() {
-  lastRefresh_ = std::chrono::steady_clock::now();
+  lastRefresh_ = CoarseClock::now();
   terminal_.Refresh(ScreenImage{cells_, cursorRow_, cursorColumn_, shownShape_});
 }
 
 void TextScreen::RefreshIfDue() {
-  if (std::chrono::steady_clock::now() - lastRefresh_ >= kRefreshInterval) Refresh();
+  if (CoarseClock::now() - lastRefresh_ >= kRefreshInterval) Refresh();
 }
 
 std::string TextScreen::RowText(int row, int first, int last) const {

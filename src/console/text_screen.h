@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/coarse_clock.h"
 #include "platform/terminal.h"
 
 namespace mirnovet {
@@ -36,10 +37,10 @@ class TextScreen {
   const Cell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
   // Block moves for scrolling a rectangle: columns first..last of one row
   // copied onto another, or filled with one cell. Rows and columns on screen.
-  void CopyCells(int fromRow, int toRow, int first, int last) {
-    std::memmove(&cells_[toRow - 1][first - 1], &cells_[fromRow - 1][first - 1],
-                 static_cast<std::size_t>(last - first + 1) * sizeof(Cell));
-  }
+  void CopyCells(int fromRow, int toRow, int first, int last);
+  // Columns first..last of rows top..bottom-lines take those of the row
+  // `lines` below them, in order from the top.
+  void MoveRowsUp(int top, int bottom, int lines, int first, int last);
   void FillCells(int row, int first, int last, Cell cell) {
     std::fill(&cells_[row - 1][first - 1], &cells_[row - 1][last], cell);
   }
@@ -102,7 +103,7 @@ class TextScreen {
   int cursorColumn_ = 1;
   bool cursorVisible_ = false;
   CursorShape shownShape_ = CursorShape::kHidden;
-  std::chrono::steady_clock::time_point lastRefresh_{};
+  CoarseClock::time_point lastRefresh_{};
   bool keyTakenSinceCommand_ = false;
 };
 

@@ -112,6 +112,35 @@ TEST_F(TextScreenTest, PutCellWritesOnlyWhatItIsGiven) {
   EXPECT_EQ(screen.cursorColumn(), 2);
 }
 
+// Pieces of every width, shorter and longer than the block the move is done
+// in, at both edges of the row; rows 5 and 6 take rows 6 and 7.
+TEST_F(TextScreenTest, MoveRowsUpMovesExactlyTheColumnsGiven) {
+  auto mark = [](int row, int column) {
+    return Cell{static_cast<std::uint8_t>('A' + (row * 80 + column) % 26),
+                static_cast<std::uint8_t>(row)};
+  };
+  for (int first = 1; first <= 80; first += 7) {
+    for (int last = first; last <= 80; ++last) {
+      for (int row = 4; row <= 8; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+          const Cell cell = mark(row, column);
+          screen.PutCell(row, column, cell.character, cell.attribute);
+        }
+      }
+      screen.MoveRowsUp(5, 7, 1, first, last);
+      for (int row = 4; row <= 8; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+          const bool moved = row >= 5 && row <= 6 && column >= first && column <= last;
+          const Cell expected = mark(moved ? row + 1 : row, column);
+          ASSERT_EQ(screen.At(row, column).character, expected.character)
+              << first << ".." << last << " row " << row << " column " << column;
+          ASSERT_EQ(screen.At(row, column).attribute, expected.attribute);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(TextScreenTest, ClearScreenBlanksAll25RowsAndHomesTheCursor) {
   screen.Locate(25, 80);
   screen.PrintText("x");

@@ -162,14 +162,16 @@ void ScrollWindow(TextScreen& screen, std::int16_t left, std::int16_t top, std::
   const int first = std::max(Low8(left), 1);
   const int last = std::min(Low8(right), kScreenColumns);
   if (first > last) return;
-  for (int row = std::max(topRow, 1); row <= std::min(bottomRow, kScreenRows); ++row) {
-    const int source = row + lines;
-    // Lines 0 blanks everything, as the display's own scroll service does.
-    if (lines == 0 || source > bottomRow || source > kScreenRows) {
-      screen.FillCells(row, first, last, Cell{kBlank, fill});
-    } else {
-      screen.CopyCells(source, row, first, last);
-    }
+  const int firstRow = std::max(topRow, 1);
+  const int lastRow = std::min(bottomRow, kScreenRows);
+  // Lines 0 blanks everything, as the display's own scroll service does.
+  int blankFrom = firstRow;
+  if (lines != 0 && firstRow + lines <= lastRow) {
+    screen.MoveRowsUp(firstRow, lastRow, lines, first, last);
+    blankFrom = lastRow - lines + 1;
+  }
+  for (int row = blankFrom; row <= lastRow; ++row) {
+    screen.FillCells(row, first, last, Cell{kBlank, fill});
   }
 }
 
