@@ -348,7 +348,7 @@ void ClearRunWindowArea(App& app) {
     app.screen.Locate(row, 54);
     app.screen.PrintText(windowBlanks);
   }
-  const std::string leftBlanks(53, ' ');
+  const std::string leftBlanks(kLeftOfWindow, ' ');
   for (int row = kProgressRow; row <= 24; ++row) {
     app.screen.Locate(row, 1);
     app.screen.PrintText(leftBlanks);

@@ -41,6 +41,8 @@ struct CutBack {
 };
 CutBack cutBack;
 
+bool exitHandlersInstalled = false;
+
 // `active` is cleared only once the terminal is back, so that a signal that
 // interrupts an orderly restore still finds one to make.
 void RestoreTerminal() noexcept {
@@ -119,10 +121,6 @@ void SetTerminalRestore(int fd, const termios& saved, std::string_view resetSequ
 void ForgetTerminalRestore() {
   terminalRestore.active = 0;
 }
-
-namespace {
-bool exitHandlersInstalled = false;
-}  // namespace
 
 bool ExitHandlersInstalled() {
   return exitHandlersInstalled;
