@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/dir_command.h"
 #include "support/temp_tree.h"
 #include "support/test_app.h"
 
@@ -185,7 +186,7 @@ TEST_F(CatalogArchivesTest, DrivesWithoutArchivesEndTheRunNormally) {
     t.terminal.Type("Q");
     CatalogArchives(t.app);
     EXPECT_TRUE(Shows(t.terminal.screensAtKeys().back(), run.note)) << run.archivePath;
-    // "Invalid drive specification" runs past the window; none of it stays.
+    // The unmapped drive's message runs past the window; none of it stays.
     for (int row = 10; row <= 24; ++row) {
       EXPECT_EQ(t.screen.RowText(row), std::string(80, ' ')) << run.archivePath << " " << row;
     }
@@ -194,7 +195,7 @@ TEST_F(CatalogArchivesTest, DrivesWithoutArchivesEndTheRunNormally) {
   }
 }
 
-// "Invalid drive specification" is longer than the window is wide: it is
+// The unmapped drive's message is longer than the window is wide: it is
 // shown inside the window, which stays whole, and nothing of it is left
 // around the window.
 TEST_F(CatalogArchivesTest, ACommandsMessageStaysInsideTheWindow) {
@@ -204,8 +205,12 @@ TEST_F(CatalogArchivesTest, ACommandsMessageStaysInsideTheWindow) {
   const CellGrid& atMenu = t.terminal.screensAtKeys().back();
   const std::vector<std::string> lines = WindowLines(atMenu);
   ASSERT_GE(lines.size(), 3u);
+  // It wraps at its last blank.
+  const std::size_t blank = kInvalidDrive.rfind(' ');
   EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
-            (std::vector<std::string>{"Invalid drive", "specification", "No directory listing"}));
+            (std::vector<std::string>{std::string(kInvalidDrive.substr(0, blank)),
+                                      std::string(kInvalidDrive.substr(blank + 1)),
+                                      "No directory listing"}));
   for (int row = 7; row <= 23; ++row) {
     EXPECT_EQ(atMenu[row - 1][78].character, 0xb3) << row;  // the frame in column 79
     EXPECT_EQ(atMenu[row - 1][79].character, ' ') << row;

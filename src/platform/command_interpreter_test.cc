@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/arc_lister.h"
+#include "platform/dir_command.h"
 #include "platform/headless_terminal.h"
 #include "support/temp_tree.h"
 
@@ -112,7 +113,7 @@ TEST_F(CommandInterpreterTest, MessagesGoToTheScreenAndTheFileKeepsWhatDirWrote)
             "\r\n Volume in drive A has no label\r\n Directory of  A:\\\r\n\r\n");
 
   interpreter.Run("dir B:\\*.ARC>C:\\CAT\\T");
-  EXPECT_EQ(screen.RowText(11, 1, 27), "Invalid drive specification");
+  EXPECT_EQ(screen.RowText(11, 1, 27), kInvalidDrive);
   EXPECT_EQ(tree.ReadFile("c/CAT/T"), "");
   EXPECT_EQ(screen.cursorRow(), 12);
 }

@@ -212,21 +212,21 @@ bool MatchesPattern(std::string_view pattern, const DirEntry& entry) {
 std::string RunDir(const Drives& drives, std::string_view argument, DirForm form,
                    std::string& out) {
   const char drive = drives.DriveOf(argument);
-  if (drive == '\0' || !drives.IsMapped(drive)) return "Invalid drive specification";
+  if (drive == '\0' || !drives.IsMapped(drive)) return std::string(kInvalidDrive);
   const DirTarget target = SplitArgument(drives, drive, argument);
   const std::optional<ResolvedPath> directory = drives.Resolve(target.directory);
   AppendHeader(
       drives, drive,
       directory ? directory->DosDirectory() : TypedDirectory(drives, drive, target.directory), out);
-  if (!directory) return "File not found";
+  if (!directory) return std::string(kFileNotFound);
   std::optional<std::vector<DirEntry>> entries = ReadDirectory(directory->hostPath);
-  if (!entries) return "File not found";
+  if (!entries) return std::string(kFileNotFound);
 
   std::vector<const DirEntry*> matching;
   for (const DirEntry& entry : *entries) {
     if (MatchesPattern(target.pattern, entry)) matching.push_back(&entry);
   }
-  if (matching.empty()) return "File not found";
+  if (matching.empty()) return std::string(kFileNotFound);
   std::sort(matching.begin(), matching.end(), [](const DirEntry* a, const DirEntry* b) {
     return a->shortBase != b->shortBase ? a->shortBase < b->shortBase : a->shortExt < b->shortExt;
   });

@@ -12,6 +12,10 @@ namespace mirnovet {
 
 enum class DirForm { kNormal, kWide };
 
+// The messages dir gives on the screen, in DOS's words.
+inline constexpr std::string_view kInvalidDrive = "Invalid drive specification";
+inline constexpr std::string_view kFileNotFound = "File not found";
+
 // True when the 8.3 name of `entry` matches the DOS wildcard `pattern`,
 // case-insensitively. The pattern splits at its first dot into a name part
 // (8 characters) and an extension part (3); in each, '?' matches any one
@@ -26,9 +30,9 @@ bool MatchesPattern(std::string_view pattern, const DirEntry& entry);
 // all its entries, anything else is a pattern in its directory. The listing
 // text, lines ended by CR LF, is appended to `out`. Returns the message for
 // the screen, "" when there is none:
-//   "Invalid drive specification" - the drive is not mapped (nothing is added);
-//   "File not found" - no entry matches or the directory does not exist
-//                      (only the four header lines are added).
+//   kInvalidDrive - the drive is not mapped (nothing is added);
+//   kFileNotFound - no entry matches or the directory does not exist
+//                   (only the four header lines are added).
 std::string RunDir(const Drives& drives, std::string_view argument, DirForm form, std::string& out);
 
 }  // namespace mirnovet

@@ -146,7 +146,7 @@ TEST_F(DirCommandTest, NothingToList) {
     EXPECT_EQ(out, expected);
   }
   std::string out;
-  EXPECT_EQ(RunDir(drives, "B:\\*.ARC", DirForm::kNormal, out), "Invalid drive specification");
+  EXPECT_EQ(RunDir(drives, "B:\\*.ARC", DirForm::kNormal, out), kInvalidDrive);
   EXPECT_EQ(out, "");
 }
 
