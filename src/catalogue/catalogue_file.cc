@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/exit_cleanup.h"
+#include "platform/signals_held.h"
 
 namespace mirnovet {
 namespace {
@@ -23,23 +24,14 @@ namespace {
 // buffer leaves it almost no moment to strike in.
 class TerminationSignalsHeld {
  public:
-  TerminationSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal : kExitSignals) sigaddset(&held, signal);
-    sigaddset(&held, SIGXFSZ);
-    ::sigprocmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~TerminationSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
-  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+  TerminationSignalsHeld() : held_(kExitSignals, {SIGXFSZ}) {}
 
   // Writing past the file size limit raises SIGXFSZ, which would end the
   // program; the failure is reported instead, so the signal is taken here.
   void DiscardFileSizeSignal() {
     sigset_t pending;
     if (::sigpending(&pending) != 0 || sigismember(&pending, SIGXFSZ) != 1) return;
-    if (sigismember(&previous_, SIGXFSZ) == 1) return;  // the caller's own to handle
+    if (sigismember(&held_.previous(), SIGXFSZ) == 1) return;  // the caller's own to handle
     sigset_t fileSize;
     sigemptyset(&fileSize);
     sigaddset(&fileSize, SIGXFSZ);
@@ -48,7 +40,7 @@ class TerminationSignalsHeld {
   }
 
  private:
-  sigset_t previous_;
+  SignalsHeld held_;
 };
 
 // Writes all of `data` at the end of `fd`; on failure returns the errno.

@@ -25,6 +25,7 @@
 #include "platform/cp437.h"
 #include "platform/exit_cleanup.h"
 #include "platform/pc_keys.h"
+#include "platform/signals_held.h"
 
 namespace mirnovet {
 namespace {
@@ -182,45 +183,11 @@ std::string ResetSequence() {
   return Capability("sgr0") + Capability("cnorm") + Capability("rmkx") + Capability("rmcup");
 }
 
-// Holds back the exit signals while the terminal changes hands, so that
-// the restore a signal makes always matches the terminal's state.
-class ExitSignalsBlocked {
- public:
-  ExitSignalsBlocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signalNumber : kExitSignals) sigaddset(&set, signalNumber);
-    sigprocmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~ExitSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  ExitSignalsBlocked(const ExitSignalsBlocked&) = delete;
-  ExitSignalsBlocked& operator=(const ExitSignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
 // Curses ignores SIGTSTP while it updates the terminal, and a Ctrl-Z
 // that comes then is lost; in a long run that is most of the time. Held
 // back instead, it is taken as soon as the update is done.
-class StopSignalHeld {
- public:
-  StopSignalHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~StopSignalHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  StopSignalHeld(const StopSignalHeld&) = delete;
-  StopSignalHeld& operator=(const StopSignalHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
 void UpdateTerminal() {
-  StopSignalHeld held;
+  const SignalsHeld held{SIGTSTP};
   doupdate();
 }
 
@@ -260,8 +227,10 @@ void StopRestoringKeypad() {
 
 }  // namespace
 
+// The exit signals are held back while the terminal changes hands, so that
+// the restore a signal makes always matches the terminal's state.
 CursesTerminal::CursesTerminal() {
-  ExitSignalsBlocked blocked;
+  const SignalsHeld blocked(kExitSignals);
   termios saved{};
   if (tcgetattr(STDIN_FILENO, &saved) != 0)
     throw std::runtime_error("standard input is not a terminal");
@@ -285,7 +254,7 @@ CursesTerminal::CursesTerminal() {
 }
 
 CursesTerminal::~CursesTerminal() {
-  ExitSignalsBlocked blocked;
+  const SignalsHeld blocked(kExitSignals);
   StopRestoringKeypad();
   endwin();
   ForgetTerminalRestore();
