@@ -15,7 +15,7 @@
 #include "platform/drives.h"
 #include "platform/exit_cleanup.h"
 #include "platform/headless_terminal.h"
-#include "shell/app.h"
+#include "screen/app.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
 

@@ -15,7 +15,7 @@
 #include "platform/command_interpreter.h"
 #include "platform/drives.h"
 #include "platform/exit_cleanup.h"
-#include "shell/main_screen.h"
+#include "screen/main_screen.h"
 
 namespace mirnovet {
 namespace {

@@ -1,7 +1,7 @@
 // The listing of the archives in the archive path, in a scrolling window.
 #pragma once
 
-#include "shell/app.h"
+#include "screen/app.h"
 
 namespace mirnovet {
 

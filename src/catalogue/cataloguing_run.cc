@@ -22,8 +22,8 @@
 #include "platform/command_interpreter.h"
 #include "platform/drives.h"
 #include "platform/exit_cleanup.h"
-#include "shell/main_screen.h"
-#include "shell/menu_bar.h"
+#include "screen/main_screen.h"
+#include "screen/menu_bar.h"
 
 namespace mirnovet {
 namespace {

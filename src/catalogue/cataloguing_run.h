@@ -2,7 +2,7 @@
 // into the catalogue file.
 #pragma once
 
-#include "shell/app.h"
+#include "screen/app.h"
 
 namespace mirnovet {
 

@@ -22,7 +22,7 @@
 #include "catalogue/cataloguing_run.h"
 #include "platform/command_interpreter.h"
 #include "platform/drives.h"
-#include "shell/app.h"
+#include "screen/app.h"
 #include "support/arc_bytes.h"
 #include "support/crlf_lines.h"
 #include "support/recording_terminal.h"

@@ -20,7 +20,7 @@
 #include "platform/command_interpreter.h"
 #include "platform/drives.h"
 #include "platform/headless_terminal.h"
-#include "shell/app.h"
+#include "screen/app.h"
 #include "support/arc_bytes.h"
 #include "support/crlf_lines.h"
 #include "support/run_command.h"

@@ -2,7 +2,7 @@
 #include "catalogue/file_failure.h"
 
 #include "console/text_screen.h"
-#include "shell/main_screen.h"
+#include "screen/main_screen.h"
 
 namespace mirnovet {
 namespace {

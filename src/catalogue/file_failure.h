@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/app.h"
+#include "screen/app.h"
 
 namespace mirnovet {
 

@@ -7,7 +7,7 @@
 #include "console/file_queries.h"
 #include "platform/drives.h"
 #include "platform/short_names.h"
-#include "shell/main_screen.h"
+#include "screen/main_screen.h"
 
 namespace mirnovet {
 namespace {

@@ -2,7 +2,7 @@
 // checks of its form and of the directory's existence.
 #pragma once
 
-#include "shell/app.h"
+#include "screen/app.h"
 
 namespace mirnovet {
 

@@ -2,8 +2,8 @@
 #include "config/setup_menu.h"
 
 #include "config/path_entry.h"
-#include "shell/main_screen.h"
-#include "shell/menu_bar.h"
+#include "screen/main_screen.h"
+#include "screen/menu_bar.h"
 
 namespace mirnovet {
 namespace {

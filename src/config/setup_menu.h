@@ -1,7 +1,7 @@
 // The Setup menu: changing the archive, catalogue and temporary paths.
 #pragma once
 
-#include "shell/app.h"
+#include "screen/app.h"
 
 namespace mirnovet {
 

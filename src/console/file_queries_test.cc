@@ -27,6 +27,7 @@ class FileQueriesTest : public ::testing::Test {
 
 TEST_F(FileQueriesTest, FileExists) {
   tree.WriteFile("a/locked.txt", "x");
+  tree.WriteFile("a/my collection.arc", "x");
   ASSERT_EQ(chmod(tree.At("a/locked.txt").c_str(), 0444), 0);
   ASSERT_EQ(mkfifo(tree.At("a/pipe.arc").c_str(), 0644), 0);
   const std::pair<std::string, std::int16_t> cases[] = {
@@ -34,6 +35,7 @@ TEST_F(FileQueriesTest, FileExists) {
       {"A:\\TOOLS.ARC\0"s, -1},
       {"A:\\TOOLS.ARC\0junk"s, -1},
       {"A:\\LOCKED.TXT\0"s, -1},
+      {"A:\\MYCOLL~1.ARC\0"s, -1},  // the 8.3 alias dir shows
       {"A:\\PIPE.ARC\0"s, -1},  // opened without waiting for a writer
       {"A:\\GAMES\0"s, 0},
       {"A:\\NOPE.ARC\0"s, 0},

@@ -16,13 +16,14 @@
 #include <string_view>
 
 #include "console/coarse_clock.h"
+#include "platform/command_output.h"
 #include "platform/terminal.h"
 
 namespace mirnovet {
 
 enum class CursorVisibility { kHidden, kShown };
 
-class TextScreen {
+class TextScreen : public CommandOutput {
  public:
   static constexpr std::uint8_t kPrintAttribute = 7;
   // The longest line that ReadLine takes.
@@ -54,7 +55,7 @@ class TextScreen {
   // column 81 and the scrolling of rows 1-24. Every byte is shown as its
   // code page 437 glyph, control codes included.
   void PrintText(std::string_view text);
-  void PrintLine(std::string_view text);  // PrintText, then a line break
+  void PrintLine(std::string_view text) override;  // PrintText, then a line break
   void ClearScreen();
 
   // The row on which the next character will be written.
@@ -78,8 +79,8 @@ class TextScreen {
   // while the command runs and keeps its visibility afterwards. The first
   // command after a key brings the terminal up to date before it runs, so
   // that what the key started is on the screen while the command works.
-  void BeginExternalCommand();
-  void EndExternalCommand();
+  void BeginExternalCommand() override;
+  void EndExternalCommand() override;
 
   // Shows the cells now, or only when the last refresh is old enough
   // (long runs refresh at a bounded rate, never once per line).

@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "console/text_screen.h"
+#include "platform/command_output.h"
 #include "platform/drives.h"
 
 namespace mirnovet {
 
 class CommandInterpreter {
  public:
-  CommandInterpreter(Drives& drives, TextScreen& screen) : drives_(drives), screen_(screen) {}
+  CommandInterpreter(Drives& drives, CommandOutput& screen) : drives_(drives), screen_(screen) {}
   virtual ~CommandInterpreter() = default;
 
   // Runs one command line and returns when the command has ended:
@@ -57,7 +57,7 @@ class CommandInterpreter {
   std::string lastRedirectionHost_;  // and where it was found
 
   Drives& drives_;
-  TextScreen& screen_;
+  CommandOutput& screen_;
   std::string redirectionError_;
   bool refused_ = false;
 };

@@ -6,7 +6,6 @@
 #include <sstream>
 #include <vector>
 
-#include "console/file_queries.h"
 #include "support/crlf_lines.h"
 #include "support/temp_tree.h"
 
@@ -76,9 +75,6 @@ TEST_F(DirCommandTest, EveryListedNameOpensItsEntry) {
     ASSERT_TRUE(resolved) << name;
     EXPECT_EQ(resolved->hostPath, tree.At("a/") + hostNames[i]) << name;
   }
-  std::int16_t result = 0;
-  FileExists(drives, std::string("A:\\MYCOLL~1.ARC") + '\0', result);
-  EXPECT_EQ(result, -1);
 }
 
 TEST_F(DirCommandTest, WideListing) {

@@ -4,7 +4,7 @@
 #include "catalogue/archive_listing.h"
 #include "catalogue/cataloguing_run.h"
 #include "config/setup_menu.h"
-#include "shell/menu_bar.h"
+#include "screen/menu_bar.h"
 
 namespace mirnovet {
 namespace {

@@ -1,7 +1,7 @@
 // The main menu, the program's home loop, and the confirmation that ends it.
 #pragma once
 
-#include "shell/app.h"
+#include "screen/app.h"
 
 namespace mirnovet {
 

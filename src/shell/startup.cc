@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/file_queries.h"
-#include "shell/main_screen.h"
+#include "screen/main_screen.h"
 
 namespace mirnovet {
 

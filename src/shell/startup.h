@@ -2,7 +2,7 @@
 // stands before the first menu.
 #pragma once
 
-#include "shell/app.h"
+#include "screen/app.h"
 
 namespace mirnovet {
 

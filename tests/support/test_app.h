@@ -10,7 +10,7 @@
 #include "platform/command_interpreter.h"
 #include "platform/drives.h"
 #include "platform/headless_terminal.h"
-#include "shell/app.h"
+#include "screen/app.h"
 #include "support/recording_terminal.h"
 
 namespace mirnovet {

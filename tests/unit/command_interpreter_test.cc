@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "console/text_screen.h"
 #include "platform/arc_lister.h"
 #include "platform/dir_command.h"
 #include "platform/headless_terminal.h"

@@ -1,8 +1,8 @@
-#include "shell/menu_bar.h"
+#include "screen/menu_bar.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/main_screen.h"
+#include "screen/main_screen.h"
 #include "support/test_app.h"
 
 namespace mirnovet {

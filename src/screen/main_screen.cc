@@ -1,5 +1,5 @@
 // The fixed parts of the main screen: title lines, settings panel, mode word.
-#include "shell/main_screen.h"
+#include "screen/main_screen.h"
 
 #include <string>
 

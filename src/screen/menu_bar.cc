@@ -1,8 +1,8 @@
 // RunMenu: painting the menu bar and its key loop.
-#include "shell/menu_bar.h"
+#include "screen/menu_bar.h"
 
 #include "platform/pc_keys.h"
-#include "shell/main_screen.h"
+#include "screen/main_screen.h"
 
 namespace mirnovet {
 namespace {
