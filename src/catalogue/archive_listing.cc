@@ -27,7 +27,7 @@ constexpr int kLinesWithoutArchives = 4;
 
 std::string ReadPattern(App& app) {
   ClearPromptRows(app);
-  ShowMode(app, "ENTRY", false);
+  ShowMode(app, "ENTRY", Blink::kSteady);
   app.screen.Locate(3, 1);
   std::string pattern = app.screen.ReadLine("Search for (*,? ok; default = *.ARC): ");
   return pattern.empty() ? "*.ARC" : pattern;
@@ -49,10 +49,10 @@ int ShowListing(App& app, const std::string& hostPath, std::string& error) {
     PrintInWindow(app, listing.ReadLine());
     ScrollWindow(app.screen, kListingWindow);
     if (lineCount % kLinesPerPage == 0) {
-      ShowMode(app, "PAUSE", false);
+      ShowMode(app, "PAUSE", Blink::kSteady);
       PrintInWindow(app, "More...");
       WaitKey(app);
-      ShowMode(app, "WAIT", true);
+      ShowMode(app, "WAIT", Blink::kBlinking);
     }
   }
   listing.Close();
@@ -99,7 +99,7 @@ void ClearListingArea(App& app) {
 void ListArchives(App& app) {
   const std::string pattern = ReadPattern(app);
   ClearPromptRows(app);
-  ShowMode(app, "WAIT", true);
+  ShowMode(app, "WAIT", Blink::kBlinking);
   DrawWindow(app.screen, kListingWindow);
 
   const RunPaths paths = RunPaths::For(app.settings);
@@ -114,7 +114,7 @@ void ListArchives(App& app) {
     if (outcome.lineCount == kLinesWithoutArchives) {
       app.screen.PrintText("No archives on this disk");
     }
-    ShowMode(app, "PAUSE", false);
+    ShowMode(app, "PAUSE", Blink::kSteady);
     app.screen.Locate(3, 1);
     app.screen.PrintText("Press any key to continue ");
     WaitKey(app);
@@ -122,7 +122,7 @@ void ListArchives(App& app) {
     ReportFileFailure(app, outcome.failedPath, outcome.reason);
   }
   ClearListingArea(app);
-  ShowMode(app, "MENU", false);
+  ShowMode(app, "MENU", Blink::kSteady);
 }
 
 }  // namespace mirnovet

@@ -19,6 +19,7 @@
 #include "catalogue/run_paths.h"
 #include "console/file_queries.h"
 #include "console/window.h"
+#include "platform/ascii_case.h"
 #include "platform/command_interpreter.h"
 #include "platform/drives.h"
 #include "platform/exit_cleanup.h"
@@ -43,13 +44,6 @@ enum class LineEnd { kNone, kBreak };
 // The archiver follows its end marker with this note when it found damage.
 bool IsDamageNote(std::string_view line) {
   return line.starts_with("Archive damaged at byte ");
-}
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 // One disk's run, from the "Cataloging archives..." message to the deleted
@@ -137,7 +131,7 @@ bool DiskRun::Run() {
 
 void DiskRun::Announce() {
   TextScreen& screen = app_.screen;
-  ShowMode(app_, "WAIT", true);
+  ShowMode(app_, "WAIT", Blink::kBlinking);
   ClearPromptRows(app_);
   screen.Locate(3, 1);
   screen.PrintText("Cataloging archives...");
@@ -148,7 +142,7 @@ void DiskRun::Announce() {
   FileExists(app_.drives, name, exists);
   screen.PrintText(exists == -1 ? "Appending to " : "Creating ");
   screen.PrintText("catalog file ");
-  screen.PrintText(UpperCase(app_.settings.catalogFileName));
+  screen.PrintText(UpperAscii(app_.settings.catalogFileName));
 }
 
 // Lines 1-4 of the listing: the volume label stands on line 2. A listing
@@ -361,11 +355,11 @@ void CatalogArchives(App& app) {
   for (;;) {
     if (!DiskRun(app).Run()) break;
     ClearPromptRows(app);
-    ShowMode(app, "DISK", true);
+    ShowMode(app, "DISK", Blink::kBlinking);
     if (ContinueMenu(app) == NextStep::kQuit) break;
   }
   ClearRunWindowArea(app);
-  ShowMode(app, "MENU", false);
+  ShowMode(app, "MENU", Blink::kSteady);
 }
 
 }  // namespace mirnovet

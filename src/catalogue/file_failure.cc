@@ -37,16 +37,7 @@ std::string FileFailureMessage(std::string_view dosPath, std::string_view reason
 }
 
 void ReportFileFailure(App& app, std::string_view dosPath, std::string_view reason) {
-  TextScreen& screen = app.screen;
-  screen.Tone(160, 5);
-  ClearPromptRows(app);
-  ShowMode(app, "ERROR", true);
-  screen.Locate(3, 1, CursorVisibility::kHidden);
-  screen.PrintText(FileFailureMessage(dosPath, reason));
-  screen.Locate(4, 1, CursorVisibility::kHidden);
-  screen.PrintText("Press any key to continue...");
-  WaitKey(app);
-  ClearPromptRows(app);
+  ShowErrorScreen(app, FileFailureMessage(dosPath, reason));
 }
 
 }  // namespace mirnovet

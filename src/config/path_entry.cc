@@ -1,12 +1,15 @@
 // EnterPath, its error screen, and the three change operations of Setup.
 #include "config/path_entry.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/file_queries.h"
+#include "platform/ascii_case.h"
 #include "platform/drives.h"
-#include "platform/short_names.h"
 #include "screen/main_screen.h"
 
 namespace mirnovet {
@@ -14,10 +17,23 @@ namespace {
 
 constexpr int kFieldWidth = 15;
 constexpr std::size_t kShownLength = 14;
+// The menu bar paints rows 3 and 4 up to this column; a typed line can run
+// on past it.
+constexpr int kMenuBarRight = 58;
+
+// '/' separates as '\' does; a path is kept with backslashes only.
+std::string WithBackslashes(std::string entry) {
+  for (char& c : entry) {
+    if (c == '/') c = '\\';
+  }
+  return entry;
+}
 
 // An entry whose third character is not a backslash names no absolute
-// directory (ARC, C:ARC, \ARC) and is turned down without a disk access.
+// directory (ARC, C:ARC, \ARC), and one whose colon follows no letter ($:\ARC)
+// names no drive; both are turned down without a disk access.
 bool HasAcceptableForm(const std::string& entry) {
+  if (entry.size() >= 2 && entry[1] == ':' && DriveLetter(entry[0]) == '\0') return false;
   return entry.size() <= 2 || entry[2] == '\\';
 }
 
@@ -34,41 +50,53 @@ bool DirectoryExists(App& app, const std::string& entry) {
   return result == -1;
 }
 
-std::string UpperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-// The DOS path of a resolved directory in 8.3 names, which name it alone.
-std::string ShortPath(const Drives& drives, const ResolvedPath& resolved) {
-  std::string path{resolved.drive, ':'};
-  std::string hostDir = drives.HostRoot(resolved.drive);
-  for (const std::string& component : resolved.components) {
-    std::string name = component;
-    if (const auto entries = ReadDirectory(hostDir)) {
-      for (const DirEntry& entry : *entries) {
-        if (entry.hostName == component) name = entry.ShortName();
-      }
+// "L:\..." with empty components and "." left out and ".." taken back, so
+// that D:\.\.\ARCS\ is kept as the D:\ARCS it names. Other entries (a bare
+// drive, a name in the current directory) are kept as they are.
+std::string Normalised(const std::string& entry) {
+  if (entry.size() <= 2 || entry[1] != ':') return entry;
+  std::vector<std::string_view> components;
+  std::string_view rest = std::string_view(entry).substr(2);
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\\'), rest.size());
+    const std::string_view part = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (part == "..") {
+      if (!components.empty()) components.pop_back();
+    } else if (!part.empty() && part != ".") {
+      components.push_back(part);
     }
-    path += '\\' + name;
-    hostDir += (hostDir.ends_with('/') ? "" : "/") + component;
   }
+  std::string path = entry.substr(0, 2);
+  for (std::string_view part : components) path.append("\\").append(part);
   return path;
 }
 
-// The accepted entry in upper case, as it is stored. Host names keep their
-// case, so where the upper-case form would name another directory than the
-// one just tested (tools and TOOLS side by side), the tested directory's
-// 8.3 path is stored instead.
+// The accepted entry normalised and in upper case, as it is stored. Host
+// names keep their case, so where the upper-case form would name another
+// directory than the one just tested (tools and TOOLS side by side), or is
+// too long for DOS because it spells out long host names, the tested
+// directory's 8.3 path is stored instead: it names that directory alone and
+// is the length DOS counts.
 std::string StoredForm(const App& app, const std::string& entry) {
-  std::string stored = UpperCase(entry);
+  std::string stored = UpperAscii(Normalised(entry));
   const auto tested = app.drives.Resolve(TestPath(entry));
   if (!tested) return stored;
   const auto used = app.drives.Resolve(TestPath(stored));
-  if (used && used->hostPath == tested->hostPath) return stored;
-  return ShortPath(app.drives, *tested);
+  const bool fits = stored.size() <= 3 + Drives::kMaxDirectoryLength;  // "L:\" + directory
+  if (used && used->hostPath == tested->hostPath && fits) return stored;
+  const std::string directory = app.drives.ShortDirectory(*tested);
+  return directory.empty() ? std::string{tested->drive, ':'}
+                           : std::string{tested->drive, ':', '\\'} + directory;
+}
+
+// The rows of the menu bar beside it: a long typed line leaves its tail
+// there, which the menu bar, painting columns 1-58, would not cover.
+void ClearBesideMenuBar(App& app) {
+  const Cell blank{' ', TextScreen::kPrintAttribute};
+  for (int row = 3; row <= 4; ++row) {
+    app.screen.FillCells(row, kMenuBarRight + 1, kScreenColumns, blank);
+  }
 }
 
 // A setting's value on the panel: its row and column, and how many cells a
@@ -89,6 +117,7 @@ void ChangePath(App& app, std::string& setting, const PanelField& field) {
   app.pathEntry = setting;
   EnterPath(app);
   setting = StoredForm(app, app.pathEntry);
+  ClearBesideMenuBar(app);
   app.screen.Locate(field.row, field.column);
   app.screen.PrintLine(std::string(static_cast<std::size_t>(field.blanks), ' '));
   app.screen.Locate(field.row, field.column);
@@ -104,7 +133,7 @@ void EnterPath(App& app) {
     screen.PrintText("Current path: ");
     screen.PrintText(app.pathEntry);
     screen.Locate(4, 1, CursorVisibility::kHidden);
-    app.pathEntry = screen.ReadLine("Enter new Drive and Path: ");
+    app.pathEntry = WithBackslashes(screen.ReadLine("Enter new Drive and Path: "));
     if (!app.pathEntry.empty() && app.pathEntry.back() == '\\') app.pathEntry.pop_back();
     if (HasAcceptableForm(app.pathEntry) && DirectoryExists(app, app.pathEntry)) return;
     ShowPathNotFound(app);
@@ -112,17 +141,8 @@ void EnterPath(App& app) {
 }
 
 void ShowPathNotFound(App& app) {
-  TextScreen& screen = app.screen;
-  screen.Tone(160, 5);
-  ClearPromptRows(app);
-  ShowMode(app, "ERROR", true);
-  screen.Locate(3, 1, CursorVisibility::kHidden);
-  screen.PrintText("Subdirectory not found");
-  screen.Locate(4, 1, CursorVisibility::kHidden);
-  screen.PrintText("Press any key to continue...");
-  WaitKey(app);
-  ClearPromptRows(app);
-  ShowMode(app, "MENU", false);
+  ShowErrorScreen(app, "Subdirectory not found");
+  ShowMode(app, "MENU", Blink::kSteady);
 }
 
 void ChangeArchivePath(App& app) {

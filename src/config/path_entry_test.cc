@@ -63,6 +63,10 @@ TEST_F(PathEntryTest, EntriesAreAcceptedOrTurnedDownAndStoredInUpperCase) {
       {"B:\\NOPE", false, "B:"},
       {"Q:\\", false, "B:"},  // a drive that is not ready
       {"X", false, "B:"},
+      {"B:\\ARC/", true, "B:\\ARC"},  // '/' is a separator as '\\' is
+      {"b:/arc", true, "B:\\ARC"},
+      {"B:\\.\\ARC\\..\\ARC", true, "B:\\ARC"},  // stored as the path it names
+      {"B:\\ARC\\..", true, "B:"},
   };
   for (const Case& entry : cases) {
     const bool accepted = Accepts(entry.typed);
@@ -73,6 +77,59 @@ TEST_F(PathEntryTest, EntriesAreAcceptedOrTurnedDownAndStoredInUpperCase) {
     field.resize(15, ' ');
     EXPECT_EQ(t.screen.RowText(7, 19, 33), field) << entry.typed;
   }
+}
+
+TEST_F(PathEntryTest, AColonAfterACharacterThatIsNoLetterNamesNoDrive) {
+  // DOS's drive arithmetic would read $ as D and 1 as Q.
+  t.app.drives.Map('D', b.path());
+  t.app.drives.Map('Q', b.path());
+  for (const std::string typed : {"$:\\arc", "1:\\arc", "$:"}) {
+    EXPECT_FALSE(Accepts(typed)) << typed;
+    EXPECT_EQ(t.app.settings.archivePath, "B:") << typed;
+  }
+  EXPECT_TRUE(Accepts("d:\\arc"));
+}
+
+// DOS counts the names that "dir" shows: long host names reached by their
+// aliases fit, and "." components count for nothing.
+TEST_F(PathEntryTest, TheLengthLimitCountsTheDosPath) {
+  b.MakeDirectory("longdirectorynamenumber1/anotherlongdirectoryname2/thirdlongdirectoryname3");
+  std::string dots = "B:\\";
+  while (dots.size() < 76) dots += ".\\";
+  struct Case {
+    std::string typed;
+    bool accepted;
+    std::string stored;
+  } cases[] = {
+      {"b:\\longdi~1\\anothe~1\\thirdl~1", true, "B:\\LONGDI~1\\ANOTHE~1\\THIRDL~1"},
+      // The long names themselves are 76 characters: the aliases are stored.
+      {"b:\\longdirectorynamenumber1\\anotherlongdirectoryname2\\thirdlongdirectoryname3", true,
+       "B:\\LONGDI~1\\ANOTHE~1\\THIRDL~1"},
+      {dots + "ARC", true, "B:\\ARC"},
+  };
+  for (const Case& entry : cases) {
+    EXPECT_EQ(Accepts(entry.typed), entry.accepted) << entry.typed;
+    EXPECT_EQ(t.app.settings.archivePath, entry.accepted ? entry.stored : "B:") << entry.typed;
+  }
+}
+
+TEST_F(PathEntryTest, ADirectoryDeeperThanDosAllowsIsTurnedDown) {
+  const std::string deep = "ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH";
+  b.MakeDirectory(deep + "/X");
+  EXPECT_TRUE(Accepts("B:/" + deep));          // 62 characters after "B:\\"
+  EXPECT_FALSE(Accepts("B:/" + deep + "/X"));  // 64
+}
+
+TEST_F(PathEntryTest, NothingTypedIsLeftBesideTheMenuBar) {
+  const std::string longPath =
+      "C:\\WORK\\ARC\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.\\.";
+  t.app.settings.catalogPath = longPath + "\\..";
+  t.terminal.TypeText(longPath);
+  t.terminal.Type(keys::kEnter);
+  ChangeCatalogPath(t.app);
+  EXPECT_EQ(t.app.settings.catalogPath, "C:\\WORK\\ARC");
+  EXPECT_EQ(t.screen.RowText(3, 59, 80), std::string(22, ' '));
+  EXPECT_EQ(t.screen.RowText(4, 59, 80), std::string(22, ' '));
 }
 
 TEST_F(PathEntryTest, AOneCharacterEntryIsTestedInTheCurrentDirectory) {

@@ -19,6 +19,8 @@
 #include <ctime>
 #include <iterator>
 
+#include "platform/ascii_case.h"
+
 namespace mirnovet {
 namespace {
 
@@ -28,10 +30,6 @@ constexpr std::size_t kLabelWidth = 11;
 constexpr std::size_t kNamesPerWideLine = 5;
 constexpr std::string_view kWideGap = "    ";
 constexpr std::string_view kLineEnd = "\r\n";
-
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // One part of a pattern as a field of `width` characters: '*' becomes '?'
 // up to the end of the field, a shorter part is padded with blanks.
@@ -43,7 +41,7 @@ std::string PatternField(std::string_view part, std::size_t width) {
       field.resize(width, '?');
       break;
     }
-    field += Upper(c);
+    field += UpperAscii(c);
   }
   field.resize(width, ' ');
   return field;
@@ -51,7 +49,7 @@ std::string PatternField(std::string_view part, std::size_t width) {
 
 bool FieldMatches(const std::string& pattern, std::string_view name) {
   for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char n = i < name.size() ? Upper(name[i]) : ' ';
+    const char n = i < name.size() ? UpperAscii(name[i]) : ' ';
     if (pattern[i] != '?' && pattern[i] != n) return false;
   }
   return true;

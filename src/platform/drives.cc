@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "platform/ascii_case.h"
 #include "platform/volume_label.h"
 
 namespace mirnovet {
@@ -26,14 +27,6 @@ constexpr std::size_t kCachedListings = 8;
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
-}
-
-std::string UpperAscii(std::string_view text) {
-  std::string upper{text};
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
 }
 
 std::string HostJoin(const std::string& dir, std::string_view name) {
@@ -81,9 +74,8 @@ std::optional<std::string> Find(const std::unordered_map<std::string, std::strin
 }  // namespace
 
 char DriveLetter(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-  if (c >= 'A' && c <= 'Z') return c;
-  return '\0';
+  c = UpperAscii(c);
+  return (c >= 'A' && c <= 'Z') ? c : '\0';
 }
 
 std::string ResolvedPath::DosDirectory() const {
@@ -163,8 +155,8 @@ bool Drives::ChangeDirectory(std::string_view dosPath) {
   struct stat info {};
   if (stat(target->hostPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
   if (access(target->hostPath.c_str(), X_OK) != 0) return false;
+  if (ShortDirectory(*target).size() > kMaxDirectoryLength) return false;
   std::string text = target->DosDirectory();
-  if (text.size() > kMaxDirectoryLength) return false;
   At(target->drive).currentDirectory = std::move(text);
   return true;
 }
@@ -250,19 +242,37 @@ std::optional<std::string> Drives::FindEntry(const std::string& hostDir,
   };
   // A cached listing may be stale within one timestamp tick; a hit is checked
   // and a miss is looked up again in a fresh listing.
-  if (const CachedListing* cached = CachedListingOf(hostDir, /*fresh=*/false)) {
+  if (const CachedListing* cached = CachedListingOf(hostDir, Listing::kCached)) {
     if (auto host = lookUp(*cached); host && Exists(HostJoin(hostDir, *host))) return host;
   }
-  if (const CachedListing* fresh = CachedListingOf(hostDir, /*fresh=*/true)) return lookUp(*fresh);
+  if (const CachedListing* fresh = CachedListingOf(hostDir, Listing::kFresh)) return lookUp(*fresh);
   return std::nullopt;
 }
 
-const Drives::CachedListing* Drives::CachedListingOf(const std::string& hostDir, bool fresh) const {
+std::string Drives::ShortDirectory(const ResolvedPath& resolved) const {
+  std::string text;
+  std::string hostDir = HostRoot(resolved.drive);
+  for (const std::string& component : resolved.components) {
+    std::string name = component;
+    if (const CachedListing* listing = CachedListingOf(hostDir, Listing::kCached)) {
+      for (const auto& [shortName, hostName] : listing->byShortName) {
+        if (hostName == component) name = shortName;
+      }
+    }
+    if (!text.empty()) text += '\\';
+    text += name;
+    hostDir = HostJoin(hostDir, component);
+  }
+  return text;
+}
+
+const Drives::CachedListing* Drives::CachedListingOf(const std::string& hostDir,
+                                                     Listing wanted) const {
   struct stat identity {};
   if (stat(hostDir.c_str(), &identity) != 0 || !S_ISDIR(identity.st_mode)) return nullptr;
   for (auto it = listings_.begin(); it != listings_.end(); ++it) {
     if ((*it)->hostDir != hostDir) continue;
-    if (!fresh && SameIdentity((*it)->identity, identity)) return it->get();
+    if (wanted == Listing::kCached && SameIdentity((*it)->identity, identity)) return it->get();
     listings_.erase(it);
     break;
   }

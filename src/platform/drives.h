@@ -65,8 +65,13 @@ class Drives {
   // picks the drive, else the current drive) the current directory of that
   // drive. The current drive does not change. False, and nothing changes,
   // when the path is empty, names no directory that can be entered, or is
-  // longer than kMaxDirectoryLength.
+  // longer than kMaxDirectoryLength in the names "dir" shows.
   bool ChangeDirectory(std::string_view dosPath);
+
+  // The components of a resolved path in the 8.3 names that "dir" shows
+  // and that name them alone, joined by '\' ("" at the root). This, not the
+  // host path, is what DOS's length limit counts.
+  std::string ShortDirectory(const ResolvedPath& resolved) const;
 
   // The drive a DOS path names: its "L:" upper-cased, else the current drive.
   // '\0' when the character before the colon is not a letter.
@@ -90,9 +95,10 @@ class Drives {
   std::optional<std::string> FindEntry(const std::string& hostDir, std::string_view name) const;
   static bool ResolveExactly(const std::vector<std::string_view>& parts, std::size_t last,
                              std::string hostDir, ResolvedPath& resolved);
-  // The listing of `hostDir` from the cache, read again when `fresh` or when
-  // the directory changed; nullptr when it cannot be read.
-  const CachedListing* CachedListingOf(const std::string& hostDir, bool fresh) const;
+  enum class Listing { kCached, kFresh };
+  // The listing of `hostDir` from the cache, read again when kFresh is asked
+  // for or the directory changed; nullptr when it cannot be read.
+  const CachedListing* CachedListingOf(const std::string& hostDir, Listing wanted) const;
   void StartInWorkingDirectory();
   static std::string StartDirectory(std::string_view below);
 

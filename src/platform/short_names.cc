@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/ascii_case.h"
+
 namespace mirnovet {
 namespace {
 
@@ -26,15 +28,11 @@ bool IsAllowedCharacter(unsigned char c) {
   return kForbidden.find(static_cast<char>(c)) == std::string_view::npos;
 }
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string UpperAllowed(std::string_view text, std::size_t limit) {
   std::string result;
   for (char c : text) {
     if (result.size() == limit) break;
-    if (IsAllowedCharacter(static_cast<unsigned char>(c))) result += Upper(c);
+    if (IsAllowedCharacter(static_cast<unsigned char>(c))) result += UpperAscii(c);
   }
   return result;
 }
@@ -111,8 +109,7 @@ void AssignShortNames(std::vector<DirEntry>& entries) {
   // Valid names are placed first, so an alias never takes a real name's place.
   for (DirEntry& entry : entries) {
     if (IsValidShortName(entry.hostName)) {
-      std::string upper = entry.hostName;
-      std::transform(upper.begin(), upper.end(), upper.begin(), Upper);
+      std::string upper = UpperAscii(entry.hostName);
       if (taken.insert(upper).second) {
         const std::size_t dot = upper.find('.');
         entry.shortBase = upper.substr(0, dot);

@@ -42,7 +42,8 @@ void DrawSettingsPanel(App& app) {
   PrintAt(app, 9, 21, settings.temporaryPath);
 }
 
-void ShowMode(App& app, std::string_view word, bool blinking) {
+void ShowMode(App& app, std::string_view word, Blink blink) {
+  const bool blinking = blink == Blink::kBlinking;
   app.mode.word = std::string(word);
   app.mode.blinking = blinking;
   const std::uint8_t attribute = blinking ? HighlightAttribute + BlinkBit : HighlightAttribute;
@@ -69,6 +70,19 @@ void ClearPromptRows(App& app) {
 void WaitKey(App& app) {
   while (app.screen.NextKey().empty()) {
   }
+}
+
+void ShowErrorScreen(App& app, std::string_view message) {
+  TextScreen& screen = app.screen;
+  screen.Tone(160, 5);
+  ClearPromptRows(app);
+  ShowMode(app, "ERROR", Blink::kBlinking);
+  screen.Locate(3, 1, CursorVisibility::kHidden);
+  screen.PrintText(message);
+  screen.Locate(4, 1, CursorVisibility::kHidden);
+  screen.PrintText("Press any key to continue...");
+  WaitKey(app);
+  ClearPromptRows(app);
 }
 
 }  // namespace mirnovet

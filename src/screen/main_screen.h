@@ -13,11 +13,19 @@ void DrawTitleLines(App& app);
 // The labels and the three paths and catalogue file name on rows 6 to 9.
 void DrawSettingsPanel(App& app);
 
-// Makes (word, blinking) the ModeIndicator and paints it at row 1 from column 72.
-void ShowMode(App& app, std::string_view word, bool blinking);
+enum class Blink { kSteady, kBlinking };
+
+// Makes (word, blink) the ModeIndicator and paints it at row 1 from column 72.
+void ShowMode(App& app, std::string_view word, Blink blink);
 // Blanks rows 3 and 4 and hides the cursor.
 void ClearPromptRows(App& app);
 // Waits for one key and drops it.
 void WaitKey(App& app);
+
+// The error screen on the prompt rows: a tone, "ERROR" blinking, `message`
+// on row 3 and "Press any key to continue..." on row 4 until a key comes;
+// the rows are blank again when it returns and the mode word is still
+// "ERROR" for the caller to replace.
+void ShowErrorScreen(App& app, std::string_view message);
 
 }  // namespace mirnovet

@@ -104,7 +104,7 @@ std::string RunMenu(App& app) {
   ComputeStartColumns(menu);
   PaintBar(app);
   menu.highlighted = menu.selection;
-  if (app.mode.word != "MENU") ShowMode(app, "MENU", false);
+  if (app.mode.word != "MENU") ShowMode(app, "MENU", Blink::kSteady);
   for (;;) {
     const std::string key = app.screen.NextKey();
     if (key.empty()) continue;

@@ -211,7 +211,7 @@ TEST_F(MenuBarTest, PaintsOnlyColumns1To58AndShowsMenu) {
 }
 
 TEST_F(MenuBarTest, MenuAlreadyShownIsNotRepainted) {
-  ShowMode(app, "MENU", false);
+  ShowMode(app, "MENU", Blink::kSteady);
   app.screen.PutCell(1, 72, 'Z', NormalAttribute);
   FillMainMenu(app.menu);
   t.terminal.Type(keys::kEsc);
