@@ -118,11 +118,20 @@ TEST_F(DrivesTest, ChangeDirectoryChangesOnlyThatDrivesDirectory) {
 }
 
 TEST_F(DrivesTest, ADirectoryTooLongForDosCannotBeEntered) {
+  // 62 characters of 8.3 names, then one more directory.
+  const std::string deep = "ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH";
+  tree.MakeDirectory("a/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/X");
+  EXPECT_TRUE(drives.ChangeDirectory("A:\\" + deep + "\\X\\.."));
+  EXPECT_FALSE(drives.ChangeDirectory("A:\\" + deep + "\\X"));
+  EXPECT_EQ(drives.CurrentDirectory('A'), deep);
+}
+
+// DOS counts the names that "dir" shows, not the host names behind them.
+TEST_F(DrivesTest, ALongHostNameCountsAsItsAlias) {
   const std::string name(60, 'x');
   tree.MakeDirectory("a/" + name + "/abcd");
-  EXPECT_TRUE(drives.ChangeDirectory("A:\\" + name + "\\abcd\\..\\..\\" + name));
-  EXPECT_FALSE(drives.ChangeDirectory("A:\\" + name + "\\abcd"));
-  EXPECT_EQ(drives.CurrentDirectory('A'), name);
+  EXPECT_TRUE(drives.ChangeDirectory("A:\\XXXXXX~1\\ABCD"));
+  EXPECT_EQ(drives.CurrentDirectory('A'), name + "\\abcd");
 }
 
 TEST_F(DrivesTest, SelectDriveRefusesAnUnmappedLetter) {
