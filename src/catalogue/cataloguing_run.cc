@@ -254,14 +254,20 @@ void DiskRun::KeepMessageInWindow() {
       message.push_back(static_cast<char>(screen.At(row, column).character));
     }
   };
-  take(kProgressRow, kProgressColumn, kScreenColumns);
+  // Column 79 holds the frame unless the message ran over it.
+  const Cell& frame = screen.At(kProgressRow - 1, kFrameRight);
+  take(kProgressRow, kProgressColumn, kInsideRight);
+  const Cell& onFrame = screen.At(kProgressRow, kFrameRight);
+  const bool frameWhole =
+      onFrame.character == frame.character && onFrame.attribute == frame.attribute;
+  message.push_back(frameWhole ? ' ' : static_cast<char>(onFrame.character));
+  take(kProgressRow, kFrameRight + 1, kScreenColumns);
   for (int row = kProgressRow + 1; row <= std::min(endRow, kScreenRows - 1); ++row) {
     take(row, 1, row < endRow ? kLeftOfWindow : std::min(endColumn - 1, kLeftOfWindow));
   }
   const Cell blank{' ', TextScreen::kPrintAttribute};
   screen.FillCells(kProgressRow, kProgressColumn, kInsideRight, blank);
-  screen.PutCell(kProgressRow, kFrameRight, screen.At(kProgressRow - 1, kFrameRight).character,
-                 screen.At(kProgressRow - 1, kFrameRight).attribute);
+  screen.PutCell(kProgressRow, kFrameRight, frame.character, frame.attribute);
   screen.FillCells(kProgressRow, kFrameRight + 1, kScreenColumns, blank);
   for (int row = kProgressRow + 1; row <= kScreenRows - 1; ++row) {
     screen.FillCells(row, 1, kLeftOfWindow, blank);

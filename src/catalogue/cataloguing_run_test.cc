@@ -220,6 +220,16 @@ TEST_F(CatalogArchivesTest, ACommandsMessageStaysInsideTheWindow) {
   }
 }
 
+// A short message leaves the frame in column 79 as it was; that piece is
+// not part of the message.
+TEST_F(CatalogArchivesTest, AShortMessageTakesNoPieceOfTheFrame) {
+  t.terminal.Type("Q");
+  CatalogArchives(t.app);
+  const std::vector<std::string> lines = WindowLines(t.terminal.screensAtKeys().back());
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"File not found", "Volume: UTILS 2", "No archives found"}));
+}
+
 TEST_F(CatalogArchivesTest, AFileThatCannotBeMadeIsReportedOnThePromptRows) {
   a.WriteFile("TEXTS.ARC", Fixture("TEXTS.ARC"));
   struct Case {
