@@ -30,4 +30,6 @@ BUILD_PACKAGES="cmake ninja-build g++ pkg-config libncurses-dev libblkid-dev"
 # What the tests need besides: GoogleTest, the real archiver that makes test
 # archives, an independent lister to check against, a real terminal, and
 # clang for the fuzz targets.
-TEST_PACKAGES="libgtest-dev arc nomarch tmux clang libbenchmark-dev"
+TEST_PACKAGES="libgtest-dev arc nomarch tmux clang"
+# What CI checks besides: the code's format and the manual page.
+CI_PACKAGES="clang-format man-db groff-base"
