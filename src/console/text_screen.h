@@ -87,7 +87,6 @@ class TextScreen : public CommandOutput {
   void Refresh();
   void RefreshIfDue();
   void FramePause() { terminal_.FramePause(); }
-  bool HasColours() const { return terminal_.HasColours(); }
 
   // The characters of one row from `first` to `last`, for tests and messages.
   std::string RowText(int row, int first = 1, int last = kScreenColumns) const;

@@ -26,10 +26,6 @@ class CursesTerminal : public Terminal {
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
 
-  // Whether the terminal shows colours; without them the cells are shown
-  // as on the monochrome display (112 reverse, bit 7 blink).
-  bool HasColours() const override { return colours_; }
-
   // Sends only the cells that changed since the last refresh. A terminal
   // smaller than 80 x 25 shows a notice instead, until it grows again.
   void Refresh(const ScreenImage& image) override;
@@ -55,7 +51,7 @@ class CursesTerminal : public Terminal {
   std::uint32_t AttributesFor(std::uint8_t attribute, short& pair);
 
   struct screen* screen_ = nullptr;
-  bool colours_ = false;
+  bool colours_ = false;  // without them the cells show as on the monochrome display
   bool tooSmall_ = false;
   std::array<Glyph, 256> glyphs_{};
   std::array<short, 16 * 8> pairs_{};  // by foreground * 8 + background; 0 = not made yet

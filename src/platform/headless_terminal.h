@@ -37,13 +37,11 @@ class HeadlessTerminal : public Terminal {
   int refreshCount() const { return refreshCount_; }
   int framePauses() const { return framePauses_; }
   CursorShape lastCursorShape() const { return lastCursorShape_; }
-  void SetColours(bool colours) { colours_ = colours; }
 
   void Refresh(const ScreenImage& image) override;
   std::string ReadKey(std::chrono::milliseconds timeout) override;
   void Tone(int frequency, double ticks) override { tones_.push_back({frequency, ticks}); }
   void FramePause() override { ++framePauses_; }
-  bool HasColours() const override { return colours_; }
 
  private:
   std::deque<std::string> keys_;
@@ -51,7 +49,6 @@ class HeadlessTerminal : public Terminal {
   int refreshCount_ = 0;
   int framePauses_ = 0;
   CursorShape lastCursorShape_ = CursorShape::kHidden;
-  bool colours_ = true;
 };
 
 }  // namespace mirnovet

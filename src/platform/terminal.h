@@ -49,10 +49,6 @@ class Terminal {
 
   // A short pause between the frames of an animation.
   virtual void FramePause() = 0;
-
-  // Whether the display shows colours; without them attributes are shown as
-  // on the monochrome display (7 normal, 112 reverse, bit 7 blink).
-  virtual bool HasColours() const { return true; }
 };
 
 }  // namespace mirnovet

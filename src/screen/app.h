@@ -49,9 +49,6 @@ struct MenuTable {
   const MenuItem& Item(int number) const { return items[number - 1]; }
 };
 
-// Which display the program draws for: the colour buffer or the monochrome one.
-enum class DisplayBuffer { kColour, kMonochrome };
-
 struct App {
   App(TextScreen& textScreen, Drives& driveMap, CommandInterpreter& commandInterpreter)
       : screen(textScreen), drives(driveMap), interpreter(commandInterpreter) {}
@@ -60,7 +57,6 @@ struct App {
   Drives& drives;
   CommandInterpreter& interpreter;
 
-  DisplayBuffer displayBuffer = DisplayBuffer::kColour;
   Settings settings;
   ModeIndicator mode;
   MenuTable menu;

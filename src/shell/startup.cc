@@ -1,4 +1,4 @@
-// Start-up: the display, the Settings' defaults and the fixed screen.
+// Start-up: the Settings' defaults and the fixed screen.
 #include "shell/startup.h"
 
 #include <string>
@@ -8,14 +8,8 @@
 
 namespace mirnovet {
 
-// A terminal without colours stands for the monochrome display.
-void ChooseDisplayBuffer(App& app) {
-  app.displayBuffer = app.screen.HasColours() ? DisplayBuffer::kColour : DisplayBuffer::kMonochrome;
-}
-
 void StartUp(App& app) {
   app.screen.ClearScreen();
-  ChooseDisplayBuffer(app);
   app.settings.catalogFileName = "CATALOG.TXT";
   InitSettings(app);
   DrawTitleLines(app);

@@ -57,16 +57,5 @@ TEST(StartUpTest, DrawsTheTitleRulesAndPanel) {
   EXPECT_EQ(t.app.mode.word, "");
 }
 
-TEST(StartUpTest, TheDisplayBufferFollowsTheTerminalsColours) {
-  for (const bool colours : {true, false}) {
-    TestApp t;
-    TempTree c;
-    t.drives.Map('C', c.path());
-    t.terminal.SetColours(colours);
-    StartUp(t.app);
-    EXPECT_EQ(t.app.displayBuffer, colours ? DisplayBuffer::kColour : DisplayBuffer::kMonochrome);
-  }
-}
-
 }  // namespace
 }  // namespace mirnovet
