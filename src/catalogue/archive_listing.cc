@@ -20,7 +20,17 @@
 namespace mirnovet {
 namespace {
 
-const WindowSpec kListingWindow{2, 12, 78, 22, "Archive directory", 1, 0, 7, 0, 0, 1};
+const WindowSpec kListingWindow{.left = 2,
+                                .top = 12,
+                                .right = 78,
+                                .bottom = 22,
+                                .title = "Archive directory",
+                                .frameStyle = 1,
+                                .explodeFlag = 0,
+                                .foreground = 7,
+                                .background = 0,
+                                .page = 0,
+                                .scrollLines = 1};
 constexpr int kLinesPerPage = 12;
 // A listing of just the header lines names no archive.
 constexpr int kLinesWithoutArchives = 4;

@@ -19,6 +19,7 @@
 #include "catalogue/run_paths.h"
 #include "console/file_queries.h"
 #include "console/window.h"
+#include "platform/arc_lister.h"
 #include "platform/ascii_case.h"
 #include "platform/command_interpreter.h"
 #include "platform/drives.h"
@@ -29,7 +30,17 @@
 namespace mirnovet {
 namespace {
 
-const WindowSpec kRunWindow{55, 7, 78, 23, "", 1, 0, 7, 0, 0, 1};
+const WindowSpec kRunWindow{.left = 55,
+                            .top = 7,
+                            .right = 78,
+                            .bottom = 23,
+                            .title = "",
+                            .frameStyle = 1,
+                            .explodeFlag = 0,
+                            .foreground = 7,
+                            .background = 0,
+                            .page = 0,
+                            .scrollLines = 1};
 constexpr int kProgressRow = 22;     // bottom - 1
 constexpr int kProgressColumn = 56;  // left + 1
 constexpr int kInsideRight = 78;     // right
@@ -43,7 +54,7 @@ enum class LineEnd { kNone, kBreak };
 
 // The archiver follows its end marker with this note when it found damage.
 bool IsDamageNote(std::string_view line) {
-  return line.starts_with("Archive damaged at byte ");
+  return line.starts_with(kArchiveDamagedAt);
 }
 
 // One disk's run, from the "Cataloging archives..." message to the deleted
@@ -231,7 +242,7 @@ bool DiskRun::RunCommand(const std::string& commandLine, const std::string& subj
                          const std::string& dosPath) {
   const TextScreen& screen = app_.screen;
   const bool onProgressRow =
-      screen.cursorRow() == kProgressRow && screen.cursorColumn() == kProgressColumn;
+      screen.placedRow() == kProgressRow && screen.placedColumn() == kProgressColumn;
   app_.interpreter.Run(commandLine);
   if (onProgressRow) KeepMessageInWindow();
   if (app_.interpreter.Refused()) return Fail(subject, std::string(kNoRedirectionInPaths));
@@ -245,8 +256,8 @@ bool DiskRun::RunCommand(const std::string& commandLine, const std::string& subj
 // own lines.
 void DiskRun::KeepMessageInWindow() {
   TextScreen& screen = app_.screen;
-  const int endRow = screen.cursorRow();
-  const int endColumn = screen.cursorColumn();
+  const int endRow = screen.placedRow();
+  const int endColumn = screen.placedColumn();
   if (endRow == kProgressRow && endColumn == kProgressColumn) return;  // it printed nothing
   std::string message;
   auto take = [&](int row, int first, int last) {
@@ -326,12 +337,9 @@ enum class NextStep { kContinue, kQuit };
 
 NextStep ContinueMenu(App& app) {
   MenuTable& menu = app.menu;
-  menu.count = 2;
   menu.selection = 1;
   for (;;) {
-    menu.Item(1) = {"Continue", "Catalog more archives ", 1};
-    menu.Item(2) = {"Quit", "Return to main menu   ", 1};
-    for (int slot = 3; slot <= MenuTable::kSlots; ++slot) menu.Item(slot).name.clear();
+    FillMenu(menu, {{"Continue", "Catalog more archives "}, {"Quit", "Return to main menu   "}});
     const std::string choice = RunMenu(app);
     if (choice == "C") return NextStep::kContinue;
     if (choice == "Q") return NextStep::kQuit;

@@ -58,10 +58,13 @@ class TextScreen : public CommandOutput {
   void PrintLine(std::string_view text) override;  // PrintText, then a line break
   void ClearScreen();
 
-  // The row on which the next character will be written.
+  // The row on which the next character will be written: the row below
+  // the cursor while a wrap is pending.
   int CursorRow() const;
-  int cursorRow() const { return cursorRow_; }
-  int cursorColumn() const { return cursorColumn_; }
+  // Where the cursor was placed by the latest Locate or write, not yet moved
+  // by a pending wrap: after a character in column 80 the column is 81.
+  int placedRow() const { return cursorRow_; }
+  int placedColumn() const { return cursorColumn_; }
   bool cursorVisible() const { return cursorVisible_; }
   // How the cursor shows from the next refresh on.
   CursorShape cursorShape() const { return shownShape_; }

@@ -18,8 +18,8 @@ TEST_F(TextScreenTest, FillingARowLeavesTheWrapPending) {
   screen.Locate(3, 1, CursorVisibility::kHidden);
   screen.PrintText(std::string(80, 'x'));
   EXPECT_EQ(screen.RowText(3), std::string(80, 'x'));
-  EXPECT_EQ(screen.cursorRow(), 3);
-  EXPECT_EQ(screen.cursorColumn(), 81);
+  EXPECT_EQ(screen.placedRow(), 3);
+  EXPECT_EQ(screen.placedColumn(), 81);
   EXPECT_EQ(screen.CursorRow(), 4);
   EXPECT_EQ(screen.RowText(4), std::string(80, ' '));
 }
@@ -40,8 +40,8 @@ TEST_F(TextScreenTest, FillingRow24DoesNotScrollUntilTheNextCharacter) {
 TEST_F(TextScreenTest, PrintLineAfterAFullRowBreaksOnce) {
   screen.Locate(5, 1);
   screen.PrintLine(std::string(80, 'a'));
-  EXPECT_EQ(screen.cursorRow(), 6);
-  EXPECT_EQ(screen.cursorColumn(), 1);
+  EXPECT_EQ(screen.placedRow(), 6);
+  EXPECT_EQ(screen.placedColumn(), 1);
 }
 
 TEST_F(TextScreenTest, ThirteenBlankLinesFromRow11EndOnRow24) {
@@ -49,8 +49,8 @@ TEST_F(TextScreenTest, ThirteenBlankLinesFromRow11EndOnRow24) {
   screen.PrintText("keep");
   screen.Locate(11, 1);
   for (int i = 0; i < 13; ++i) screen.PrintLine(std::string(80, ' '));
-  EXPECT_EQ(screen.cursorRow(), 24);
-  EXPECT_EQ(screen.cursorColumn(), 1);
+  EXPECT_EQ(screen.placedRow(), 24);
+  EXPECT_EQ(screen.placedColumn(), 1);
   EXPECT_EQ(screen.RowText(10, 1, 4), "keep");
 }
 
@@ -67,8 +67,8 @@ TEST_F(TextScreenTest, BreakOnRow24ScrollsRows1To24AndLeavesRow25) {
   EXPECT_EQ(screen.RowText(23, 1, 4), "last");
   EXPECT_EQ(screen.RowText(24), std::string(80, ' '));
   EXPECT_EQ(screen.RowText(25, 1, 6), "status");
-  EXPECT_EQ(screen.cursorRow(), 24);
-  EXPECT_EQ(screen.cursorColumn(), 1);
+  EXPECT_EQ(screen.placedRow(), 24);
+  EXPECT_EQ(screen.placedColumn(), 1);
 }
 
 TEST_F(TextScreenTest, BreakOnRow25ScrollsTheTextAreaAndGoesToRow24) {
@@ -78,7 +78,7 @@ TEST_F(TextScreenTest, BreakOnRow25ScrollsTheTextAreaAndGoesToRow24) {
   screen.PrintLine("x");
   EXPECT_EQ(screen.RowText(1, 1, 6), "second");
   EXPECT_EQ(screen.RowText(25, 1, 1), "x");
-  EXPECT_EQ(screen.cursorRow(), 24);
+  EXPECT_EQ(screen.placedRow(), 24);
 }
 
 TEST_F(TextScreenTest, CursorRowFollowsThePendingWrap) {
@@ -109,7 +109,7 @@ TEST_F(TextScreenTest, PutCellWritesOnlyWhatItIsGiven) {
   EXPECT_EQ(screen.At(4, 1), (Cell{'A', 112}));
   screen.PutCharacter(4, 1, 'B');
   EXPECT_EQ(screen.At(4, 1), (Cell{'B', 112}));
-  EXPECT_EQ(screen.cursorColumn(), 2);
+  EXPECT_EQ(screen.placedColumn(), 2);
 }
 
 // Pieces of every width, shorter and longer than the block the move is done
@@ -146,8 +146,8 @@ TEST_F(TextScreenTest, ClearScreenBlanksAll25RowsAndHomesTheCursor) {
   screen.PrintText("x");
   screen.ClearScreen();
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen.RowText(row), std::string(80, ' '));
-  EXPECT_EQ(screen.cursorRow(), 1);
-  EXPECT_EQ(screen.cursorColumn(), 1);
+  EXPECT_EQ(screen.placedRow(), 1);
+  EXPECT_EQ(screen.placedColumn(), 1);
 }
 
 TEST_F(TextScreenTest, PollKeyNeverWaits) {
@@ -163,8 +163,8 @@ TEST_F(TextScreenTest, ReadLineEchoesAfterThePromptAndBreaksTheLine) {
   terminal.TypeKeys({keys::kBackspace, keys::kEnter});
   EXPECT_EQ(screen.ReadLine("Enter new Drive and Path: "), "c:\\arc");
   EXPECT_EQ(screen.RowText(4, 1, 33), "Enter new Drive and Path: c:\\arc ");
-  EXPECT_EQ(screen.cursorRow(), 5);
-  EXPECT_EQ(screen.cursorColumn(), 1);
+  EXPECT_EQ(screen.placedRow(), 5);
+  EXPECT_EQ(screen.placedColumn(), 1);
   EXPECT_FALSE(screen.cursorVisible());
   EXPECT_EQ(screen.cursorShape(), CursorShape::kHidden);
 }

@@ -84,8 +84,8 @@ TEST_F(WindowTest, ListingWindowCellByCell) {
   for (int row = 11; row <= 23; ++row) {
     EXPECT_EQ(Attributes(row, 1, 80), Repeat(79, '\x07') + "\x4E") << "row " << row;
   }
-  EXPECT_EQ(screen.cursorRow(), 5);
-  EXPECT_EQ(screen.cursorColumn(), 7);
+  EXPECT_EQ(screen.placedRow(), 5);
+  EXPECT_EQ(screen.placedColumn(), 7);
   EXPECT_EQ(terminal.framePauses(), 0);
 }
 
@@ -250,7 +250,7 @@ TEST_F(WindowTest, ScrollMovesThePrintedLineUpAndLeavesTheCursor) {
   EXPECT_EQ(screen.RowText(12, 1, 80), "\xB3" + Repeat(77, ' ') + "\xB3x");
   EXPECT_EQ(screen.RowText(23, 1, 3), "\xC0\xC4\xC4");
   EXPECT_EQ(screen.CursorRow(), 21);
-  EXPECT_EQ(screen.cursorColumn(), 15);
+  EXPECT_EQ(screen.placedColumn(), 15);
 }
 
 TEST_F(WindowTest, ScrollAfterALineEndingInColumn80KeepsTheNextRow) {

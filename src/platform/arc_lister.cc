@@ -60,7 +60,7 @@ std::string_view RefusalReason(const ArcFile& file) {
 }
 
 void AppendDamage(const ArcWalkResult& result, std::string& out) {
-  out.append("Archive damaged at byte ");
+  out.append(kArchiveDamagedAt);
   out.append(std::to_string(result.damageOffset));
   out.append(": ");
   out.append(DescribeArcDamage(result.damage, result.damageDepth));

@@ -7,6 +7,10 @@
 
 namespace mirnovet {
 
+// How the line after the end marker begins when the archive is damaged:
+// "Archive damaged at byte 33: member name without NUL".
+inline constexpr std::string_view kArchiveDamagedAt = "Archive damaged at byte ";
+
 // Appends the verbose listing of the archive at `hostPath` to `out`.
 // `shownName` is the archive's name as the command line gave it, for the
 // listing's header. Never fails: an archive that cannot be read gives a

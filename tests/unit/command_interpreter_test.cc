@@ -116,7 +116,7 @@ TEST_F(CommandInterpreterTest, MessagesGoToTheScreenAndTheFileKeepsWhatDirWrote)
   interpreter.Run("dir B:\\*.ARC>C:\\CAT\\T");
   EXPECT_EQ(screen.RowText(11, 1, 27), kInvalidDrive);
   EXPECT_EQ(tree.ReadFile("c/CAT/T"), "");
-  EXPECT_EQ(screen.cursorRow(), 12);
+  EXPECT_EQ(screen.placedRow(), 12);
 }
 
 TEST_F(CommandInterpreterTest, ARedirectionThatCannotBeCreatedRunsNothing) {
