@@ -14,6 +14,7 @@
 
 #include "platform/exit_cleanup.h"
 #include "platform/signals_held.h"
+#include "platform/write_all.h"
 
 namespace mirnovet {
 namespace {
@@ -42,18 +43,6 @@ class TerminationSignalsHeld {
  private:
   SignalsHeld held_;
 };
-
-// Writes all of `data` at the end of `fd`; on failure returns the errno.
-int WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errno;
-    if (written == 0) return EIO;  // no progress and no reason: do not spin
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
 
 // Whether `piece` could be the beginning of a line that a run writes: the
 // lister shows every member name in 12 columns without control characters,

@@ -10,6 +10,7 @@
 
 #include "platform/arc_lister.h"
 #include "platform/dir_command.h"
+#include "platform/write_all.h"
 
 namespace mirnovet {
 namespace {
@@ -65,21 +66,12 @@ std::size_t FindWideSwitch(std::string_view arguments) {
 // against 15 us). A failed write leaves what was written and gives the
 // errno; 0 when all is written.
 int ReplaceContent(int fd, std::string_view data) {
-  off_t length = 0;
-  int failure = 0;
-  while (!data.empty()) {
-    const ssize_t written = write(fd, data.data(), data.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      failure = written < 0 ? errno : EIO;
-      break;
-    }
-    length += written;
-    data.remove_prefix(static_cast<std::size_t>(written));
-  }
+  std::size_t length = 0;
+  int failure = WriteAll(fd, data, length);
   // Only a regular file has a length to cut; anything else (a device, a
   // FIFO) answers EINVAL, which is no failure of the command.
-  if (ftruncate(fd, length) != 0 && errno != EINVAL && failure == 0) failure = errno;
+  if (ftruncate(fd, static_cast<off_t>(length)) != 0 && errno != EINVAL && failure == 0)
+    failure = errno;
   if (close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
   return failure;
 }

@@ -13,18 +13,12 @@
 #include <functional>
 #include <string>
 
+#include "platform/write_all.h"
+
 namespace mirnovet {
 namespace {
 
 using std::chrono::milliseconds;
-
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 // Runs `body` in a child process whose standard input and output are an
 // 80 x 25 pseudo-terminal of type xterm-256color in a UTF-8 locale. Once

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/write_all.h"
+
 namespace mirnovet {
 namespace {
 
@@ -47,13 +49,8 @@ bool exitHandlersInstalled = false;
 // interrupts an orderly restore still finds one to make.
 void RestoreTerminal() noexcept {
   if (!terminalRestore.active) return;
-  std::size_t done = 0;
-  while (done < terminalRestore.length) {
-    const ssize_t n = write(terminalRestore.fd, terminalRestore.sequence.data() + done,
-                            terminalRestore.length - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  WriteAll(terminalRestore.fd,
+           std::string_view(terminalRestore.sequence.data(), terminalRestore.length));
   tcsetattr(terminalRestore.fd, TCSAFLUSH, &terminalRestore.saved);
   terminalRestore.active = 0;
 }
