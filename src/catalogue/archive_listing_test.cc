@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/grid_text.h"
 #include "support/temp_tree.h"
 #include "support/test_app.h"
 
@@ -27,14 +28,6 @@ class ListingInterpreter : public RecordingInterpreter {
     std::ofstream(hostListing, std::ios::binary) << text;
   }
 };
-
-std::string Row(const CellGrid& screen, int row, int first, int last) {
-  std::string text;
-  for (int column = first; column <= last; ++column) {
-    text.push_back(static_cast<char>(screen[row - 1][column - 1].character));
-  }
-  return text;
-}
 
 class ListArchivesTest : public ::testing::Test {
  protected:
@@ -63,16 +56,16 @@ TEST_F(ListArchivesTest, PausesAfterEveryTwelfthLine) {
     ASSERT_EQ(screens.size(), static_cast<std::size_t>(listing.pauses + 2)) << listing.lines;
     for (int pause = 1; pause <= listing.pauses; ++pause) {
       const CellGrid& screen = screens[pause];
-      EXPECT_EQ(Row(screen, 1, 72, 76), "PAUSE");
+      EXPECT_EQ(RowText(screen, 1, 72, 76), "PAUSE");
       // The twelfth line moved up to row 20; "More..." stands below it.
-      EXPECT_EQ(Row(screen, 20, 3, 10), "line " + std::to_string(pause * 12) + " ");
-      EXPECT_EQ(Row(screen, 21, 3, 9), "More...");
+      EXPECT_EQ(RowText(screen, 20, 3, 10), "line " + std::to_string(pause * 12) + " ");
+      EXPECT_EQ(RowText(screen, 21, 3, 9), "More...");
     }
     const CellGrid& last = screens.back();
-    EXPECT_EQ(Row(last, 3, 1, 27), "Press any key to continue  ");
-    EXPECT_EQ(Row(last, 1, 72, 76), "PAUSE");
+    EXPECT_EQ(RowText(last, 3, 1, 27), "Press any key to continue  ");
+    EXPECT_EQ(RowText(last, 1, 72, 76), "PAUSE");
     const bool noArchives =
-        Row(last, 21, 1, 80).find("No archives on this disk") != std::string::npos;
+        RowText(last, 21, 1, 80).find("No archives on this disk") != std::string::npos;
     EXPECT_EQ(noArchives, listing.lines == 4) << listing.lines;
     EXPECT_EQ(t.interpreter.calls.at(0).commandLine, "dir A:\\*.ARC /w >C:\\TMP\\temp0.$$$");
     EXPECT_FALSE(c.Exists("TMP/temp0.$$$"));
@@ -97,10 +90,10 @@ TEST_F(ListArchivesTest, ShowsTheWideListingOfTheArchivePathInItsWindow) {
 
   EXPECT_EQ(t.interpreter.calls.at(0).commandLine, "dir A:\\*.arc /w >C:\\TMP\\temp0.$$$");
   const CellGrid& screen = t.terminal.screensAtKeys().back();
-  EXPECT_EQ(Row(screen, 11, 1, 20), "\xda[Archive directory]");
-  EXPECT_EQ(Row(screen, 16, 3, 31), " Volume in drive A is UTILS 2");
-  EXPECT_EQ(Row(screen, 19, 3, 30), "GAMES    ARC    TOOLS    ARC");
-  EXPECT_EQ(Row(screen, 20, 3, 19), "        2 File(s)");
+  EXPECT_EQ(RowText(screen, 11, 1, 20), "\xda[Archive directory]");
+  EXPECT_EQ(RowText(screen, 16, 3, 31), " Volume in drive A is UTILS 2");
+  EXPECT_EQ(RowText(screen, 19, 3, 30), "GAMES    ARC    TOOLS    ARC");
+  EXPECT_EQ(RowText(screen, 20, 3, 19), "        2 File(s)");
   EXPECT_FALSE(c.Exists("TMP/temp0.$$$"));
 }
 
@@ -145,10 +138,10 @@ TEST_F(ListArchivesTest, AListingThatCannotBeMadeIsNamedAndNoOldOneIsShown) {
     ListArchives(t.app);
     EXPECT_EQ(t.terminal.KeysLeft(), 0u);
     const CellGrid& atKey = t.terminal.screensAtKeys().back();
-    const std::string row3 = Row(atKey, 3, 1, 80);
+    const std::string row3 = RowText(atKey, 3, 1, 80);
     EXPECT_EQ(row3.substr(0, row3.find_last_not_of(' ') + 1), listing.message);
     for (int row = 11; row <= 23; ++row) {
-      EXPECT_EQ(Row(atKey, row, 3, 25).find("STALE"), std::string::npos) << row;
+      EXPECT_EQ(RowText(atKey, row, 3, 25).find("STALE"), std::string::npos) << row;
     }
     EXPECT_EQ(t.terminal.tones().size(), 1u);
   }

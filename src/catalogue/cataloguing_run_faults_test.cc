@@ -25,6 +25,7 @@
 #include "screen/app.h"
 #include "support/arc_bytes.h"
 #include "support/crlf_lines.h"
+#include "support/grid_text.h"
 #include "support/recording_terminal.h"
 #include "support/temp_tree.h"
 
@@ -106,10 +107,7 @@ class FaultsTest : public ::testing::Test {
       return result;
     }
     if (failing && !terminal.screensAtKeys().empty()) {
-      std::string row;
-      for (const Cell& cell : terminal.screensAtKeys().front()[2]) {
-        row.push_back(static_cast<char>(cell.character));
-      }
+      const std::string row = RowText(terminal.screensAtKeys().front(), 3);
       result.message = row.substr(0, row.find_last_not_of(' ') + 1);
     }
     return result;

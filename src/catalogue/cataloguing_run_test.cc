@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/dir_command.h"
+#include "support/grid_text.h"
 #include "support/temp_tree.h"
 #include "support/test_app.h"
 
@@ -28,10 +29,7 @@ std::string Fixture(const std::string& name) {
 std::vector<std::string> WindowLines(const CellGrid& screen) {
   std::vector<std::string> lines;
   for (int row = 7; row <= 23; ++row) {
-    std::string text;
-    for (int column = 56; column <= 78; ++column) {
-      text.push_back(static_cast<char>(screen[row - 1][column - 1].character));
-    }
+    std::string text = RowText(screen, row, 56, 78);
     text.erase(text.find_last_not_of(' ') + 1);
     if (!text.empty()) lines.push_back(text);
   }
@@ -110,13 +108,8 @@ TEST_F(CatalogArchivesTest, ContinueRunsAgainAndAppends) {
   const auto& screens = t.terminal.screensAtKeys();
   ASSERT_EQ(screens.size(), 3u);
   for (const CellGrid& screen : screens) {
-    std::string row3, row4;
-    for (int column = 0; column < 22; ++column) {
-      row3.push_back(static_cast<char>(screen[2][column].character));
-      row4.push_back(static_cast<char>(screen[3][column].character));
-    }
-    EXPECT_EQ(row3, "Continue  Quit        ");
-    EXPECT_EQ(row4, "Catalog more archives ");
+    EXPECT_EQ(RowText(screen, 3, 1, 22), "Continue  Quit        ");
+    EXPECT_EQ(RowText(screen, 4, 1, 22), "Catalog more archives ");
     EXPECT_EQ(screen[2][0].attribute, HighlightAttribute);
   }
   EXPECT_TRUE(TemporaryFilesGone());
@@ -244,11 +237,8 @@ TEST_F(CatalogArchivesTest, AFileThatCannotBeMadeIsReportedOnThePromptRows) {
     t.terminal.Type("x");  // the key after the message; no closing menu follows
     CatalogArchives(t.app);
     const auto& screen = t.terminal.screensAtKeys().back();
-    std::string row3, row4;
-    for (int column = 0; column < 80; ++column) {
-      row3.push_back(static_cast<char>(screen[2][column].character));
-      row4.push_back(static_cast<char>(screen[3][column].character));
-    }
+    const std::string row3 = RowText(screen, 3);
+    const std::string row4 = RowText(screen, 4);
     EXPECT_EQ(row3.substr(0, 11 + run.named.size()), "Cannot use " + run.named) << row3;
     EXPECT_EQ(row4.substr(0, 28), "Press any key to continue...");
     EXPECT_EQ(t.terminal.KeysLeft(), 0u);

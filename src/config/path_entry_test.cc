@@ -5,6 +5,7 @@
 #include "catalogue/cataloguing_run.h"
 #include "config/setup_menu.h"
 #include "platform/drives.h"
+#include "support/grid_text.h"
 #include "support/temp_tree.h"
 #include "support/test_app.h"
 
@@ -148,18 +149,13 @@ TEST_F(PathEntryTest, TheErrorScreenAndThePromptAfterARejection) {
   ChangeCatalogPath(r.app);
   const auto& screens = r.terminal.screensAtKeys();
   // screens[9] is the screen as the error's key was read.
-  auto row = [](const CellGrid& grid, int number) {
-    std::string text;
-    for (const Cell& cell : grid[number - 1]) text.push_back(static_cast<char>(cell.character));
-    return text;
-  };
   ASSERT_GE(screens.size(), 10u);
-  EXPECT_EQ(row(screens[9], 3).substr(0, 23), "Subdirectory not found ");
-  EXPECT_EQ(row(screens[9], 4).substr(0, 29), "Press any key to continue... ");
-  EXPECT_EQ(row(screens[9], 1).substr(71, 5), "ERROR");
+  EXPECT_EQ(RowText(screens[9], 3).substr(0, 23), "Subdirectory not found ");
+  EXPECT_EQ(RowText(screens[9], 4).substr(0, 29), "Press any key to continue... ");
+  EXPECT_EQ(RowText(screens[9], 1).substr(71, 5), "ERROR");
   EXPECT_EQ(screens[9][0][71].attribute, HighlightAttribute + BlinkBit);
-  EXPECT_EQ(row(screens[10], 3).substr(0, 22), "Current path: b:\\nope ");
-  EXPECT_EQ(row(screens[10], 1).substr(71, 4), "MENU");
+  EXPECT_EQ(RowText(screens[10], 3).substr(0, 22), "Current path: b:\\nope ");
+  EXPECT_EQ(RowText(screens[10], 1).substr(71, 4), "MENU");
   EXPECT_EQ(r.terminal.tones(), (std::vector<ToneRecord>{{160, 5}}));
   EXPECT_EQ(r.app.settings.catalogPath, "B:\\ARC");
 }
@@ -195,19 +191,12 @@ TEST_F(PathEntryTest, SetupMenuSelectionsAfterEachChangeEscAndQuit) {
   SetupMenu(r.app);
   EXPECT_EQ(r.terminal.KeysLeft(), 0u);
   const auto& screens = r.terminal.screensAtKeys();
-  auto highlighted = [](const CellGrid& grid) {
-    std::string name;
-    for (const Cell& cell : grid[2]) {
-      if (cell.attribute == HighlightAttribute) name.push_back(static_cast<char>(cell.character));
-    }
-    return name;
-  };
   // The keys that a menu read: c, Esc, T, A, Q.
-  EXPECT_EQ(highlighted(screens[0]), "Archives");
-  EXPECT_EQ(highlighted(screens[4]), "Catalog");
-  EXPECT_EQ(highlighted(screens[5]), "Archives");
-  EXPECT_EQ(highlighted(screens[9]), "Temporary files");
-  EXPECT_EQ(highlighted(screens[13]), "Archives");
+  EXPECT_EQ(HighlightedName(screens[0]), "Archives");
+  EXPECT_EQ(HighlightedName(screens[4]), "Catalog");
+  EXPECT_EQ(HighlightedName(screens[5]), "Archives");
+  EXPECT_EQ(HighlightedName(screens[9]), "Temporary files");
+  EXPECT_EQ(HighlightedName(screens[13]), "Archives");
   EXPECT_EQ(r.app.settings.catalogPath, "B:");
   EXPECT_EQ(r.app.settings.temporaryPath, "B:");
   EXPECT_EQ(r.app.settings.archivePath, "B:");

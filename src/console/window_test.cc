@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/grid_text.h"
 #include "support/recording_terminal.h"
 
 namespace mirnovet {
@@ -28,14 +29,6 @@ std::string Attributes(const CellGrid& cells, int row, int first, int last) {
     attributes.push_back(static_cast<char>(cells[row - 1][column - 1].attribute));
   }
   return attributes;
-}
-
-std::string Characters(const CellGrid& cells, int row, int first, int last) {
-  std::string characters;
-  for (int column = first; column <= last; ++column) {
-    characters.push_back(static_cast<char>(cells[row - 1][column - 1].character));
-  }
-  return characters;
 }
 
 std::string Repeat(int count, char c) {
@@ -183,16 +176,16 @@ TEST_F(WindowTest, ExplodeGrowsTheListingWindowIn13Frames) {
   const std::vector<CellGrid>& frames = terminal.refreshes();
   ASSERT_EQ(frames.size(), 12u);
 
-  EXPECT_EQ(Characters(frames[0], 15, 35, 45), "x\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBFx");
-  EXPECT_EQ(Characters(frames[0], 16, 35, 45), "x\xB3       \xB3x");
-  EXPECT_EQ(Characters(frames[0], 19, 35, 45), "x\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9x");
-  EXPECT_EQ(Characters(frames[0], 14, 35, 45), Repeat(11, 'x'));
+  EXPECT_EQ(RowText(frames[0], 15, 35, 45), "x\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBFx");
+  EXPECT_EQ(RowText(frames[0], 16, 35, 45), "x\xB3       \xB3x");
+  EXPECT_EQ(RowText(frames[0], 19, 35, 45), "x\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9x");
+  EXPECT_EQ(RowText(frames[0], 14, 35, 45), Repeat(11, 'x'));
   // The rows are complete at frame 5; the title needs an inside of 20
   // columns, which frame 4 (25 columns) is the first to have.
-  EXPECT_EQ(Characters(frames[3], 11, 1, 80), Repeat(80, 'x'));
-  EXPECT_EQ(Characters(frames[4], 11, 50, 52), "\xC4\xC4\xC4");
-  EXPECT_EQ(Characters(frames[2], 13, 30, 50), "\xDA" + Repeat(19, '\xC4') + "\xBF");
-  EXPECT_EQ(Characters(frames[3], 12, 27, 47), "\xDA[Archive directory]\xC4");
+  EXPECT_EQ(RowText(frames[3], 11, 1, 80), Repeat(80, 'x'));
+  EXPECT_EQ(RowText(frames[4], 11, 50, 52), "\xC4\xC4\xC4");
+  EXPECT_EQ(RowText(frames[2], 13, 30, 50), "\xDA" + Repeat(19, '\xC4') + "\xBF");
+  EXPECT_EQ(RowText(frames[3], 12, 27, 47), "\xDA[Archive directory]\xC4");
 
   TextScreen plain{terminal};
   DrawWindow(plain, kListingWindow);
@@ -229,8 +222,8 @@ TEST_F(WindowTest, EveryExplodeFrameCarriesItsShadow) {
   DrawWindow(screen, WindowSpec{.left = 10, .top = 5, .right = 20, .bottom = 8, .explodeFlag = 3});
   ASSERT_EQ(terminal.refreshes().size(), 1u);
   // The first frame: inside columns 12-18 (start 15, 3 either way), rows 5-8.
-  EXPECT_EQ(Characters(terminal.refreshes()[0], 6, 8, 12), "x  \xB3 ");
-  EXPECT_EQ(Characters(terminal.refreshes()[0], 10, 8, 20), "x" + Repeat(9, ' ') + "xxx");
+  EXPECT_EQ(RowText(terminal.refreshes()[0], 6, 8, 12), "x  \xB3 ");
+  EXPECT_EQ(RowText(terminal.refreshes()[0], 10, 8, 20), "x" + Repeat(9, ' ') + "xxx");
 }
 
 TEST_F(WindowTest, ScrollMovesThePrintedLineUpAndLeavesTheCursor) {

@@ -2,27 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/grid_text.h"
 #include "support/test_app.h"
 
 namespace mirnovet {
 namespace {
-
-// The name that bears the highlight on row 3 of `cells`.
-std::string HighlightedName(const CellGrid& cells) {
-  std::string name;
-  for (const Cell& cell : cells[2]) {
-    if (cell.attribute == HighlightAttribute) name.push_back(static_cast<char>(cell.character));
-  }
-  return name;
-}
-
-std::string RowText(const CellGrid& cells, int row) {
-  std::string text;
-  for (const Cell& cell : cells[static_cast<std::size_t>(row - 1)]) {
-    text.push_back(static_cast<char>(cell.character));
-  }
-  return text;
-}
 
 bool ScreenIsClear(const TextScreen& screen) {
   for (int row = 1; row <= kScreenRows; ++row) {
