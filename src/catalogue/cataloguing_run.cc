@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -17,8 +16,8 @@
 #include "catalogue/line_reader.h"
 #include "catalogue/listing_parser.h"
 #include "catalogue/run_paths.h"
+#include "catalogue/run_window.h"
 #include "console/file_queries.h"
-#include "console/window.h"
 #include "platform/arc_lister.h"
 #include "platform/ascii_case.h"
 #include "platform/command_interpreter.h"
@@ -30,27 +29,7 @@
 namespace mirnovet {
 namespace {
 
-const WindowSpec kRunWindow{.left = 55,
-                            .top = 7,
-                            .right = 78,
-                            .bottom = 23,
-                            .title = "",
-                            .frameStyle = 1,
-                            .explodeFlag = 0,
-                            .foreground = 7,
-                            .background = 0,
-                            .page = 0,
-                            .scrollLines = 1};
-constexpr int kProgressRow = 22;     // bottom - 1
-constexpr int kProgressColumn = 56;  // left + 1
-constexpr int kInsideRight = 78;     // right
-constexpr int kFrameRight = 79;
-// Left of the window the rows below the progress row are the main screen's
-// empty ones, where a message that ran past the window wraps to.
-constexpr int kLeftOfWindow = 53;
 constexpr int kDirectoryHeaderLines = 4;
-
-enum class LineEnd { kNone, kBreak };
 
 // The archiver follows its end marker with this note when it found damage.
 bool IsDamageNote(std::string_view line) {
@@ -72,8 +51,7 @@ class DiskRun {
   void Announce();
   bool ReadDirectoryHeader(LineReader& listing, std::string& volumeLabel);
   bool CatalogArchive(std::string_view line, const std::string& volumeLabel);
-  void Progress(std::string_view text, LineEnd end);
-  void KeepMessageInWindow();
+  void Progress(std::string_view text, LineEnd end) { ProgressLine(app_.screen, text, end); }
   // Runs a command whose output goes to the temporary file `dosPath`; false
   // (reported and cleaned up) when the line was refused because `subject`
   // holds a character that would redirect it, or when that file could not
@@ -104,7 +82,7 @@ class DiskRun {
 
 bool DiskRun::Run() {
   Announce();
-  DrawWindow(app_.screen, kRunWindow);
+  DrawRunWindow(app_.screen);
   listingHost_ = HostPath(paths_.directoryListing);
   archiverListingHost_ = HostPath(paths_.archiverListing);
   catalogueHost_ = HostPath(paths_.catalogue);
@@ -113,7 +91,7 @@ bool DiskRun::Run() {
   std::string error;
   if (!MendCatalogueEnd(catalogueHost_, error)) return Fail(paths_.catalogue, error);
 
-  app_.screen.Locate(kProgressRow, kProgressColumn);
+  LocateProgressRow(app_.screen);
   if (!RunCommand(paths_.DirectoryCommand(), paths_.archivePath, paths_.directoryListing)) {
     return false;
   }
@@ -224,77 +202,17 @@ bool DiskRun::CatalogArchive(std::string_view line, const std::string& volumeLab
   return true;
 }
 
-void DiskRun::Progress(std::string_view text, LineEnd end) {
-  TextScreen& screen = app_.screen;
-  screen.Locate(kProgressRow, kProgressColumn);
-  if (end == LineEnd::kBreak) {
-    screen.PrintLine(text);
-  } else {
-    screen.PrintText(text);
-  }
-  ScrollWindow(screen, kRunWindow);
-}
-
 // A listing cut short by a full disk would be read as a damaged archive and
 // its torn last line catalogued; a stale one left from an earlier run, where
 // the file cannot be made, would be read as this disk's.
 bool DiskRun::RunCommand(const std::string& commandLine, const std::string& subject,
                          const std::string& dosPath) {
-  const TextScreen& screen = app_.screen;
-  const bool onProgressRow =
-      screen.placedRow() == kProgressRow && screen.placedColumn() == kProgressColumn;
+  const bool onProgressRow = AtProgressRow(app_.screen);
   app_.interpreter.Run(commandLine);
-  if (onProgressRow) KeepMessageInWindow();
+  if (onProgressRow) KeepMessageInWindow(app_.screen);
   if (app_.interpreter.Refused()) return Fail(subject, std::string(kNoRedirectionInPaths));
   const std::string& error = app_.interpreter.RedirectionError();
   return error.empty() || Fail(dosPath, error);
-}
-
-// A command run from the window's progress row prints its messages there,
-// and a long one runs on past the frame to column 80 and the row below.
-// Such a message is taken off the screen again and shown as the window's
-// own lines.
-void DiskRun::KeepMessageInWindow() {
-  TextScreen& screen = app_.screen;
-  const int endRow = screen.placedRow();
-  const int endColumn = screen.placedColumn();
-  if (endRow == kProgressRow && endColumn == kProgressColumn) return;  // it printed nothing
-  std::string message;
-  auto take = [&](int row, int first, int last) {
-    for (int column = first; column <= last; ++column) {
-      message.push_back(static_cast<char>(screen.At(row, column).character));
-    }
-  };
-  // Column 79 holds the frame unless the message ran over it.
-  const Cell& frame = screen.At(kProgressRow - 1, kFrameRight);
-  take(kProgressRow, kProgressColumn, kInsideRight);
-  const Cell& onFrame = screen.At(kProgressRow, kFrameRight);
-  const bool frameWhole =
-      onFrame.character == frame.character && onFrame.attribute == frame.attribute;
-  message.push_back(frameWhole ? ' ' : static_cast<char>(onFrame.character));
-  take(kProgressRow, kFrameRight + 1, kScreenColumns);
-  for (int row = kProgressRow + 1; row <= std::min(endRow, kScreenRows - 1); ++row) {
-    take(row, 1, row < endRow ? kLeftOfWindow : std::min(endColumn - 1, kLeftOfWindow));
-  }
-  const Cell blank{' ', TextScreen::kPrintAttribute};
-  screen.FillCells(kProgressRow, kProgressColumn, kInsideRight, blank);
-  screen.PutCell(kProgressRow, kFrameRight, frame.character, frame.attribute);
-  screen.FillCells(kProgressRow, kFrameRight + 1, kScreenColumns, blank);
-  for (int row = kProgressRow + 1; row <= kScreenRows - 1; ++row) {
-    screen.FillCells(row, 1, kLeftOfWindow, blank);
-  }
-  message.erase(message.find_last_not_of(' ') + 1);
-  constexpr std::size_t kInsideWidth = kInsideRight - kProgressColumn + 1;
-  for (std::string_view rest = message; !rest.empty();) {
-    std::size_t length = std::min(rest.size(), kInsideWidth);
-    if (length < rest.size()) {
-      const std::size_t space = rest.rfind(' ', length);
-      if (space != std::string_view::npos && space > 0) length = space;
-    }
-    Progress(rest.substr(0, length), LineEnd::kBreak);
-    rest.remove_prefix(length);
-    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-  }
 }
 
 std::string DiskRun::HostPath(const std::string& dosPath) {
@@ -347,22 +265,6 @@ NextStep ContinueMenu(App& app) {
   }
 }
 
-// The run window and its shadow, and what a command's message printed in
-// it may have run on to: past its right edge to column 80, and from there
-// on to the rows below, which the main screen does not use.
-void ClearRunWindowArea(App& app) {
-  const std::string windowBlanks(27, ' ');  // columns 54-80
-  for (int row = 6; row <= 24; ++row) {
-    app.screen.Locate(row, 54);
-    app.screen.PrintText(windowBlanks);
-  }
-  const std::string leftBlanks(kLeftOfWindow, ' ');
-  for (int row = kProgressRow; row <= 24; ++row) {
-    app.screen.Locate(row, 1);
-    app.screen.PrintText(leftBlanks);
-  }
-}
-
 }  // namespace
 
 void CatalogArchives(App& app) {
@@ -372,7 +274,7 @@ void CatalogArchives(App& app) {
     ShowMode(app, "DISK", Blink::kBlinking);
     if (ContinueMenu(app) == NextStep::kQuit) break;
   }
-  ClearRunWindowArea(app);
+  ClearRunWindowArea(app.screen);
   ShowMode(app, "MENU", Blink::kSteady);
 }
 
