@@ -1,0 +1,260 @@
+// One disk of the cataloguing run, and its file protocol: "dir" on the
+// archive path into temp0.$$$, "pkarc v" on every archive found into
+// temp1.$$$, each listing read back and one catalogue line appended per
+// archived file, the temporary files deleted at the end.
+#include "catalogue/disk_run.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "catalogue/catalogue_file.h"
+#include "catalogue/file_failure.h"
+#include "catalogue/line_reader.h"
+#include "catalogue/listing_parser.h"
+#include "catalogue/run_paths.h"
+#include "catalogue/run_window.h"
+#include "console/file_queries.h"
+#include "platform/arc_lister.h"
+#include "platform/ascii_case.h"
+#include "platform/command_interpreter.h"
+#include "platform/drives.h"
+#include "platform/exit_cleanup.h"
+#include "screen/main_screen.h"
+
+namespace mirnovet {
+namespace {
+
+constexpr int kDirectoryHeaderLines = 4;
+
+// The archiver follows its end marker with this note when it found damage.
+bool IsDamageNote(std::string_view line) {
+  return line.starts_with(kArchiveDamagedAt);
+}
+
+// One disk's run, from the "Cataloging archives..." message to the deleted
+// temporary files. A file that cannot be opened, written or deleted ends the
+// run with a message on the prompt rows.
+class DiskRun {
+ public:
+  explicit DiskRun(App& app) : app_(app), paths_(RunPaths::For(app.settings)) {}
+
+  // True when the run reached the closing menu; false after a failure, which
+  // has been reported and cleaned up.
+  bool Run();
+
+ private:
+  void Announce();
+  bool ReadDirectoryHeader(LineReader& listing, std::string& volumeLabel);
+  bool CatalogArchive(std::string_view line, const std::string& volumeLabel);
+  void Progress(std::string_view text, LineEnd end) { ProgressLine(app_.screen, text, end); }
+  // Runs a command whose output goes to the temporary file `dosPath`; false
+  // (reported and cleaned up) when the line was refused because `subject`
+  // holds a character that would redirect it, or when that file could not
+  // be made or written.
+  bool RunCommand(const std::string& commandLine, const std::string& subject,
+                  const std::string& dosPath);
+  std::string HostPath(const std::string& dosPath);
+  bool OpenForReading(LineReader& reader, const std::string& hostPath, const std::string& dosPath);
+  bool Fail(const std::string& dosPath, const std::string& reason);
+  // Deletes both temporary files. One that is there but cannot be deleted
+  // gives false, with its DOS path and the reason.
+  bool RemoveTemporaryFiles(std::string& failedPath, std::string& reason);
+
+  App& app_;
+  RunPaths paths_;
+  std::string listingHost_;
+  std::string archiverListingHost_;
+  // The host paths are found once per run: the names do not change, and
+  // looking them up again for every archive would cost a run of 20,000
+  // archives a lookup each time.
+  std::string catalogueHost_;
+  // The catalogue this run appends to, once it has been opened: a file
+  // deleted or put in its place during the run is not written to.
+  std::optional<CatalogueFile::Identity> catalogue_;
+  LineReader archiverListing_;   // one buffer for every archive's listing
+  CatalogueFile catalogueFile_;  // and one for every archive's lines
+};
+
+bool DiskRun::Run() {
+  Announce();
+  DrawRunWindow(app_.screen);
+  listingHost_ = HostPath(paths_.directoryListing);
+  archiverListingHost_ = HostPath(paths_.archiverListing);
+  catalogueHost_ = HostPath(paths_.catalogue);
+  RegisterTemporaryFile(listingHost_);
+  RegisterTemporaryFile(archiverListingHost_);
+  std::string error;
+  if (!MendCatalogueEnd(catalogueHost_, error)) return Fail(paths_.catalogue, error);
+
+  LocateProgressRow(app_.screen);
+  if (!RunCommand(paths_.DirectoryCommand(), paths_.archivePath, paths_.directoryListing)) {
+    return false;
+  }
+  LineReader listing;
+  if (!OpenForReading(listing, listingHost_, paths_.directoryListing)) return false;
+  std::string volumeLabel;
+  if (ReadDirectoryHeader(listing, volumeLabel)) {
+    for (int archives = 0;; ++archives) {
+      if (listing.AtEnd()) {
+        Progress(archives == 0 ? "No archives found" : "No more archives", LineEnd::kBreak);
+        break;
+      }
+      const std::string_view line = listing.ReadLine();
+      if (IsSummaryLine(line)) break;
+      if (!CatalogArchive(line, volumeLabel)) return false;
+    }
+  }
+  listing.Close();
+  std::string failedPath;
+  if (!RemoveTemporaryFiles(failedPath, error)) {
+    ReportFileFailure(app_, failedPath, error);
+    return false;
+  }
+  return true;
+}
+
+void DiskRun::Announce() {
+  TextScreen& screen = app_.screen;
+  ShowMode(app_, "WAIT", Blink::kBlinking);
+  ClearPromptRows(app_);
+  screen.Locate(3, 1);
+  screen.PrintText("Cataloging archives...");
+  screen.Locate(4, 1);
+  std::string name = paths_.catalogue;
+  name.push_back('\0');
+  std::int16_t exists = 0;
+  FileExists(app_.drives, name, exists);
+  screen.PrintText(exists == -1 ? "Appending to " : "Creating ");
+  screen.PrintText("catalog file ");
+  screen.PrintText(UpperAscii(app_.settings.catalogFileName));
+}
+
+// Lines 1-4 of the listing: the volume label stands on line 2. A listing
+// that ends before them (a drive that is not ready) is said so in the window.
+bool DiskRun::ReadDirectoryHeader(LineReader& listing, std::string& volumeLabel) {
+  for (int line = 1; line <= kDirectoryHeaderLines; ++line) {
+    if (listing.AtEnd()) {
+      if (line <= 2)
+        Progress("No directory listing", LineEnd::kBreak);
+      else
+        Progress("No more archives", LineEnd::kBreak);
+      return false;
+    }
+    const std::string_view text = listing.ReadLine();
+    if (line == 2) {
+      volumeLabel = ParseVolumeLine(text);
+      Progress("Volume: " + volumeLabel, LineEnd::kBreak);
+    }
+  }
+  return true;
+}
+
+bool DiskRun::CatalogArchive(std::string_view line, const std::string& volumeLabel) {
+  const ArchiveLine archive = ParseArchiveLine(line);
+  Progress("Archive: " + archive.name, LineEnd::kBreak);
+  if (!RunCommand(paths_.ArchiverCommand(archive.name, archive.extension),
+                  JoinDosPath(paths_.archivePath, archive.name + "." + archive.extension),
+                  paths_.archiverListing)) {
+    return false;
+  }
+
+  LineReader& entries = archiverListing_;
+  if (!OpenForReading(entries, archiverListingHost_, paths_.archiverListing)) return false;
+  CatalogueFile& catalogue = catalogueFile_;
+  std::string error;
+  if (!catalogue.Open(catalogueHost_, error, catalogue_)) return Fail(paths_.catalogue, error);
+  catalogue_ = catalogue.identity();
+
+  bool started = false;
+  while (!entries.AtEnd()) {
+    if (IsEntryListStart(entries.ReadLine())) {
+      started = true;
+      break;
+    }
+  }
+  bool ended = false;
+  while (started && !entries.AtEnd()) {
+    const std::string_view entryLine = entries.ReadLine();
+    if (IsEntryListEnd(entryLine)) {
+      ended = true;
+      break;
+    }
+    const ArchiveEntry entry = ParseEntryLine(entryLine);
+    Progress(std::string("  ").append(entry.fileName), LineEnd::kNone);
+    catalogue.AppendRecord({entry.fileName, archive.name, volumeLabel, entry.columns13to21,
+                            entry.columns34to40, entry.columns44to47, entry.date, entry.time});
+  }
+  // The lister says after its end marker where an archive is damaged.
+  if (!started) {
+    Progress("  (cannot be read)", LineEnd::kBreak);
+  } else if (!ended) {
+    Progress("  (listing incomplete)", LineEnd::kBreak);
+  } else if (!entries.AtEnd() && IsDamageNote(entries.ReadLine())) {
+    Progress("  (damaged archive)", LineEnd::kBreak);
+  }
+  if (!catalogue.Close(error)) return Fail(paths_.catalogue, error);
+  entries.Close();
+  return true;
+}
+
+// A listing cut short by a full disk would be read as a damaged archive and
+// its torn last line catalogued; a stale one left from an earlier run, where
+// the file cannot be made, would be read as this disk's.
+bool DiskRun::RunCommand(const std::string& commandLine, const std::string& subject,
+                         const std::string& dosPath) {
+  const bool onProgressRow = AtProgressRow(app_.screen);
+  app_.interpreter.Run(commandLine);
+  if (onProgressRow) KeepMessageInWindow(app_.screen);
+  if (app_.interpreter.Refused()) return Fail(subject, std::string(kNoRedirectionInPaths));
+  const std::string& error = app_.interpreter.RedirectionError();
+  return error.empty() || Fail(dosPath, error);
+}
+
+std::string DiskRun::HostPath(const std::string& dosPath) {
+  return HostPathFor(app_.drives, dosPath);
+}
+
+bool DiskRun::OpenForReading(LineReader& reader, const std::string& hostPath,
+                             const std::string& dosPath) {
+  std::string error;
+  if (reader.Open(hostPath, error)) return true;
+  return Fail(dosPath, error);
+}
+
+// Reports a file that cannot be used, cleans up and gives the screen back.
+// The first failure is the one named: one while cleaning up is not.
+bool DiskRun::Fail(const std::string& dosPath, const std::string& reason) {
+  std::string ignoredPath, ignoredReason;
+  RemoveTemporaryFiles(ignoredPath, ignoredReason);
+  ReportFileFailure(app_, dosPath, reason);
+  return false;
+}
+
+// Deleting a temporary file that was never made is not worth a word.
+bool DiskRun::RemoveTemporaryFiles(std::string& failedPath, std::string& reason) {
+  bool ok = true;
+  const std::pair<const std::string*, const std::string*> files[] = {
+      {&listingHost_, &paths_.directoryListing}, {&archiverListingHost_, &paths_.archiverListing}};
+  for (const auto& [host, dosPath] : files) {
+    if (!host->empty() && ::unlink(host->c_str()) != 0 && errno != ENOENT && ok) {
+      ok = false;
+      failedPath = *dosPath;
+      reason = std::strerror(errno);
+    }
+    UnregisterTemporaryFile(*host);
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool CatalogueDisk(App& app) {
+  return DiskRun(app).Run();
+}
+
+}  // namespace mirnovet
