@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <stdexcept>
@@ -24,7 +25,6 @@
 
 #include "platform/cp437.h"
 #include "platform/exit_cleanup.h"
-#include "platform/pc_keys.h"
 #include "platform/signals_held.h"
 
 namespace mirnovet {
@@ -40,64 +40,16 @@ bool InputIsGone() {
   return (input.revents & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
 }
 
-// A lone Esc is taken after this long; longer sequences are arrow and function keys.
-// An Esc and a letter that come together (Alt+letter, or keys typed ahead
-// while the program was busy) stay two keys, in the order they came.
-constexpr int kEscapeDelayMs = 25;
 constexpr int kFramePauseMs = 20;
+// Above the key codes curses defines lie those it makes for a terminal's
+// extended key names; none goes this far.
+constexpr int kLastCursesKeyCode = KEY_MAX + 1024;
 constexpr std::string_view kSizeNotice = "Mirnovet needs a terminal of at least 80 x 25 characters";
 
 // PC colour numbers 0-7 (black, blue, green, cyan, red, magenta, brown,
 // light grey) in curses' order.
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-// Curses key codes and the PC scan codes they become, after a NUL.
-struct ExtendedKey {
-  int code;
-  char scanCode;
-};
-constexpr ExtendedKey kExtendedKeys[] = {
-    {KEY_UP, scan::kUp},         {KEY_DOWN, scan::kDown},      {KEY_LEFT, scan::kLeft},
-    {KEY_RIGHT, scan::kRight},   {KEY_HOME, scan::kHome},      {KEY_END, scan::kEnd},
-    {KEY_PPAGE, scan::kPageUp},  {KEY_NPAGE, scan::kPageDown}, {KEY_IC, scan::kInsert},
-    {KEY_DC, scan::kDelete},     {KEY_A1, scan::kHome},        {KEY_A3, scan::kPageUp},
-    {KEY_B2, scan::kCentre},     {KEY_C1, scan::kEnd},         {KEY_C3, scan::kPageDown},
-    {KEY_BTAB, scan::kShiftTab}, {KEY_F(1), scan::kF1},        {KEY_F(2), scan::kF1 + 1},
-    {KEY_F(3), scan::kF1 + 2},   {KEY_F(4), scan::kF1 + 3},    {KEY_F(5), scan::kF1 + 4},
-    {KEY_F(6), scan::kF1 + 5},   {KEY_F(7), scan::kF1 + 6},    {KEY_F(8), scan::kF1 + 7},
-    {KEY_F(9), scan::kF1 + 8},   {KEY_F(10), scan::kF1 + 9},   {KEY_F(11), scan::kF11},
-    {KEY_F(12), scan::kF12},
-};
-
-// Curses key codes that stand for a character key.
-struct CharacterKey {
-  int code;
-  char character;
-};
-constexpr CharacterKey kCharacterKeys[] = {{KEY_ENTER, keys::kEnterCharacter},
-                                           {KEY_BACKSPACE, keys::kBackspaceCharacter}};
-
-std::string KeyForCode(int code) {
-  for (const ExtendedKey& key : kExtendedKeys) {
-    if (key.code == code) return std::string{'\0', key.scanCode};
-  }
-  for (const CharacterKey& key : kCharacterKeys) {
-    if (key.code == code) return std::string(1, key.character);
-  }
-  return "";  // a key the PC does not have
-}
-
-std::string KeyForCharacter(wint_t character) {
-  // The terminal's Enter and Backspace come in several forms.
-  if (character == L'\n' || character == L'\r') return "\r";
-  if (character == 127 || character == L'\b') return "\b";
-  if (character < 128) return std::string(1, static_cast<char>(character));
-  if (const auto byte = UnicodeToCp437High(static_cast<char32_t>(character))) {
-    return std::string(1, static_cast<char>(*byte));
-  }
-  return "";  // nothing in code page 437 to type it with
-}
 
 // Line-drawing glyphs by LineGlyph; read at run time since the ACS values
 // exist only once curses has started.
@@ -178,9 +130,59 @@ std::string Capability(const char* name) {
   return value;
 }
 
+// The bytes that give the cursor its shapes while a line is typed, and
+// give it back its own. Terminfo's Ss and Se where the terminal has them;
+// the Linux console's own sequence; else DECSCUSR for the terminal families
+// that take it though their terminfo entries do not say so. The PC's
+// cursor blinks, so the blinking shapes are taken; a terminal has no half
+// block, and the full block is the nearest.
+CursorShapes ShapesForTerminal() {
+  CursorShapes shapes;
+  const std::string set = Capability("Ss");
+  const char* term = std::getenv("TERM");
+  const std::string_view name = term == nullptr ? "" : term;
+  if (!set.empty()) {
+    const auto withParameter = [&set](int parameter) {
+      const char* bytes = tiparm(set.c_str(), parameter);
+      return std::string(bytes == nullptr ? "" : bytes);
+    };
+    shapes.underline = withParameter(3);
+    shapes.halfBlock = withParameter(1);
+    shapes.normal = Capability("Se");
+    if (shapes.normal.empty()) shapes.normal = withParameter(0);
+  } else if (name.starts_with("linux")) {
+    shapes = {"\x1b[?2c", "\x1b[?4c", "\x1b[?0c"};
+  } else if (name.starts_with("screen") || name.starts_with("tmux") || name.starts_with("xterm") ||
+             name.starts_with("rxvt-unicode")) {
+    shapes = {"\x1b[3 q", "\x1b[1 q", "\x1b[0 q"};
+  }
+  return shapes;
+}
+
 // What leaves the program's screen mode, for a restore without curses.
-std::string ResetSequence() {
-  return Capability("sgr0") + Capability("cnorm") + Capability("rmkx") + Capability("rmcup");
+std::string ResetSequence(const CursorShapes& shapes) {
+  return Capability("sgr0") + shapes.normal + Capability("cnorm") + Capability("rmkx") +
+         Capability("rmcup");
+}
+
+// Refuses a terminal that curses could start on but that cannot show the
+// screen: one that cannot put its cursor on a given row and column.
+void RequireCursorAddressing() {
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+    throw std::runtime_error("cannot use this terminal (is TERM right?)");
+  }
+  const bool addressable = !Capability("cup").empty();
+  del_curterm(cur_term);
+  if (!addressable) {
+    throw std::runtime_error(
+        "cannot use this terminal: it cannot move its cursor (is TERM right?)");
+  }
+}
+
+// Writes terminal bytes through curses, in order with its own output.
+void SendToTerminal(const std::string& bytes) {
+  if (!bytes.empty()) putp(bytes.c_str());
 }
 
 // Curses ignores SIGTSTP while it updates the terminal, and a Ctrl-Z
@@ -191,11 +193,12 @@ void UpdateTerminal() {
   doupdate();
 }
 
-// Curses' own Ctrl-Z handling gives the screen back on resume but leaves
-// the keypad mode off until the next key wait begins, and the wait that
-// was running goes on, so the first arrow key after a resume would come as
-// plain Esc [ A. The keypad mode is therefore switched on again as soon as
-// the program continues. Fixed storage: it is used by a signal handler.
+// Curses' own Ctrl-Z handling gives the screen back on resume, but drawn
+// at the size the terminal had when it stopped, and it leaves the keypad
+// mode off. The keypad mode is therefore switched on again as soon as the
+// program continues, and a resize is announced to curses, which then reads
+// the terminal's size anew: a terminal that shrank meanwhile gets the size
+// notice at once. Fixed storage: it is used by a signal handler.
 std::array<char, 64> keypadOnSequence{};
 volatile std::sig_atomic_t keypadOnLength = 0;
 
@@ -205,6 +208,7 @@ extern "C" void HandleContinue(int /*signalNumber*/) {
   const ssize_t written =
       write(STDOUT_FILENO, keypadOnSequence.data(), static_cast<std::size_t>(keypadOnLength));
   static_cast<void>(written);  // nothing to be done when the terminal is gone
+  kill(getpid(), SIGWINCH);
   errno = savedErrno;
 }
 
@@ -236,6 +240,7 @@ CursesTerminal::CursesTerminal() {
     throw std::runtime_error("standard input is not a terminal");
   // Only the character type follows the user's locale: numbers and sorting stay as in "C".
   std::setlocale(LC_CTYPE, "");
+  RequireCursorAddressing();
   InstallExitHandlers();  // before curses, which then leaves these signals alone
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) throw std::runtime_error("cannot use this terminal (is TERM right?)");
@@ -244,10 +249,15 @@ CursesTerminal::CursesTerminal() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  // The keys' sequences are read by our own reader, which knows more
+  // terminals than TERM names: curses keeps the keypad mode on but hands
+  // on every character as it came, at once.
   keypad(stdscr, TRUE);
-  set_escdelay(kEscapeDelayMs);
+  for (int code = KEY_MIN; code < kLastCursesKeyCode; ++code) keyok(code, FALSE);
+  set_escdelay(0);
   colours_ = has_colors() && start_color() == OK;
-  SetTerminalRestore(STDIN_FILENO, saved, ResetSequence());
+  shapes_ = ShapesForTerminal();
+  SetTerminalRestore(STDIN_FILENO, saved, ResetSequence(shapes_));
   RestoreKeypadOnResume();
   BuildGlyphs();
   PlaceCursor();
@@ -256,6 +266,8 @@ CursesTerminal::CursesTerminal() {
 CursesTerminal::~CursesTerminal() {
   const SignalsHeld blocked(kExitSignals);
   StopRestoringKeypad();
+  if (cursorState_ > 0) SendToTerminal(shapes_.normal);
+  SendToTerminal(Capability("rmkx"));
   endwin();
   ForgetTerminalRestore();
   delscreen(screen_);
@@ -379,8 +391,16 @@ void CursesTerminal::PlaceCursor() {
   if (cursorShape_ == CursorShape::kUnderline) wanted = 1;
   if (cursorShape_ == CursorShape::kHalfBlock) wanted = 2;
   if (wanted != cursorState_) {
-    // Not every terminal has a second cursor shape; the normal one will do.
-    if (curs_set(wanted) == ERR && wanted == 2) curs_set(1);
+    if (wanted == 0) {
+      curs_set(0);
+    } else if (!shapes_.underline.empty()) {
+      SendToTerminal(wanted == 1 ? shapes_.underline : shapes_.halfBlock);
+      curs_set(1);
+    } else if (curs_set(wanted) == ERR && wanted == 2) {
+      // Without shapes, the very visible cursor stands for insert mode
+      // where there is one; else the normal one will do.
+      curs_set(1);
+    }
     cursorState_ = wanted;
   }
   wmove(stdscr, cursorRow_ - 1, cursorColumn_ - 1);
@@ -394,10 +414,13 @@ void CursesTerminal::HandleResize() {
 }
 
 std::string CursesTerminal::ReadKey(std::chrono::milliseconds timeout) {
+  return reader_.Read(timeout);
+}
+
+std::optional<char32_t> CursesTerminal::Next(std::chrono::milliseconds wait) {
   using Clock = std::chrono::steady_clock;
-  const bool forever = timeout.count() < 0;
-  const Clock::time_point deadline =
-      Clock::now() + (forever ? std::chrono::milliseconds(0) : timeout);
+  const bool forever = wait.count() < 0;
+  const Clock::time_point deadline = Clock::now() + (forever ? std::chrono::milliseconds(0) : wait);
   for (;;) {
     int waitMs = -1;
     if (!forever) {
@@ -408,16 +431,8 @@ std::string CursesTerminal::ReadKey(std::chrono::milliseconds timeout) {
     wtimeout(stdscr, waitMs);  // curses blocks in poll(): no processor time while waiting
     wint_t input = 0;
     const int kind = wget_wch(stdscr, &input);
-    std::string key;
-    if (kind == KEY_CODE_YES) {
-      if (input == KEY_RESIZE)
-        HandleResize();
-      else
-        key = KeyForCode(static_cast<int>(input));
-    } else if (kind == OK) {
-      key = KeyForCharacter(input);
-    }
-    if (!key.empty()) return key;
+    if (kind == OK) return static_cast<char32_t>(input);
+    if (kind == KEY_CODE_YES && input == KEY_RESIZE) HandleResize();
     if (kind == ERR && forever && InputIsGone()) {
       // The terminal hung up (its window closed, its server killed) without
       // a SIGHUP reaching us: end as a hang-up ends, rather than wait for
@@ -425,7 +440,7 @@ std::string CursesTerminal::ReadKey(std::chrono::milliseconds timeout) {
       RunEmergencyCleanup();
       _exit(128 + SIGHUP);
     }
-    if (!forever && Clock::now() >= deadline) return "";
+    if (!forever && Clock::now() >= deadline) return std::nullopt;
   }
 }
 

@@ -112,11 +112,12 @@ TEST(CursesTerminalTest, TurnsTerminalKeysIntoPcKeys) {
       {"\b", "\b"},
       {"\t", "\t"},
       {"a", "a"},
-      {"\xc3\xa9", "\x82"},      // é
-      {"\xe2\x95\x90", "\xcd"},  // ═
-      {"\xe2\x82\xac"
-       "z",
-       "z"},  // € has no code: it is dropped
+      {"\xc3\xa9", "\x82"},                      // é
+      {"\xe2\x95\x90", "\xcd"},                  // ═
+      {"\xe2\x82\xac", std::string("\0\0", 2)},  // € has no code: a key without meaning
+      {"z", "z"},
+      {"\x1b[1;5D", std::string("\0s", 2)},  // Ctrl+Left, which TERM=xterm-256color names
+      {"\x1b[1~", std::string("\0G", 2)},    // Home as tmux and PuTTY send it
       // Esc and a letter at once (typed ahead, or Alt+letter): both keys
       // come through, in order.
       {"\x1b", "\x1b"},

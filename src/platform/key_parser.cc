@@ -337,15 +337,6 @@ ParsedKey ParseKey(std::u32string_view input, bool quiet) {
   if (input[0] != kEsc) return {CharacterKey(input[0]), 1};
   if (input.size() == 1) return quiet ? ParsedKey{keys::kEsc, 1} : ParsedKey{"", 0};
   if (StartsSequence(input)) return ParseSequence(input, quiet, 0);
-  if (input[1] == kEsc) {
-    // A terminal whose Alt sends Esc first spells Alt+Up ESC ESC [ A: the
-    // key with Alt. Two Escs and anything else are Esc twice.
-    if (input.size() == 2) return quiet ? ParsedKey{keys::kEsc, 1} : ParsedKey{"", 0};
-    if (!StartsSequence(input.substr(1))) return {keys::kEsc, 1};
-    ParsedKey inner = ParseSequence(input.substr(1), quiet, kAlt);
-    if (inner.length != 0) ++inner.length;
-    return inner;
-  }
   // An Esc and a letter that come together are two keys, in their order:
   // a person who types Esc and then a menu letter quickly means both.
   return {keys::kEsc, 1};

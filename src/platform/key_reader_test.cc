@@ -153,7 +153,6 @@ TEST(KeyReaderTest, GivesModifiedKeysThePcsCodes) {
       {"rxvt and Linux console Shift+F3-F10",
        {"\x1b[25~\x1b[26~\x1b[28~\x1b[34~"},
        {X(86), X(87), X(88), X(93)}},
-      {"Alt sent as a leading Esc", {"\x1b\x1b[D\x1b\x1bOP"}, {X(155), X(104)}},
       {"combinations the PC lacks",
        {"\x1b[1;7D\x1b[1;5E\x1b[1;9A\x1b[Z\x1b[1;5Z"},
        {kNone, X(143), kNone, X(15), kNone}},
@@ -191,6 +190,11 @@ TEST(KeyReaderTest, JoinsSplitSequencesAndTellsEscFromThem) {
       {"two Escs", {"\x1b\x1b"}, {kEsc, kEsc}},
       {"Esc twice and a letter", {"\x1b\x1bq"}, {kEsc, kEsc, "q"}},
       {"Esc then an arrow", {"\x1b", "\x1b[C"}, {kEsc, keys::kRight}},
+      // Typed ahead, Esc and an arrow come together; they stay two keys
+      // (rxvt's Alt+arrow is spelt the same way).
+      {"Esc and an arrow at once",
+       {"\x1b\x1b[D\x1b\x1bOP"},
+       {kEsc, keys::kLeft, kEsc, keys::Function(1)}},
       {"keys typed ahead keep their order",
        {"ab\x1b[Dc\x1bOHd\x1b"},
        {"a", "b", keys::kLeft, "c", keys::kHome, "d", kEsc}},
