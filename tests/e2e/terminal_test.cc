@@ -33,7 +33,7 @@ TEST(CommandLineTest, AnswersHelpVersionAndRefusesOtherArguments) {
       {{"--help", "extra"},
        2,
        "",
-       "mirnovet: unexpected argument '--help' (usage: mirnovet [--help | --version])\n"},
+       "mirnovet: unexpected argument 'extra' (usage: mirnovet [--help | --version])\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {kBinary};
@@ -43,6 +43,16 @@ TEST(CommandLineTest, AnswersHelpVersionAndRefusesOtherArguments) {
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_EQ(result.output.substr(0, c.outputStart.size()), c.outputStart);
     EXPECT_EQ(result.error, c.error);
+  }
+}
+
+TEST(CommandLineTest, HelpAndVersionFailWhenTheirOutputCannotBeWritten) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const CommandResult result =
+        RunCommand({"sh", "-c", std::string(kBinary) + " " + option + " >/dev/full"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.error, "mirnovet: cannot write to standard output: No space left on device\n");
   }
 }
 
