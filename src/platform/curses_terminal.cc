@@ -1,6 +1,7 @@
 // The ncursesw renderer and keyboard.
 #include "platform/curses_terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -194,27 +195,34 @@ void UpdateTerminal() {
 }
 
 // Curses' own Ctrl-Z handling gives the screen back on resume, but drawn
-// at the size the terminal had when it stopped, and it leaves the keypad
-// mode off. The keypad mode is therefore switched on again as soon as the
-// program continues, and a resize is announced to curses, which then reads
-// the terminal's size anew: a terminal that shrank meanwhile gets the size
-// notice at once. Fixed storage: it is used by a signal handler.
+// at the size the terminal had when it stopped (a stopped program hears of
+// no resize), and it leaves the keypad mode off until the next key. So as
+// soon as the program continues the keypad mode is switched on again, and
+// the key wait is woken through a pipe to read the terminal's size anew: a
+// terminal that shrank meanwhile gets the size notice at once. Fixed
+// storage: it is used by a signal handler.
 std::array<char, 64> keypadOnSequence{};
 volatile std::sig_atomic_t keypadOnLength = 0;
+volatile std::sig_atomic_t resumed = 0;
+int resumeWake[2] = {-1, -1};  // read end, write end
 
 extern "C" void HandleContinue(int /*signalNumber*/) {
   if (keypadOnLength == 0) return;
   const int savedErrno = errno;  // the interrupted code may be about to read it
-  const ssize_t written =
+  ssize_t written =
       write(STDOUT_FILENO, keypadOnSequence.data(), static_cast<std::size_t>(keypadOnLength));
+  resumed = 1;
+  if (resumeWake[1] >= 0) written = write(resumeWake[1], "c", 1);
   static_cast<void>(written);  // nothing to be done when the terminal is gone
-  kill(getpid(), SIGWINCH);
   errno = savedErrno;
 }
 
 void RestoreKeypadOnResume() {
   const std::string smkx = Capability("smkx");
-  if (smkx.size() > keypadOnSequence.size()) return;
+  if (smkx.size() > keypadOnSequence.size() || smkx.empty()) return;
+  if (resumeWake[0] < 0 && pipe2(resumeWake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    resumeWake[0] = resumeWake[1] = -1;
+  }
   std::memcpy(keypadOnSequence.data(), smkx.data(), smkx.size());
   keypadOnLength = static_cast<std::sig_atomic_t>(smkx.size());
   struct sigaction action {};
@@ -227,6 +235,26 @@ void RestoreKeypadOnResume() {
 void StopRestoringKeypad() {
   signal(SIGCONT, SIG_DFL);
   keypadOnLength = 0;
+}
+
+// Empties the wake-up pipe; true when the program was resumed since the
+// last look.
+bool TakeResume() {
+  char drained[64];
+  while (resumeWake[0] >= 0 && read(resumeWake[0], drained, sizeof drained) > 0) {
+  }
+  if (!resumed) return false;
+  resumed = 0;
+  return true;
+}
+
+// Waits in the kernel until the terminal has input or the program is
+// resumed, at most `waitMs` (negative: no limit). True when the terminal
+// has input or hung up.
+bool WaitForInput(int waitMs) {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {resumeWake[0], POLLIN, 0}};
+  const int ready = poll(fds, resumeWake[0] >= 0 ? 2 : 1, waitMs);
+  return ready > 0 && fds[0].revents != 0;
 }
 
 }  // namespace
@@ -422,26 +450,41 @@ std::optional<char32_t> CursesTerminal::Next(std::chrono::milliseconds wait) {
   const bool forever = wait.count() < 0;
   const Clock::time_point deadline = Clock::now() + (forever ? std::chrono::milliseconds(0) : wait);
   for (;;) {
+    if (TakeResume()) FollowTerminalSize();
+    // Curses is asked first without waiting: it may hold characters it has
+    // read already, and it notices a resize that came meanwhile.
+    wtimeout(stdscr, 0);
+    wint_t input = 0;
+    const int kind = wget_wch(stdscr, &input);
+    if (kind == OK) return static_cast<char32_t>(input);
+    if (kind == KEY_CODE_YES) {
+      if (input == KEY_RESIZE) HandleResize();
+      continue;
+    }
     int waitMs = -1;
     if (!forever) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      waitMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+      if (left.count() <= 0) return std::nullopt;
+      waitMs = static_cast<int>(left.count());
     }
-    wtimeout(stdscr, waitMs);  // curses blocks in poll(): no processor time while waiting
-    wint_t input = 0;
-    const int kind = wget_wch(stdscr, &input);
-    if (kind == OK) return static_cast<char32_t>(input);
-    if (kind == KEY_CODE_YES && input == KEY_RESIZE) HandleResize();
-    if (kind == ERR && forever && InputIsGone()) {
+    if (WaitForInput(waitMs) && forever && InputIsGone()) {
       // The terminal hung up (its window closed, its server killed) without
       // a SIGHUP reaching us: end as a hang-up ends, rather than wait for
       // keys that cannot come.
       RunEmergencyCleanup();
       _exit(128 + SIGHUP);
     }
-    if (!forever && Clock::now() >= deadline) return std::nullopt;
   }
+}
+
+void CursesTerminal::FollowTerminalSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+      (size.ws_row != LINES || size.ws_col != COLS)) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  HandleResize();
 }
 
 void CursesTerminal::Tone(int /*frequency*/, double /*ticks*/) {

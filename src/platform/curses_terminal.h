@@ -64,6 +64,9 @@ class CursesTerminal : public Terminal, private KeyInput {
   void ShowSizeNotice();
   void PlaceCursor();
   void HandleResize();
+  // After a resume: takes the terminal's size, which may have changed
+  // while the program was stopped, and draws the screen anew.
+  void FollowTerminalSize();
   short PairFor(int foreground, int background);
   std::uint32_t AttributesFor(std::uint8_t attribute, short& pair);
 

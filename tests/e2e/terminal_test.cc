@@ -101,7 +101,7 @@ TEST(TerminalTest, SmallWindowShowsNoticeUntilItGrows) {
 }
 
 TEST(TerminalTest, ExitSignalsRestoreTerminal) {
-  for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+  for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM}) {
     SCOPED_TRACE(signalNumber);
     const TempTree directory;
     TmuxSession tmux(ProgramOptions(kBinary, directory.path()));
@@ -145,6 +145,28 @@ TEST(TerminalTest, CtrlZSuspendsAndResumedProgramRedrawsItself) {
   ASSERT_TRUE(tmux.WaitUntil([&] { return tmux.CaptureLines() == screen; }));
   EXPECT_EQ(CaptureGrid(tmux).RunAttribute(3, 8, 16), 112);
   // Keys work as before the suspension.
+  tmux.SendKeys({"Q"});
+  ASSERT_TRUE(WaitForRow(tmux, 3, "No  Yes"));
+  tmux.SendKeys({"Y"});
+  EXPECT_TRUE(tmux.WaitForText("ended 0"));
+}
+
+TEST(TerminalTest, ResumedInAShrunkenTerminalShowsTheSizeNotice) {
+  const TempTree directory;
+  const std::string script =
+      std::string(kBinary) + "; echo \"suspended $?\"; read line; fg; echo \"ended $?\"; read line";
+  TmuxOptions options = ProgramOptions("bash", directory.path());
+  options.command = {"bash", "--norc", "--noprofile", "-m", "-c", script};
+  TmuxSession tmux(options);
+  ASSERT_TRUE(WaitForRow(tmux, 1, kFirstRow));
+  tmux.SendKeys({"C-z"});
+  ASSERT_TRUE(tmux.WaitForText("suspended 148"));
+  tmux.Resize(70, 20);
+  tmux.SendKeys({"Enter"});
+  // No key comes between the resume and the notice.
+  ASSERT_TRUE(tmux.WaitUntil([&] { return tmux.Capture() == kSizeNotice; })) << tmux.Capture();
+  tmux.Resize(80, 25);
+  ASSERT_TRUE(WaitForRow(tmux, 1, kFirstRow));
   tmux.SendKeys({"Q"});
   ASSERT_TRUE(WaitForRow(tmux, 3, "No  Yes"));
   tmux.SendKeys({"Y"});
