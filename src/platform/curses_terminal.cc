@@ -181,9 +181,16 @@ void RequireCursorAddressing() {
   }
 }
 
-// Writes terminal bytes through curses, in order with its own output.
+// Writes terminal bytes straight to the terminal. Curses' putp would go
+// through stdio's buffer, which curses itself does not flush.
 void SendToTerminal(const std::string& bytes) {
-  if (!bytes.empty()) putp(bytes.c_str());
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a terminal that is gone needs no cursor
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 // Curses ignores SIGTSTP while it updates the terminal, and a Ctrl-Z
@@ -294,8 +301,7 @@ CursesTerminal::CursesTerminal() {
 CursesTerminal::~CursesTerminal() {
   const SignalsHeld blocked(kExitSignals);
   StopRestoringKeypad();
-  if (cursorState_ > 0) SendToTerminal(shapes_.normal);
-  SendToTerminal(Capability("rmkx"));
+  if (shapeSet_) SendToTerminal(shapes_.normal);
   endwin();
   ForgetTerminalRestore();
   delscreen(screen_);
@@ -420,9 +426,14 @@ void CursesTerminal::PlaceCursor() {
   if (cursorShape_ == CursorShape::kHalfBlock) wanted = 2;
   if (wanted != cursorState_) {
     if (wanted == 0) {
+      // The terminal's own shape comes back with the hidden cursor, so that
+      // a Ctrl-Z or a crash while no line is typed leaves it as it was.
+      if (shapeSet_) SendToTerminal(shapes_.normal);
+      shapeSet_ = false;
       curs_set(0);
     } else if (!shapes_.underline.empty()) {
       SendToTerminal(wanted == 1 ? shapes_.underline : shapes_.halfBlock);
+      shapeSet_ = true;
       curs_set(1);
     } else if (curs_set(wanted) == ERR && wanted == 2) {
       // Without shapes, the very visible cursor stands for insert mode

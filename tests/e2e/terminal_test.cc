@@ -73,6 +73,18 @@ TEST(TerminalTest, UsesAlternateScreenAndRestoresTerminalOnQuit) {
   EXPECT_EQ(tmux.Capture().find("MIRNOVET"), std::string::npos);
 }
 
+TEST(TerminalTest, TerminalThatCannotMoveItsCursorIsRefused) {
+  const TempTree directory;
+  TmuxOptions options = ProgramOptions("sh", directory.path(), {"TERM=dumb"});
+  // tmux may blank a pane whose program ended at once: a shell keeps it a moment.
+  options.command = {"sh", "-c", "\"$0\"; status=$?; sleep 1; exit $status", kBinary};
+  TmuxSession tmux(options);
+  EXPECT_TRUE(tmux.WaitForText(
+      "mirnovet: cannot use this terminal: it cannot move its cursor (is TERM right?)"))
+      << tmux.Capture();
+  EXPECT_EQ(tmux.WaitForExit(), 1);
+}
+
 TEST(TerminalTest, SmallWindowShowsNoticeUntilItGrows) {
   const TempTree directory;
   TmuxOptions options = ProgramOptions(kBinary, directory.path());
