@@ -244,14 +244,15 @@ void StopRestoringKeypad() {
   keypadOnLength = 0;
 }
 
-// Empties the wake-up pipe; true when the program was resumed since the
-// last look.
+// True when the program was resumed since the last look; the wake-up pipe
+// is emptied then. The flag is looked at first, so that the polls for a key
+// during a run cost no system call.
 bool TakeResume() {
+  if (!resumed) return false;
+  resumed = 0;
   char drained[64];
   while (resumeWake[0] >= 0 && read(resumeWake[0], drained, sizeof drained) > 0) {
   }
-  if (!resumed) return false;
-  resumed = 0;
   return true;
 }
 

@@ -219,7 +219,7 @@ std::optional<int> Modifiers(int parameter) {
 
 // A whole CSI sequence: its parameter bytes, intermediate bytes and final byte.
 std::string CsiKey(std::u32string_view parameters, std::u32string_view intermediates,
-                   char32_t final, int extra) {
+                   char32_t final) {
   const auto numbers = Numbers(parameters);
   if (!numbers) return keys::kNoMeaning;
   // rxvt ends a key number with $ (Shift), ^ (Ctrl) or @ (Ctrl+Shift) in
@@ -238,17 +238,16 @@ std::string CsiKey(std::u32string_view parameters, std::u32string_view intermedi
   }
   if (numbers->size() > 2) return keys::kNoMeaning;
   const int first = (*numbers)[0];
-  auto modifiers = Modifiers(numbers->size() == 2 ? (*numbers)[1] : -1);
+  const auto modifiers = Modifiers(numbers->size() == 2 ? (*numbers)[1] : -1);
   if (!modifiers) return keys::kNoMeaning;
-  *modifiers |= extra;
   if (suffixModifiers >= 0) {
     if (suffixModifiers != 0 && numbers->size() != 1) return keys::kNoMeaning;
     const auto named = TildeKey(first);
     if (!named) return keys::kNoMeaning;
     return KeyString(*named, *modifiers | suffixModifiers);
   }
-  // A letter key carries its modifiers as ESC [ 1 ; m letter.
-  if (first > 1 || (first == 0) || (numbers->size() == 2 && first < 0)) return keys::kNoMeaning;
+  // A letter key takes no number but the 1 before its modifiers: ESC [ 1 ; m letter.
+  if (first == 0 || first > 1 || (first < 0 && numbers->size() == 2)) return keys::kNoMeaning;
   if (const auto named = LetterKey(final)) return KeyString(*named, *modifiers);
   if (const auto arrow = RxvtArrow(final, kShift)) return KeyString(*arrow, *modifiers);
   return keys::kNoMeaning;
@@ -256,13 +255,12 @@ std::string CsiKey(std::u32string_view parameters, std::u32string_view intermedi
 
 // A whole SS3 sequence. Its parameter, when there is one, is the modifier
 // (ESC O 5 Q is Ctrl+F2 in older xterms; some send ESC O 1 ; 5 Q).
-std::string Ss3Key(std::u32string_view parameters, char32_t final, int extra) {
+std::string Ss3Key(std::u32string_view parameters, char32_t final) {
   const auto numbers = Numbers(parameters);
   if (!numbers || numbers->size() > 2) return keys::kNoMeaning;
   if (numbers->size() == 2 && (*numbers)[0] > 1) return keys::kNoMeaning;
-  auto modifiers = Modifiers(numbers->back());
+  const auto modifiers = Modifiers(numbers->back());
   if (!modifiers) return keys::kNoMeaning;
-  *modifiers |= extra;
   if (const auto character = KeypadCharacter(final)) return std::string(1, *character);
   if (const auto named = LetterKey(final)) return KeyString(*named, *modifiers);
   if (const auto arrow = RxvtArrow(final, kCtrl)) return KeyString(*arrow, *modifiers);
@@ -288,20 +286,20 @@ ParsedKey Unfinished(std::size_t length, bool cutOff, bool quiet) {
 }
 
 // The sequence that starts with ESC [ or ESC O at `input[0]`.
-ParsedKey ParseSequence(std::u32string_view input, bool quiet, int extra) {
+ParsedKey ParseSequence(std::u32string_view input, bool quiet) {
   std::size_t at = kPrefixLength;
   if (input[1] == 'O') {
     while (at < input.size() && IsParameter(input[at])) ++at;
     if (at == input.size()) return Unfinished(at, false, quiet);
     if (!IsFinal(input[at])) return Unfinished(at, true, quiet);
-    return {Ss3Key(input.substr(kPrefixLength, at - kPrefixLength), input[at], extra), at + 1};
+    return {Ss3Key(input.substr(kPrefixLength, at - kPrefixLength), input[at]), at + 1};
   }
   // The Linux console's F1 to F5: ESC [ [ A to E.
   if (at < input.size() && input[at] == '[') {
     if (at + 1 == input.size()) return Unfinished(at + 1, false, quiet);
     const char32_t final = input[at + 1];
     if (final >= 'A' && final <= 'E') {
-      return {KeyString({FunctionKey(static_cast<int>(final - 'A') + 1)}, extra), at + 2};
+      return {keys::Function(static_cast<int>(final - 'A') + 1), at + 2};
     }
     return Unfinished(IsFinal(final) ? at + 2 : at + 1, true, quiet);
   }
@@ -315,14 +313,14 @@ ParsedKey ParseSequence(std::u32string_view input, bool quiet, int extra) {
   if (at < input.size() && input[at] == '$' && at > kPrefixLength) {
     const auto numbers = Numbers(input.substr(kPrefixLength, at - kPrefixLength));
     if (numbers && numbers->size() == 1 && TildeKey((*numbers)[0])) {
-      return {CsiKey(input.substr(kPrefixLength, at - kPrefixLength), U"$", '$', extra), at + 1};
+      return {CsiKey(input.substr(kPrefixLength, at - kPrefixLength), U"$", '$'), at + 1};
     }
   }
   while (at < input.size() && IsIntermediate(input[at])) ++at;
   if (at == input.size()) return Unfinished(at, false, quiet);
   if (!IsFinal(input[at])) return Unfinished(at, true, quiet);
   return {CsiKey(input.substr(kPrefixLength, parametersEnd - kPrefixLength),
-                 input.substr(parametersEnd, at - parametersEnd), input[at], extra),
+                 input.substr(parametersEnd, at - parametersEnd), input[at]),
           at + 1};
 }
 
@@ -336,7 +334,7 @@ ParsedKey ParseKey(std::u32string_view input, bool quiet) {
   if (input.empty()) return {"", 0};
   if (input[0] != kEsc) return {CharacterKey(input[0]), 1};
   if (input.size() == 1) return quiet ? ParsedKey{keys::kEsc, 1} : ParsedKey{"", 0};
-  if (StartsSequence(input)) return ParseSequence(input, quiet, 0);
+  if (StartsSequence(input)) return ParseSequence(input, quiet);
   // An Esc and a letter that come together are two keys, in their order:
   // a person who types Esc and then a menu letter quickly means both.
   return {keys::kEsc, 1};
