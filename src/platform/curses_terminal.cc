@@ -210,28 +210,35 @@ void UpdateTerminal() {
 // storage: it is used by a signal handler.
 std::array<char, 64> keypadOnSequence{};
 volatile std::sig_atomic_t keypadOnLength = 0;
+volatile std::sig_atomic_t handlingResume = 0;
 volatile std::sig_atomic_t resumed = 0;
 int resumeWake[2] = {-1, -1};  // read end, write end
 
 extern "C" void HandleContinue(int /*signalNumber*/) {
-  if (keypadOnLength == 0) return;
+  if (!handlingResume) return;
   const int savedErrno = errno;  // the interrupted code may be about to read it
-  ssize_t written =
-      write(STDOUT_FILENO, keypadOnSequence.data(), static_cast<std::size_t>(keypadOnLength));
+  ssize_t written = 0;
+  if (keypadOnLength > 0) {
+    written =
+        write(STDOUT_FILENO, keypadOnSequence.data(), static_cast<std::size_t>(keypadOnLength));
+  }
   resumed = 1;
   if (resumeWake[1] >= 0) written = write(resumeWake[1], "c", 1);
   static_cast<void>(written);  // nothing to be done when the terminal is gone
   errno = savedErrno;
 }
 
-void RestoreKeypadOnResume() {
-  const std::string smkx = Capability("smkx");
-  if (smkx.size() > keypadOnSequence.size() || smkx.empty()) return;
+void HandleResumes() {
   if (resumeWake[0] < 0 && pipe2(resumeWake, O_CLOEXEC | O_NONBLOCK) != 0) {
     resumeWake[0] = resumeWake[1] = -1;
   }
-  std::memcpy(keypadOnSequence.data(), smkx.data(), smkx.size());
-  keypadOnLength = static_cast<std::sig_atomic_t>(smkx.size());
+  const std::string smkx = Capability("smkx");
+  keypadOnLength = 0;
+  if (smkx.size() <= keypadOnSequence.size()) {
+    std::memcpy(keypadOnSequence.data(), smkx.data(), smkx.size());
+    keypadOnLength = static_cast<std::sig_atomic_t>(smkx.size());
+  }
+  handlingResume = 1;
   struct sigaction action {};
   action.sa_handler = HandleContinue;
   sigemptyset(&action.sa_mask);
@@ -239,9 +246,9 @@ void RestoreKeypadOnResume() {
   sigaction(SIGCONT, &action, nullptr);
 }
 
-void StopRestoringKeypad() {
+void StopHandlingResumes() {
   signal(SIGCONT, SIG_DFL);
-  keypadOnLength = 0;
+  handlingResume = 0;
 }
 
 // True when the program was resumed since the last look; the wake-up pipe
@@ -294,14 +301,14 @@ CursesTerminal::CursesTerminal() {
   colours_ = has_colors() && start_color() == OK;
   shapes_ = ShapesForTerminal();
   SetTerminalRestore(STDIN_FILENO, saved, ResetSequence(shapes_));
-  RestoreKeypadOnResume();
+  HandleResumes();
   BuildGlyphs();
   PlaceCursor();
 }
 
 CursesTerminal::~CursesTerminal() {
   const SignalsHeld blocked(kExitSignals);
-  StopRestoringKeypad();
+  StopHandlingResumes();
   if (shapeSet_) SendToTerminal(shapes_.normal);
   endwin();
   ForgetTerminalRestore();
