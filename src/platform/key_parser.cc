@@ -69,82 +69,74 @@ std::string KeyString(const NamedKey& named, int modifiers) {
 
 // The keys of `ESC [ n ~`: VT220's editing keypad and function keys, the
 // Linux console's and rxvt's Home and End, rxvt's shifted function keys.
+struct NumberedKey {
+  int number;
+  NamedKey named;
+};
+constexpr NumberedKey kNumberedKeys[] = {
+    {1, {kHome}},
+    {2, {kInsert}},
+    {3, {kDelete}},
+    {4, {kEnd}},
+    {5, {kPageUp}},
+    {6, {kPageDown}},
+    {7, {kHome}},
+    {8, {kEnd}},
+    {11, {FunctionKey(1)}},
+    {12, {FunctionKey(2)}},
+    {13, {FunctionKey(3)}},
+    {14, {FunctionKey(4)}},
+    {15, {FunctionKey(5)}},
+    {17, {FunctionKey(6)}},
+    {18, {FunctionKey(7)}},
+    {19, {FunctionKey(8)}},
+    {20, {FunctionKey(9)}},
+    {21, {FunctionKey(10)}},
+    {23, {kF11}},
+    {24, {kF12}},
+    {25, {FunctionKey(3), kShift}},
+    {26, {FunctionKey(4), kShift}},
+    {28, {FunctionKey(5), kShift}},
+    {29, {FunctionKey(6), kShift}},
+    {31, {FunctionKey(7), kShift}},
+    {32, {FunctionKey(8), kShift}},
+    {33, {FunctionKey(9), kShift}},
+    {34, {FunctionKey(10), kShift}},
+};
+
 std::optional<NamedKey> TildeKey(int number) {
-  switch (number) {
-    case 1:
-    case 7:
-      return NamedKey{kHome};
-    case 2:
-      return NamedKey{kInsert};
-    case 3:
-      return NamedKey{kDelete};
-    case 4:
-    case 8:
-      return NamedKey{kEnd};
-    case 5:
-      return NamedKey{kPageUp};
-    case 6:
-      return NamedKey{kPageDown};
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return NamedKey{FunctionKey(number - 10)};
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return NamedKey{FunctionKey(number - 11)};
-    case 23:
-      return NamedKey{kF11};
-    case 24:
-      return NamedKey{kF12};
-    case 25:
-    case 26:
-      return NamedKey{FunctionKey(number - 22), kShift};
-    case 28:
-    case 29:
-      return NamedKey{FunctionKey(number - 23), kShift};
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-      return NamedKey{FunctionKey(number - 24), kShift};
-    default:
-      return std::nullopt;
+  for (const NumberedKey& key : kNumberedKeys) {
+    if (key.number == number) return key.named;
   }
+  return std::nullopt;
 }
 
 // The keys of a final letter, after CSI or SS3 alike.
+struct LetteredKey {
+  char32_t final;
+  NamedKey named;
+};
+constexpr LetteredKey kLetteredKeys[] = {
+    {'A', {kUp}},
+    {'B', {kDown}},
+    {'C', {kRight}},
+    {'D', {kLeft}},
+    {'E', {kCentre}},
+    {'G', {kCentre}},
+    {'H', {kHome}},
+    {'F', {kEnd}},
+    {'P', {FunctionKey(1)}},
+    {'Q', {FunctionKey(2)}},
+    {'R', {FunctionKey(3)}},
+    {'S', {FunctionKey(4)}},
+    {'Z', {kBackTab}},
+};
+
 std::optional<NamedKey> LetterKey(char32_t final) {
-  switch (final) {
-    case 'A':
-      return NamedKey{kUp};
-    case 'B':
-      return NamedKey{kDown};
-    case 'C':
-      return NamedKey{kRight};
-    case 'D':
-      return NamedKey{kLeft};
-    case 'E':
-    case 'G':
-      return NamedKey{kCentre};
-    case 'H':
-      return NamedKey{kHome};
-    case 'F':
-      return NamedKey{kEnd};
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return NamedKey{FunctionKey(static_cast<int>(final - 'P') + 1)};
-    case 'Z':
-      return NamedKey{kBackTab};
-    default:
-      return std::nullopt;
+  for (const LetteredKey& key : kLetteredKeys) {
+    if (key.final == final) return key.named;
   }
+  return std::nullopt;
 }
 
 // rxvt spells its shifted arrows ESC [ a to d and its Ctrl arrows ESC O a to d.
@@ -156,28 +148,13 @@ std::optional<NamedKey> RxvtArrow(char32_t final, int modifiers) {
 
 // The numeric keypad in application mode (after the keypad-on sequence)
 // sends ESC O and a letter; those keys type what they show.
+constexpr std::u32string_view kKeypadFinals = U"pqrstuvwxyMjklmnoX";
+constexpr std::string_view kKeypadCharacters = "0123456789\r*+,-./=";
+
 std::optional<char> KeypadCharacter(char32_t final) {
-  if (final >= 'p' && final <= 'y') return static_cast<char>('0' + (final - 'p'));
-  switch (final) {
-    case 'M':
-      return keys::kEnterCharacter;
-    case 'j':
-      return '*';
-    case 'k':
-      return '+';
-    case 'l':
-      return ',';
-    case 'm':
-      return '-';
-    case 'n':
-      return '.';
-    case 'o':
-      return '/';
-    case 'X':
-      return '=';
-    default:
-      return std::nullopt;
-  }
+  const std::size_t at = kKeypadFinals.find(final);
+  if (at == std::u32string_view::npos) return std::nullopt;
+  return kKeypadCharacters[at];
 }
 
 bool IsParameter(char32_t c) {
