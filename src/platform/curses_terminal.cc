@@ -251,6 +251,49 @@ void StopHandlingResumes() {
   handlingResume = 0;
 }
 
+// A Ctrl-Z while a line is typed would leave the shell with the typing
+// cursor's shape: the terminal's own is put back first, then curses' own
+// handler gives the terminal back and stops the program; the shape comes
+// back with the resume's redraw. Fixed storage: used by a signal handler.
+std::array<char, 64> shapeNormalSequence{};
+volatile std::sig_atomic_t shapeNormalLength = 0;
+volatile std::sig_atomic_t shapeShown = 0;
+struct sigaction cursesStop {};
+
+extern "C" void HandleStop(int signalNumber) {
+  if (shapeShown && shapeNormalLength > 0) {
+    const int savedErrno = errno;
+    const ssize_t written = write(STDOUT_FILENO, shapeNormalSequence.data(),
+                                  static_cast<std::size_t>(shapeNormalLength));
+    static_cast<void>(written);
+    shapeShown = 0;
+    errno = savedErrno;
+  }
+  cursesStop.sa_handler(signalNumber);
+}
+
+void HookStop(const std::string& normalShape) {
+  struct sigaction current {};
+  sigaction(SIGTSTP, nullptr, &current);
+  const bool cursesHandles = (current.sa_flags & SA_SIGINFO) == 0 &&
+                             current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN &&
+                             current.sa_handler != HandleStop;
+  if (!cursesHandles || normalShape.empty() || normalShape.size() > shapeNormalSequence.size())
+    return;
+  std::memcpy(shapeNormalSequence.data(), normalShape.data(), normalShape.size());
+  shapeNormalLength = static_cast<std::sig_atomic_t>(normalShape.size());
+  cursesStop = current;
+  struct sigaction action = current;
+  action.sa_handler = HandleStop;
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
+void UnhookStop() {
+  if (shapeNormalLength == 0) return;
+  sigaction(SIGTSTP, &cursesStop, nullptr);
+  shapeNormalLength = 0;
+}
+
 // True when the program was resumed since the last look; the wake-up pipe
 // is emptied then. The flag is looked at first, so that the polls for a key
 // during a run cost no system call.
@@ -302,6 +345,7 @@ CursesTerminal::CursesTerminal() {
   shapes_ = ShapesForTerminal();
   SetTerminalRestore(STDIN_FILENO, saved, ResetSequence(shapes_));
   HandleResumes();
+  HookStop(shapes_.normal);
   BuildGlyphs();
   PlaceCursor();
 }
@@ -309,7 +353,9 @@ CursesTerminal::CursesTerminal() {
 CursesTerminal::~CursesTerminal() {
   const SignalsHeld blocked(kExitSignals);
   StopHandlingResumes();
-  if (shapeSet_) SendToTerminal(shapes_.normal);
+  UnhookStop();
+  if (shapeShown) SendToTerminal(shapes_.normal);
+  shapeShown = 0;
   endwin();
   ForgetTerminalRestore();
   delscreen(screen_);
@@ -436,12 +482,12 @@ void CursesTerminal::PlaceCursor() {
     if (wanted == 0) {
       // The terminal's own shape comes back with the hidden cursor, so that
       // a Ctrl-Z or a crash while no line is typed leaves it as it was.
-      if (shapeSet_) SendToTerminal(shapes_.normal);
-      shapeSet_ = false;
+      if (shapeShown) SendToTerminal(shapes_.normal);
+      shapeShown = 0;
       curs_set(0);
     } else if (!shapes_.underline.empty()) {
       SendToTerminal(wanted == 1 ? shapes_.underline : shapes_.halfBlock);
-      shapeSet_ = true;
+      shapeShown = 1;
       curs_set(1);
     } else if (curs_set(wanted) == ERR && wanted == 2) {
       // Without shapes, the very visible cursor stands for insert mode
@@ -503,6 +549,7 @@ void CursesTerminal::FollowTerminalSize() {
       (size.ws_row != LINES || size.ws_col != COLS)) {
     resizeterm(size.ws_row, size.ws_col);
   }
+  cursorState_ = -1;  // a typing cursor's shape was given back for the stop
   HandleResize();
 }
 

@@ -85,7 +85,6 @@ class CursesTerminal : public Terminal, private KeyInput {
   CursorShape cursorShape_ = CursorShape::kHidden;
   int cursorState_ = -1;  // 0 hidden, 1 underline, 2 half block; -1 not set yet
   CursorShapes shapes_;
-  bool shapeSet_ = false;  // whether the terminal shows one of our shapes
   KeyReader reader_{*this};
 };
 
