@@ -1,6 +1,7 @@
 // The ncursesw renderer and keyboard.
 #include "platform/curses_terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <stdexcept>
@@ -24,7 +26,6 @@
 
 #include "platform/cp437.h"
 #include "platform/exit_cleanup.h"
-#include "platform/pc_keys.h"
 #include "platform/signals_held.h"
 
 namespace mirnovet {
@@ -40,64 +41,16 @@ bool InputIsGone() {
   return (input.revents & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
 }
 
-// A lone Esc is taken after this long; longer sequences are arrow and function keys.
-// An Esc and a letter that come together (Alt+letter, or keys typed ahead
-// while the program was busy) stay two keys, in the order they came.
-constexpr int kEscapeDelayMs = 25;
 constexpr int kFramePauseMs = 20;
+// Above the key codes curses defines lie those it makes for a terminal's
+// extended key names; none goes this far.
+constexpr int kLastCursesKeyCode = KEY_MAX + 1024;
 constexpr std::string_view kSizeNotice = "Mirnovet needs a terminal of at least 80 x 25 characters";
 
 // PC colour numbers 0-7 (black, blue, green, cyan, red, magenta, brown,
 // light grey) in curses' order.
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-// Curses key codes and the PC scan codes they become, after a NUL.
-struct ExtendedKey {
-  int code;
-  char scanCode;
-};
-constexpr ExtendedKey kExtendedKeys[] = {
-    {KEY_UP, scan::kUp},         {KEY_DOWN, scan::kDown},      {KEY_LEFT, scan::kLeft},
-    {KEY_RIGHT, scan::kRight},   {KEY_HOME, scan::kHome},      {KEY_END, scan::kEnd},
-    {KEY_PPAGE, scan::kPageUp},  {KEY_NPAGE, scan::kPageDown}, {KEY_IC, scan::kInsert},
-    {KEY_DC, scan::kDelete},     {KEY_A1, scan::kHome},        {KEY_A3, scan::kPageUp},
-    {KEY_B2, scan::kCentre},     {KEY_C1, scan::kEnd},         {KEY_C3, scan::kPageDown},
-    {KEY_BTAB, scan::kShiftTab}, {KEY_F(1), scan::kF1},        {KEY_F(2), scan::kF1 + 1},
-    {KEY_F(3), scan::kF1 + 2},   {KEY_F(4), scan::kF1 + 3},    {KEY_F(5), scan::kF1 + 4},
-    {KEY_F(6), scan::kF1 + 5},   {KEY_F(7), scan::kF1 + 6},    {KEY_F(8), scan::kF1 + 7},
-    {KEY_F(9), scan::kF1 + 8},   {KEY_F(10), scan::kF1 + 9},   {KEY_F(11), scan::kF11},
-    {KEY_F(12), scan::kF12},
-};
-
-// Curses key codes that stand for a character key.
-struct CharacterKey {
-  int code;
-  char character;
-};
-constexpr CharacterKey kCharacterKeys[] = {{KEY_ENTER, keys::kEnterCharacter},
-                                           {KEY_BACKSPACE, keys::kBackspaceCharacter}};
-
-std::string KeyForCode(int code) {
-  for (const ExtendedKey& key : kExtendedKeys) {
-    if (key.code == code) return std::string{'\0', key.scanCode};
-  }
-  for (const CharacterKey& key : kCharacterKeys) {
-    if (key.code == code) return std::string(1, key.character);
-  }
-  return "";  // a key the PC does not have
-}
-
-std::string KeyForCharacter(wint_t character) {
-  // The terminal's Enter and Backspace come in several forms.
-  if (character == L'\n' || character == L'\r') return "\r";
-  if (character == 127 || character == L'\b') return "\b";
-  if (character < 128) return std::string(1, static_cast<char>(character));
-  if (const auto byte = UnicodeToCp437High(static_cast<char32_t>(character))) {
-    return std::string(1, static_cast<char>(*byte));
-  }
-  return "";  // nothing in code page 437 to type it with
-}
 
 // Line-drawing glyphs by LineGlyph; read at run time since the ACS values
 // exist only once curses has started.
@@ -178,9 +131,66 @@ std::string Capability(const char* name) {
   return value;
 }
 
+// The bytes that give the cursor its shapes while a line is typed, and
+// give it back its own. Terminfo's Ss and Se where the terminal has them;
+// the Linux console's own sequence; else DECSCUSR for the terminal families
+// that take it though their terminfo entries do not say so. The PC's
+// cursor blinks, so the blinking shapes are taken; a terminal has no half
+// block, and the full block is the nearest.
+CursorShapes ShapesForTerminal() {
+  CursorShapes shapes;
+  const std::string set = Capability("Ss");
+  const char* term = std::getenv("TERM");
+  const std::string_view name = term == nullptr ? "" : term;
+  if (!set.empty()) {
+    const auto withParameter = [&set](int parameter) {
+      const char* bytes = tiparm(set.c_str(), parameter);
+      return std::string(bytes == nullptr ? "" : bytes);
+    };
+    shapes.underline = withParameter(3);
+    shapes.halfBlock = withParameter(1);
+    shapes.normal = Capability("Se");
+    if (shapes.normal.empty()) shapes.normal = withParameter(0);
+  } else if (name.starts_with("linux")) {
+    shapes = {"\x1b[?2c", "\x1b[?4c", "\x1b[?0c"};
+  } else if (name.starts_with("screen") || name.starts_with("tmux") || name.starts_with("xterm") ||
+             name.starts_with("rxvt-unicode")) {
+    shapes = {"\x1b[3 q", "\x1b[1 q", "\x1b[0 q"};
+  }
+  return shapes;
+}
+
 // What leaves the program's screen mode, for a restore without curses.
-std::string ResetSequence() {
-  return Capability("sgr0") + Capability("cnorm") + Capability("rmkx") + Capability("rmcup");
+std::string ResetSequence(const CursorShapes& shapes) {
+  return Capability("sgr0") + shapes.normal + Capability("cnorm") + Capability("rmkx") +
+         Capability("rmcup");
+}
+
+// Refuses a terminal that curses could start on but that cannot show the
+// screen: one that cannot put its cursor on a given row and column.
+void RequireCursorAddressing() {
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+    throw std::runtime_error("cannot use this terminal (is TERM right?)");
+  }
+  const bool addressable = !Capability("cup").empty();
+  del_curterm(cur_term);
+  if (!addressable) {
+    throw std::runtime_error(
+        "cannot use this terminal: it cannot move its cursor (is TERM right?)");
+  }
+}
+
+// Writes terminal bytes straight to the terminal. Curses' putp would go
+// through stdio's buffer, which curses itself does not flush.
+void SendToTerminal(const std::string& bytes) {
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a terminal that is gone needs no cursor
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 // Curses ignores SIGTSTP while it updates the terminal, and a Ctrl-Z
@@ -191,28 +201,44 @@ void UpdateTerminal() {
   doupdate();
 }
 
-// Curses' own Ctrl-Z handling gives the screen back on resume but leaves
-// the keypad mode off until the next key wait begins, and the wait that
-// was running goes on, so the first arrow key after a resume would come as
-// plain Esc [ A. The keypad mode is therefore switched on again as soon as
-// the program continues. Fixed storage: it is used by a signal handler.
+// Curses' own Ctrl-Z handling gives the screen back on resume, but drawn
+// at the size the terminal had when it stopped (a stopped program hears of
+// no resize), and it leaves the keypad mode off until the next key. So as
+// soon as the program continues the keypad mode is switched on again, and
+// the key wait is woken through a pipe to read the terminal's size anew: a
+// terminal that shrank meanwhile gets the size notice at once. Fixed
+// storage: it is used by a signal handler.
 std::array<char, 64> keypadOnSequence{};
 volatile std::sig_atomic_t keypadOnLength = 0;
+volatile std::sig_atomic_t handlingResume = 0;
+volatile std::sig_atomic_t resumed = 0;
+int resumeWake[2] = {-1, -1};  // read end, write end
 
 extern "C" void HandleContinue(int /*signalNumber*/) {
-  if (keypadOnLength == 0) return;
+  if (!handlingResume) return;
   const int savedErrno = errno;  // the interrupted code may be about to read it
-  const ssize_t written =
-      write(STDOUT_FILENO, keypadOnSequence.data(), static_cast<std::size_t>(keypadOnLength));
+  ssize_t written = 0;
+  if (keypadOnLength > 0) {
+    written =
+        write(STDOUT_FILENO, keypadOnSequence.data(), static_cast<std::size_t>(keypadOnLength));
+  }
+  resumed = 1;
+  if (resumeWake[1] >= 0) written = write(resumeWake[1], "c", 1);
   static_cast<void>(written);  // nothing to be done when the terminal is gone
   errno = savedErrno;
 }
 
-void RestoreKeypadOnResume() {
+void HandleResumes() {
+  if (resumeWake[0] < 0 && pipe2(resumeWake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    resumeWake[0] = resumeWake[1] = -1;
+  }
   const std::string smkx = Capability("smkx");
-  if (smkx.size() > keypadOnSequence.size()) return;
-  std::memcpy(keypadOnSequence.data(), smkx.data(), smkx.size());
-  keypadOnLength = static_cast<std::sig_atomic_t>(smkx.size());
+  keypadOnLength = 0;
+  if (smkx.size() <= keypadOnSequence.size()) {
+    std::memcpy(keypadOnSequence.data(), smkx.data(), smkx.size());
+    keypadOnLength = static_cast<std::sig_atomic_t>(smkx.size());
+  }
+  handlingResume = 1;
   struct sigaction action {};
   action.sa_handler = HandleContinue;
   sigemptyset(&action.sa_mask);
@@ -220,9 +246,73 @@ void RestoreKeypadOnResume() {
   sigaction(SIGCONT, &action, nullptr);
 }
 
-void StopRestoringKeypad() {
+void StopHandlingResumes() {
   signal(SIGCONT, SIG_DFL);
-  keypadOnLength = 0;
+  handlingResume = 0;
+}
+
+// A Ctrl-Z while a line is typed would leave the shell with the typing
+// cursor's shape: the terminal's own is put back first, then curses' own
+// handler gives the terminal back and stops the program; the shape comes
+// back with the resume's redraw. Fixed storage: used by a signal handler.
+std::array<char, 64> shapeNormalSequence{};
+volatile std::sig_atomic_t shapeNormalLength = 0;
+volatile std::sig_atomic_t shapeShown = 0;
+struct sigaction cursesStop {};
+
+extern "C" void HandleStop(int signalNumber) {
+  if (shapeShown && shapeNormalLength > 0) {
+    const int savedErrno = errno;
+    const ssize_t written = write(STDOUT_FILENO, shapeNormalSequence.data(),
+                                  static_cast<std::size_t>(shapeNormalLength));
+    static_cast<void>(written);
+    shapeShown = 0;
+    errno = savedErrno;
+  }
+  cursesStop.sa_handler(signalNumber);
+}
+
+void HookStop(const std::string& normalShape) {
+  struct sigaction current {};
+  sigaction(SIGTSTP, nullptr, &current);
+  const bool cursesHandles = (current.sa_flags & SA_SIGINFO) == 0 &&
+                             current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN &&
+                             current.sa_handler != HandleStop;
+  if (!cursesHandles || normalShape.empty() || normalShape.size() > shapeNormalSequence.size())
+    return;
+  std::memcpy(shapeNormalSequence.data(), normalShape.data(), normalShape.size());
+  shapeNormalLength = static_cast<std::sig_atomic_t>(normalShape.size());
+  cursesStop = current;
+  struct sigaction action = current;
+  action.sa_handler = HandleStop;
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
+void UnhookStop() {
+  if (shapeNormalLength == 0) return;
+  sigaction(SIGTSTP, &cursesStop, nullptr);
+  shapeNormalLength = 0;
+}
+
+// True when the program was resumed since the last look; the wake-up pipe
+// is emptied then. The flag is looked at first, so that the polls for a key
+// during a run cost no system call.
+bool TakeResume() {
+  if (!resumed) return false;
+  resumed = 0;
+  char drained[64];
+  while (resumeWake[0] >= 0 && read(resumeWake[0], drained, sizeof drained) > 0) {
+  }
+  return true;
+}
+
+// Waits in the kernel until the terminal has input or the program is
+// resumed, at most `waitMs` (negative: no limit). True when the terminal
+// has input or hung up.
+bool WaitForInput(int waitMs) {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {resumeWake[0], POLLIN, 0}};
+  const int ready = poll(fds, resumeWake[0] >= 0 ? 2 : 1, waitMs);
+  return ready > 0 && fds[0].revents != 0;
 }
 
 }  // namespace
@@ -236,6 +326,7 @@ CursesTerminal::CursesTerminal() {
     throw std::runtime_error("standard input is not a terminal");
   // Only the character type follows the user's locale: numbers and sorting stay as in "C".
   std::setlocale(LC_CTYPE, "");
+  RequireCursorAddressing();
   InstallExitHandlers();  // before curses, which then leaves these signals alone
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) throw std::runtime_error("cannot use this terminal (is TERM right?)");
@@ -244,18 +335,27 @@ CursesTerminal::CursesTerminal() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  // The keys' sequences are read by our own reader, which knows more
+  // terminals than TERM names: curses keeps the keypad mode on but hands
+  // on every character as it came, at once.
   keypad(stdscr, TRUE);
-  set_escdelay(kEscapeDelayMs);
+  for (int code = KEY_MIN; code < kLastCursesKeyCode; ++code) keyok(code, FALSE);
+  set_escdelay(0);
   colours_ = has_colors() && start_color() == OK;
-  SetTerminalRestore(STDIN_FILENO, saved, ResetSequence());
-  RestoreKeypadOnResume();
+  shapes_ = ShapesForTerminal();
+  SetTerminalRestore(STDIN_FILENO, saved, ResetSequence(shapes_));
+  HandleResumes();
+  HookStop(shapes_.normal);
   BuildGlyphs();
   PlaceCursor();
 }
 
 CursesTerminal::~CursesTerminal() {
   const SignalsHeld blocked(kExitSignals);
-  StopRestoringKeypad();
+  StopHandlingResumes();
+  UnhookStop();
+  if (shapeShown) SendToTerminal(shapes_.normal);
+  shapeShown = 0;
   endwin();
   ForgetTerminalRestore();
   delscreen(screen_);
@@ -379,8 +479,21 @@ void CursesTerminal::PlaceCursor() {
   if (cursorShape_ == CursorShape::kUnderline) wanted = 1;
   if (cursorShape_ == CursorShape::kHalfBlock) wanted = 2;
   if (wanted != cursorState_) {
-    // Not every terminal has a second cursor shape; the normal one will do.
-    if (curs_set(wanted) == ERR && wanted == 2) curs_set(1);
+    if (wanted == 0) {
+      // The terminal's own shape comes back with the hidden cursor, so that
+      // a Ctrl-Z or a crash while no line is typed leaves it as it was.
+      if (shapeShown) SendToTerminal(shapes_.normal);
+      shapeShown = 0;
+      curs_set(0);
+    } else if (!shapes_.underline.empty()) {
+      SendToTerminal(wanted == 1 ? shapes_.underline : shapes_.halfBlock);
+      shapeShown = 1;
+      curs_set(1);
+    } else if (curs_set(wanted) == ERR && wanted == 2) {
+      // Without shapes, the very visible cursor stands for insert mode
+      // where there is one; else the normal one will do.
+      curs_set(1);
+    }
     cursorState_ = wanted;
   }
   wmove(stdscr, cursorRow_ - 1, cursorColumn_ - 1);
@@ -394,39 +507,50 @@ void CursesTerminal::HandleResize() {
 }
 
 std::string CursesTerminal::ReadKey(std::chrono::milliseconds timeout) {
+  return reader_.Read(timeout);
+}
+
+std::optional<char32_t> CursesTerminal::Next(std::chrono::milliseconds wait) {
   using Clock = std::chrono::steady_clock;
-  const bool forever = timeout.count() < 0;
-  const Clock::time_point deadline =
-      Clock::now() + (forever ? std::chrono::milliseconds(0) : timeout);
+  const bool forever = wait.count() < 0;
+  const Clock::time_point deadline = Clock::now() + (forever ? std::chrono::milliseconds(0) : wait);
   for (;;) {
+    if (TakeResume()) FollowTerminalSize();
+    // Curses is asked first without waiting: it may hold characters it has
+    // read already, and it notices a resize that came meanwhile.
+    wtimeout(stdscr, 0);
+    wint_t input = 0;
+    const int kind = wget_wch(stdscr, &input);
+    if (kind == OK) return static_cast<char32_t>(input);
+    if (kind == KEY_CODE_YES) {
+      if (input == KEY_RESIZE) HandleResize();
+      continue;
+    }
     int waitMs = -1;
     if (!forever) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      waitMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+      if (left.count() <= 0) return std::nullopt;
+      waitMs = static_cast<int>(left.count());
     }
-    wtimeout(stdscr, waitMs);  // curses blocks in poll(): no processor time while waiting
-    wint_t input = 0;
-    const int kind = wget_wch(stdscr, &input);
-    std::string key;
-    if (kind == KEY_CODE_YES) {
-      if (input == KEY_RESIZE)
-        HandleResize();
-      else
-        key = KeyForCode(static_cast<int>(input));
-    } else if (kind == OK) {
-      key = KeyForCharacter(input);
-    }
-    if (!key.empty()) return key;
-    if (kind == ERR && forever && InputIsGone()) {
+    if (WaitForInput(waitMs) && forever && InputIsGone()) {
       // The terminal hung up (its window closed, its server killed) without
       // a SIGHUP reaching us: end as a hang-up ends, rather than wait for
       // keys that cannot come.
       RunEmergencyCleanup();
       _exit(128 + SIGHUP);
     }
-    if (!forever && Clock::now() >= deadline) return "";
   }
+}
+
+void CursesTerminal::FollowTerminalSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+      (size.ws_row != LINES || size.ws_col != COLS)) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  cursorState_ = -1;  // a typing cursor's shape was given back for the stop
+  HandleResize();
 }
 
 void CursesTerminal::Tone(int /*frequency*/, double /*ticks*/) {

@@ -6,15 +6,25 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/key_reader.h"
 #include "platform/terminal.h"
 
 struct screen;  // curses' SCREEN
 
 namespace mirnovet {
 
-class CursesTerminal : public Terminal {
+// The bytes that set the typing cursor's shapes and put back the
+// terminal's own; all empty when the terminal cannot change its shape.
+struct CursorShapes {
+  std::string underline;
+  std::string halfBlock;
+  std::string normal;
+};
+
+class CursesTerminal : public Terminal, private KeyInput {
  public:
   // Takes over the terminal on standard input and output: curses starts,
   // keys come one by one without echo, and the handlers of exit_cleanup.h
@@ -30,6 +40,7 @@ class CursesTerminal : public Terminal {
   // smaller than 80 x 25 shows a notice instead, until it grows again.
   void Refresh(const ScreenImage& image) override;
   // Blocks in the kernel while it waits; resizes are handled meanwhile.
+  // Every control sequence is read whole, whatever TERM says (key_parser.h).
   std::string ReadKey(std::chrono::milliseconds timeout) override;
   // The terminal has one bell: every tone rings it.
   void Tone(int frequency, double ticks) override;
@@ -41,12 +52,17 @@ class CursesTerminal : public Terminal {
     std::uint32_t lineDrawing = 0;  // a chtype of the line-drawing set
   };
 
+  // One character as the terminal sent it, for the key reader.
+  std::optional<char32_t> Next(std::chrono::milliseconds wait) override;
   void BuildGlyphs();
   void Draw();
   void DrawCell(int row, int column, const Cell& cell);
   void ShowSizeNotice();
   void PlaceCursor();
   void HandleResize();
+  // After a resume: takes the terminal's size, which may have changed
+  // while the program was stopped, and draws the screen anew.
+  void FollowTerminalSize();
   short PairFor(int foreground, int background);
   std::uint32_t AttributesFor(std::uint8_t attribute, short& pair);
 
@@ -63,7 +79,9 @@ class CursesTerminal : public Terminal {
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
   CursorShape cursorShape_ = CursorShape::kHidden;
-  int cursorState_ = -1;  // the last curs_set value
+  int cursorState_ = -1;  // 0 hidden, 1 underline, 2 half block; -1 not set yet
+  CursorShapes shapes_;
+  KeyReader reader_{*this};
 };
 
 }  // namespace mirnovet

@@ -23,9 +23,10 @@ using std::chrono::milliseconds;
 // Runs `body` in a child process whose standard input and output are an
 // 80 x 25 pseudo-terminal of type xterm-256color in a UTF-8 locale. Once
 // the terminal is set up, `input` is typed into it; the result is what
-// `body` returned. The display output is read and dropped meanwhile.
+// `body` returned. What the terminal was sent goes to `display` when given.
 std::string RunOnPseudoTerminal(std::string_view input,
-                                const std::function<std::string(CursesTerminal&)>& body) {
+                                const std::function<std::string(CursesTerminal&)>& body,
+                                std::string* display = nullptr) {
   int master = -1;
   int slave = -1;
   winsize size{};
@@ -58,7 +59,14 @@ std::string RunOnPseudoTerminal(std::string_view input,
   while (fds[1].fd >= 0) {
     poll(fds, 2, 5000);
     char buffer[4096];
-    if (fds[0].revents != 0 && read(master, buffer, sizeof buffer) <= 0) fds[0].fd = -1;
+    if (fds[0].revents != 0) {
+      const ssize_t shown = read(master, buffer, sizeof buffer);
+      if (shown <= 0) {
+        fds[0].fd = -1;
+      } else if (display != nullptr) {
+        display->append(buffer, static_cast<std::size_t>(shown));
+      }
+    }
     if (fds[1].revents == 0) continue;
     const ssize_t n = read(results[0], buffer, sizeof buffer);
     if (n <= 0) {
@@ -106,11 +114,12 @@ TEST(CursesTerminalTest, TurnsTerminalKeysIntoPcKeys) {
       {"\b", "\b"},
       {"\t", "\t"},
       {"a", "a"},
-      {"\xc3\xa9", "\x82"},      // é
-      {"\xe2\x95\x90", "\xcd"},  // ═
-      {"\xe2\x82\xac"
-       "z",
-       "z"},  // € has no code: it is dropped
+      {"\xc3\xa9", "\x82"},                      // é
+      {"\xe2\x95\x90", "\xcd"},                  // ═
+      {"\xe2\x82\xac", std::string("\0\0", 2)},  // € has no code: a key without meaning
+      {"z", "z"},
+      {"\x1b[1;5D", std::string("\0s", 2)},  // Ctrl+Left, which TERM=xterm-256color names
+      {"\x1b[1~", std::string("\0G", 2)},    // Home as tmux and PuTTY send it
       // Esc and a letter at once (typed ahead, or Alt+letter): both keys
       // come through, in order.
       {"\x1b", "\x1b"},
@@ -143,6 +152,30 @@ TEST(CursesTerminalTest, ReturnsNothingWhenNoKeyComesInTime) {
            "]";
   });
   EXPECT_EQ(got, "[][]");
+}
+
+TEST(CursesTerminalTest, TypingCursorTakesItsShapeAndGivesItBack) {
+  std::string display;
+  RunOnPseudoTerminal(
+      "",
+      [](CursesTerminal& terminal) {
+        const CellGrid cells{};
+        for (const CursorShape shape :
+             {CursorShape::kUnderline, CursorShape::kHalfBlock, CursorShape::kUnderline}) {
+          terminal.Refresh({cells, 4, 27, shape});
+        }
+        return std::string();
+      },
+      &display);
+  // xterm-256color's Ss with the blinking underline and block, then its Se.
+  const std::size_t underline = display.find("\x1b[3 q");
+  const std::size_t block = display.find("\x1b[1 q");
+  ASSERT_NE(underline, std::string::npos) << ::testing::PrintToString(display);
+  ASSERT_NE(block, std::string::npos);
+  EXPECT_LT(underline, block);
+  EXPECT_NE(display.find("\x1b[3 q", block), std::string::npos);
+  EXPECT_NE(display.rfind("\x1b[2 q"), std::string::npos);
+  EXPECT_GT(display.rfind("\x1b[2 q"), display.rfind("\x1b[3 q"));
 }
 
 }  // namespace

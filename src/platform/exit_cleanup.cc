@@ -131,11 +131,15 @@ void InstallExitHandlers() {
   sigemptyset(&action.sa_mask);
   // A second signal during the clean-up waits for the first to finish it.
   for (int signalNumber : kExitSignals) sigaddset(&action.sa_mask, signalNumber);
-  for (int signalNumber : kExitSignals) {
+  const auto install = [&action](int signalNumber) {
     // A signal that was ignored at start (nohup) stays ignored.
     struct sigaction current {};
     sigaction(signalNumber, nullptr, &current);
     if (current.sa_handler != SIG_IGN) sigaction(signalNumber, &action, nullptr);
+  };
+  for (int signalNumber : kExitSignals) install(signalNumber);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+    install(signalNumber);
   }
   signal(SIGXFSZ, SIG_IGN);
   std::atexit(CleanUpAtExit);

@@ -1,7 +1,7 @@
 // What must happen however the program ends: the terminal goes back to its
 // normal state, a catalogue write cut short is taken back out, and the
-// temporary files go away, also on SIGINT, SIGTERM, SIGHUP and SIGQUIT
-// (exit status 128 + signal). Everything the signal handler uses lives in
+// temporary files go away, also on every signal from outside whose default
+// would end the program (exit status 128 + signal). Everything the signal handler uses lives in
 // fixed static storage and is touched only with async-signal-safe calls.
 #pragma once
 
@@ -15,8 +15,14 @@ struct termios;
 
 namespace mirnovet {
 
-// The signals that end the program through its clean-up.
-inline constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals that end the program through its clean-up: all whose default
+// ends a program, but those a fault of the program raises (SIGSEGV,
+// SIGABRT and the like), which keep their core dumps and the sanitizers'
+// reports, and SIGXFSZ (see InstallExitHandlers). The real-time signals
+// end it through the clean-up as well, though they are not held back.
+inline constexpr int kExitSignals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT,  SIGUSR1,
+                                       SIGUSR2,   SIGALRM, SIGPIPE, SIGPOLL,  SIGPROF,
+                                       SIGVTALRM, SIGXCPU, SIGPWR,  SIGSTKFLT};
 
 // The temporary files that a signal should remove. At most
 // kMaxTemporaryFiles paths of at most kMaxTemporaryPathLength bytes are kept;
@@ -35,7 +41,7 @@ void UnregisterTemporaryFile(const std::string& hostPath);
 void SetTerminalRestore(int fd, const termios& saved, std::string_view resetSequence);
 void ForgetTerminalRestore();
 
-// Installs the handlers of SIGINT, SIGTERM, SIGHUP and SIGQUIT, an exit hook
+// Installs the handlers of the exit signals, an exit hook
 // and a std::terminate hook that restore the terminal, and ignores SIGXFSZ
 // so that a file grown past the size limit fails its write (and is
 // reported) instead of ending the program. Call it before curses starts so

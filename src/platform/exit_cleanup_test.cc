@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace mirnovet {
 namespace {
@@ -41,7 +42,9 @@ class ExitCleanupTest : public ::testing::Test {
 };
 
 TEST_F(ExitCleanupTest, SignalRestoresTerminalThenRemovesRegisteredFilesAndExits) {
-  for (const int signalNumber : kExitSignals) {
+  std::vector<int> signals(std::begin(kExitSignals), std::end(kExitSignals));
+  signals.push_back(SIGRTMIN + 1);
+  for (const int signalNumber : signals) {
     SCOPED_TRACE(signalNumber);
     for (const char* name : {"temp0.$$$", "temp1.$$$", "catalog.txt"}) Create(name);
     int restore[2];

@@ -28,6 +28,9 @@ inline const std::string kEnter{kEnterCharacter};
 inline const std::string kEsc{kEscCharacter};
 inline const std::string kBackspace{kBackspaceCharacter};
 inline const std::string kTab = "\t";
+// A key the PC has no code for, or a sequence that names no key: it takes
+// no action anywhere, and where a key is expected it sounds the tone.
+inline const std::string kNoMeaning = Extended(0);
 inline const std::string kUp = Extended(scan::kUp);
 inline const std::string kDown = Extended(scan::kDown);
 inline const std::string kLeft = Extended(scan::kLeft);

@@ -1,10 +1,14 @@
-// --help, --version and the usage error.
+// --help, --version, the disks and the usage error.
 #include "shell/command_line.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace mirnovet {
 namespace {
 
 constexpr int kUsageErrorStatus = 2;
+constexpr int kWriteFailureStatus = 1;
 
 const char kHelp[] =
     "Usage: mirnovet [--help | --version]\n"
@@ -15,17 +19,70 @@ const char kHelp[] =
     "  MIRNOVET_DRIVE_<L>  host directory of drive L: (C: is / unless set)\n"
     "  MIRNOVET_LABEL_<L>  volume label of drive L:\n";
 
+bool IsOption(const std::string& argument) {
+  return argument.size() > 1 && argument[0] == '-';
+}
+
+CommandLine UsageError(CommandLine line, const std::string& argument) {
+  line.request = CommandLine::Request::kUsageError;
+  line.wrongArgument = argument;
+  return line;
+}
+
 }  // namespace
 
-std::optional<CommandLineOutcome> HandleCommandLine(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return std::nullopt;
-  if (arguments.size() == 1 && arguments[0] == "--help") return CommandLineOutcome{0, kHelp, ""};
-  if (arguments.size() == 1 && arguments[0] == "--version") {
-    return CommandLineOutcome{0, "mirnovet " MIRNOVET_VERSION "\n", ""};
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  bool optionsEnded = false;
+  bool anyBefore = false;  // whether an argument came before this one
+  for (const std::string& argument : arguments) {
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && (argument == "--help" || argument == "--version")) {
+      if (anyBefore) return UsageError(line, argument);
+      line.request =
+          argument == "--help" ? CommandLine::Request::kHelp : CommandLine::Request::kVersion;
+    } else if (!optionsEnded && IsOption(argument)) {
+      return UsageError(line, argument);
+    } else if (line.request != CommandLine::Request::kRun) {
+      return UsageError(line, argument);  // --help and --version take nothing
+    } else {
+      line.disks.push_back(argument);
+    }
+    anyBefore = true;
   }
-  return CommandLineOutcome{kUsageErrorStatus, "",
-                            "mirnovet: unexpected argument '" + arguments[0] +
-                                "' (usage: mirnovet [--help | --version])\n"};
+  return line;
+}
+
+std::optional<CommandLineOutcome> HandleCommandLine(const std::vector<std::string>& arguments) {
+  const CommandLine line = ParseCommandLine(arguments);
+  std::string wrong = line.wrongArgument;
+  switch (line.request) {
+    case CommandLine::Request::kHelp:
+      return CommandLineOutcome{0, kHelp, ""};
+    case CommandLine::Request::kVersion:
+      return CommandLineOutcome{0, "mirnovet " MIRNOVET_VERSION "\n", ""};
+    case CommandLine::Request::kRun:
+      if (line.disks.empty()) return std::nullopt;
+      wrong = line.disks.front();
+      break;
+    case CommandLine::Request::kUsageError:
+      break;
+  }
+  return CommandLineOutcome{
+      kUsageErrorStatus, "",
+      "mirnovet: unexpected argument '" + wrong + "' (usage: mirnovet [--help | --version])\n"};
+}
+
+int WriteOutcome(const CommandLineOutcome& outcome, std::FILE* output, std::FILE* error) {
+  std::fputs(outcome.output.c_str(), output);
+  if (std::fflush(output) != 0 || std::ferror(output)) {
+    const int cause = errno;
+    std::fprintf(error, "mirnovet: cannot write to standard output: %s\n", std::strerror(cause));
+    return kWriteFailureStatus;
+  }
+  std::fputs(outcome.error.c_str(), error);
+  return outcome.exitStatus;
 }
 
 }  // namespace mirnovet

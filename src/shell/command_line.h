@@ -1,12 +1,25 @@
-// The command line: the program itself takes no arguments; --help and
-// --version answer and end it.
+// The command line: --help and --version answer and end the program; the
+// other arguments name the disks to work on.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace mirnovet {
+
+struct CommandLine {
+  enum class Request { kRun, kHelp, kVersion, kUsageError };
+  Request request = Request::kRun;
+  std::vector<std::string> disks;  // the arguments that are no options, in order
+  std::string wrongArgument;       // with kUsageError: the first that cannot stand where it is
+};
+
+// Reads the arguments (without the program's name). "--" ends the options:
+// what follows it is a disk even when it starts with "-". --help and
+// --version stand alone; an unknown option is wrong wherever it is.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 struct CommandLineOutcome {
   int exitStatus;
@@ -15,7 +28,12 @@ struct CommandLineOutcome {
 };
 
 // Nothing when the program should start; otherwise what to print and the
-// exit status to end with.
+// exit status to end with. The program does not take disks yet: a disk is
+// a usage error.
 std::optional<CommandLineOutcome> HandleCommandLine(const std::vector<std::string>& arguments);
+
+// Prints the outcome and gives the exit status to end with: its own, or 1
+// with a message on `error` when `output` could not take what it prints.
+int WriteOutcome(const CommandLineOutcome& outcome, std::FILE* output, std::FILE* error);
 
 }  // namespace mirnovet

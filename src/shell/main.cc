@@ -34,9 +34,7 @@ int RunOnTerminal() {
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (const auto outcome = mirnovet::HandleCommandLine(arguments)) {
-    std::fputs(outcome->output.c_str(), stdout);
-    std::fputs(outcome->error.c_str(), stderr);
-    return outcome->exitStatus;
+    return mirnovet::WriteOutcome(*outcome, stdout, stderr);
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("mirnovet: needs a terminal on standard input and output\n", stderr);

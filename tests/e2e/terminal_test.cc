@@ -33,7 +33,7 @@ TEST(CommandLineTest, AnswersHelpVersionAndRefusesOtherArguments) {
       {{"--help", "extra"},
        2,
        "",
-       "mirnovet: unexpected argument '--help' (usage: mirnovet [--help | --version])\n"},
+       "mirnovet: unexpected argument 'extra' (usage: mirnovet [--help | --version])\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {kBinary};
@@ -43,6 +43,16 @@ TEST(CommandLineTest, AnswersHelpVersionAndRefusesOtherArguments) {
     EXPECT_EQ(result.exitStatus, c.exitStatus);
     EXPECT_EQ(result.output.substr(0, c.outputStart.size()), c.outputStart);
     EXPECT_EQ(result.error, c.error);
+  }
+}
+
+TEST(CommandLineTest, HelpAndVersionFailWhenTheirOutputCannotBeWritten) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const CommandResult result =
+        RunCommand({"sh", "-c", std::string(kBinary) + " " + option + " >/dev/full"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.error, "mirnovet: cannot write to standard output: No space left on device\n");
   }
 }
 
@@ -61,6 +71,18 @@ TEST(TerminalTest, UsesAlternateScreenAndRestoresTerminalOnQuit) {
   EXPECT_EQ(QuitProgram(tmux), 0);
   EXPECT_EQ(tmux.Query("#{alternate_on}#{keypad_cursor_flag}"), "00");
   EXPECT_EQ(tmux.Capture().find("MIRNOVET"), std::string::npos);
+}
+
+TEST(TerminalTest, TerminalThatCannotMoveItsCursorIsRefused) {
+  const TempTree directory;
+  TmuxOptions options = ProgramOptions("sh", directory.path(), {"TERM=dumb"});
+  // tmux may blank a pane whose program ended at once: a shell keeps it a moment.
+  options.command = {"sh", "-c", "\"$0\"; status=$?; sleep 1; exit $status", kBinary};
+  TmuxSession tmux(options);
+  EXPECT_TRUE(tmux.WaitForText(
+      "mirnovet: cannot use this terminal: it cannot move its cursor (is TERM right?)"))
+      << tmux.Capture();
+  EXPECT_EQ(tmux.WaitForExit(), 1);
 }
 
 TEST(TerminalTest, SmallWindowShowsNoticeUntilItGrows) {
@@ -91,7 +113,7 @@ TEST(TerminalTest, SmallWindowShowsNoticeUntilItGrows) {
 }
 
 TEST(TerminalTest, ExitSignalsRestoreTerminal) {
-  for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+  for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM}) {
     SCOPED_TRACE(signalNumber);
     const TempTree directory;
     TmuxSession tmux(ProgramOptions(kBinary, directory.path()));
@@ -135,6 +157,28 @@ TEST(TerminalTest, CtrlZSuspendsAndResumedProgramRedrawsItself) {
   ASSERT_TRUE(tmux.WaitUntil([&] { return tmux.CaptureLines() == screen; }));
   EXPECT_EQ(CaptureGrid(tmux).RunAttribute(3, 8, 16), 112);
   // Keys work as before the suspension.
+  tmux.SendKeys({"Q"});
+  ASSERT_TRUE(WaitForRow(tmux, 3, "No  Yes"));
+  tmux.SendKeys({"Y"});
+  EXPECT_TRUE(tmux.WaitForText("ended 0"));
+}
+
+TEST(TerminalTest, ResumedInAShrunkenTerminalShowsTheSizeNotice) {
+  const TempTree directory;
+  const std::string script =
+      std::string(kBinary) + "; echo \"suspended $?\"; read line; fg; echo \"ended $?\"; read line";
+  TmuxOptions options = ProgramOptions("bash", directory.path());
+  options.command = {"bash", "--norc", "--noprofile", "-m", "-c", script};
+  TmuxSession tmux(options);
+  ASSERT_TRUE(WaitForRow(tmux, 1, kFirstRow));
+  tmux.SendKeys({"C-z"});
+  ASSERT_TRUE(tmux.WaitForText("suspended 148"));
+  tmux.Resize(70, 20);
+  tmux.SendKeys({"Enter"});
+  // No key comes between the resume and the notice.
+  ASSERT_TRUE(tmux.WaitUntil([&] { return tmux.Capture() == kSizeNotice; })) << tmux.Capture();
+  tmux.Resize(80, 25);
+  ASSERT_TRUE(WaitForRow(tmux, 1, kFirstRow));
   tmux.SendKeys({"Q"});
   ASSERT_TRUE(WaitForRow(tmux, 3, "No  Yes"));
   tmux.SendKeys({"Y"});

@@ -1,0 +1,76 @@
+// Which argument a usage error names, and --help's answer when standard
+// output cannot take it.
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace mirnovet {
+namespace {
+
+using Request = CommandLine::Request;
+
+TEST(CommandLineTest, ParsesRequestsAndDisksAndNamesTheWrongArgument) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Request request;
+    std::vector<std::string> disks;
+    std::string wrong;
+  };
+  const Case cases[] = {
+      {{}, Request::kRun, {}, ""},
+      {{"--help"}, Request::kHelp, {}, ""},
+      {{"--version"}, Request::kVersion, {}, ""},
+      {{"disk1", "images/d2.img", "-"}, Request::kRun, {"disk1", "images/d2.img", "-"}, ""},
+      {{"--", "-odd", "--help"}, Request::kRun, {"-odd", "--help"}, ""},
+      {{"--help", "stray"}, Request::kUsageError, {}, "stray"},
+      {{"stray", "--help"}, Request::kUsageError, {"stray"}, "--help"},
+      {{"--version", "--help"}, Request::kUsageError, {}, "--help"},
+      {{"disk1", "-x", "disk2"}, Request::kUsageError, {"disk1"}, "-x"},
+      {{"--helpme"}, Request::kUsageError, {}, "--helpme"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ParseCommandLine(c.arguments);
+    const std::string trace = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.request, c.request) << trace;
+    EXPECT_EQ(line.disks, c.disks) << trace;
+    EXPECT_EQ(line.wrongArgument, c.wrong) << trace;
+  }
+}
+
+TEST(CommandLineTest, DisksAreRefusedUntilTheProgramTakesThem) {
+  const auto outcome = HandleCommandLine({"disk1", "disk2"});
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(outcome->exitStatus, 2);
+  EXPECT_EQ(outcome->error,
+            "mirnovet: unexpected argument 'disk1' (usage: mirnovet [--help | --version])\n");
+  EXPECT_FALSE(HandleCommandLine({}).has_value());
+}
+
+// What went to the error stream, and the status.
+std::pair<int, std::string> WriteTo(std::FILE* output, const CommandLineOutcome& outcome) {
+  std::FILE* error = std::tmpfile();
+  const int status = WriteOutcome(outcome, output, error);
+  std::rewind(error);
+  char buffer[256] = {};
+  const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, error);
+  std::fclose(error);
+  return {status, std::string(buffer, n)};
+}
+
+TEST(CommandLineTest, AnAnswerThatCannotBeWrittenFails) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  const auto [status, error] = WriteTo(full, *HandleCommandLine({"--help"}));
+  std::fclose(full);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(error, "mirnovet: cannot write to standard output: No space left on device\n");
+
+  std::FILE* file = std::tmpfile();
+  EXPECT_EQ(WriteTo(file, *HandleCommandLine({"--version"})), std::make_pair(0, std::string()));
+  std::fclose(file);
+}
+
+}  // namespace
+}  // namespace mirnovet

@@ -1,0 +1,78 @@
+// The real binary in tmux under the TERM values people really have: the
+// bytes of keys that TERM does not describe must not act as other keys.
+#include <gtest/gtest.h>
+
+#include "support/e2e_program.h"
+#include "support/temp_tree.h"
+#include "support/tmux_session.h"
+
+namespace mirnovet::testing {
+namespace {
+
+constexpr const char* kTerms[] = {"screen", "xterm-256color"};
+constexpr const char* kMainNames = "Setup  Directory  Go  Quit";
+
+TmuxOptions OptionsWithTerm(const TempTree& directory, const std::string& term) {
+  return ProgramOptions(kMirnovetBinary, directory.path(), {"TERM=" + term});
+}
+
+TEST(KeysTest, ModifiedAndUnknownKeysAtTheMainMenuOnlySoundTheTone) {
+  for (const std::string term : kTerms) {
+    SCOPED_TRACE(term);
+    const TempTree directory;
+    TmuxSession tmux(OptionsWithTerm(directory, term));
+    ASSERT_TRUE(WaitForRow(tmux, 4, "Change configuration"));
+    std::vector<std::string> expected = tmux.CaptureLines();
+    ASSERT_EQ(tmux.Query("#{window_bell_flag}"), "0");
+    // Ctrl+Left and Ctrl+Right as xterm, tmux and rxvt send them, Ctrl+F2
+    // as older xterms do, Shift+F1, Ctrl+Home, Home and End as tmux sends
+    // them, and sequences that name no key: were any of them read in
+    // pieces, its letters would choose Directory, Setup, Quit or Go.
+    tmux.SendText(
+        "\x1b[1;5D\x1b[1;5C\x1bOd\x1bOc\x1bO5Q\x1b[1;2P\x1b[1;5H\x1b[1~\x1b[4~\x1b[1;5X\x1b[?"
+        "1;2S\x1bOG");
+    tmux.SendKeys({"C-Left", "C-Right", "S-F1", "M-Up"});
+    // One Right afterwards shows that nothing else moved or opened.
+    tmux.SendKeys({"Right"});
+    ASSERT_TRUE(WaitForRow(tmux, 4, "List archives in archive path")) << tmux.Capture();
+    expected[3] = "List archives in archive path";
+    EXPECT_EQ(tmux.CaptureLines(), expected);
+    EXPECT_EQ(CaptureGrid(tmux).RunAttribute(3, 8, 16), 112);
+    EXPECT_EQ(tmux.Query("#{window_bell_flag}"), "1");
+    EXPECT_EQ(tmux.ProgramEnded(), false);
+  }
+}
+
+TEST(KeysTest, HomeAndEndEditATypedLineInEachSpelling) {
+  struct Spelling {
+    const char* home;
+    const char* end;
+  };
+  // tmux and PuTTY, rxvt, xterm, xterm in keypad mode.
+  const Spelling spellings[] = {
+      {"\x1b[1~", "\x1b[4~"}, {"\x1b[7~", "\x1b[8~"}, {"\x1b[H", "\x1b[F"}, {"\x1bOH", "\x1bOF"}};
+  for (const std::string term : kTerms) {
+    SCOPED_TRACE(term);
+    const TempTree directory;
+    TmuxSession tmux(OptionsWithTerm(directory, term));
+    ASSERT_TRUE(WaitForRow(tmux, 4, "Change configuration"));
+    tmux.SendKeys({"S"});
+    ASSERT_TRUE(WaitForRow(tmux, 4, "Redefine drive and path for archive files"));
+    tmux.SendKeys({"c"});
+    ASSERT_TRUE(WaitForRow(tmux, 4, "Enter new Drive and Path:"));
+    // Insert mode, so that what goes in at the start pushes the rest on.
+    std::string line = "mid";
+    tmux.SendText("\x1b[2~" + line);
+    for (const Spelling& spelling : spellings) {
+      tmux.SendText(std::string(spelling.home) + "<" + spelling.end + ">");
+      line = "<" + line + ">";
+    }
+    // tmux's own Home and End, and Ctrl+Left, which moves nothing.
+    tmux.SendKeys({"Home", "[", "End", "C-Left", "]"});
+    line = "[" + line + "]";
+    EXPECT_TRUE(WaitForRow(tmux, 4, "Enter new Drive and Path: " + line)) << tmux.Capture();
+  }
+}
+
+}  // namespace
+}  // namespace mirnovet::testing
