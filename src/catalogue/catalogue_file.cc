@@ -139,10 +139,10 @@ bool CatalogueFile::WritePending(std::string& error) {
   const off_t before = identity_.size;
   // A signal that ends the program between a short write and the cutting
   // back must not leave part of a line: the program's own handlers cut the
-  // file back themselves (at no cost here); elsewhere (a test, a tool) the
-  // signals are held back for the write.
+  // file back themselves (at no cost here); elsewhere the signals are held
+  // back for the write.
   std::optional<TerminationSignalsHeld> held;
-  if (ExitHandlersInstalled()) {
+  if (interruptedWrite_ == InterruptedWrite::kExitHandlersCutBack) {
     ArmCutBack(fd_, before);
   } else {
     held.emplace();

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "catalogue/listing_parser.h"
+#include "platform/exit_cleanup.h"
 
 namespace mirnovet {
 
@@ -18,7 +19,10 @@ namespace mirnovet {
 // on from an unfinished last line.
 class CatalogueFile {
  public:
-  CatalogueFile() = default;
+  // `interruptedWrite` says how a write is kept whole against a signal that
+  // ends the program; kExitHandlersCutBack is for a program that has
+  // installed the exit handlers.
+  explicit CatalogueFile(InterruptedWrite interruptedWrite) : interruptedWrite_(interruptedWrite) {}
   CatalogueFile(const CatalogueFile&) = delete;
   CatalogueFile& operator=(const CatalogueFile&) = delete;
   // Closes the file without writing the lines not yet written by Close.
@@ -59,6 +63,7 @@ class CatalogueFile {
  private:
   bool WritePending(std::string& error);
 
+  InterruptedWrite interruptedWrite_;
   int fd_ = -1;
   Identity identity_;
   std::string pending_;

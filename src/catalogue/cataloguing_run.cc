@@ -57,7 +57,8 @@ std::string UpperCase(std::string text) {
 // run with a message on the prompt rows.
 class DiskRun {
  public:
-  explicit DiskRun(App& app) : app_(app), paths_(RunPaths::For(app.settings)) {}
+  explicit DiskRun(App& app)
+      : app_(app), paths_(RunPaths::For(app.settings)), catalogueFile_(app.catalogueWrites) {}
 
   // True when the run reached the closing menu; false after a failure, which
   // has been reported and cleaned up.
