@@ -47,7 +47,7 @@ std::string ShortPath(const Drives& drives, const ResolvedPath& resolved) {
   std::string hostDir = drives.HostRoot(resolved.drive);
   for (const std::string& component : resolved.components) {
     std::string name = component;
-    if (const auto entries = ReadDirectory(hostDir)) {
+    if (const auto entries = ReadDirectory(*resolved.files, hostDir)) {
       for (const DirEntry& entry : *entries) {
         if (entry.hostName == component) name = entry.ShortName();
       }

@@ -10,6 +10,7 @@
 
 #include "platform/arc_lister.h"
 #include "platform/dir_command.h"
+#include "platform/host_file_system.h"
 
 namespace mirnovet {
 namespace {
@@ -156,7 +157,11 @@ std::string CommandInterpreter::RunPkarcCommand(std::string_view arguments, std:
   // An archive that is not found keeps its name as written, so that the
   // lister reports it as missing.
   const std::optional<ResolvedPath> path = drives_.Resolve(archive, ResolveMode::kCreate);
-  WriteArcListing(path ? path->hostPath : std::string{}, archive, out, path ? path->mode : 0);
+  if (path) {
+    WriteArcListing(*path->files, path->hostPath, archive, out, path->kind);
+  } else {
+    WriteArcListing(HostFileSystem(), std::string{}, archive, out);
+  }
   return "";
 }
 

@@ -2,20 +2,21 @@
 #include "platform/drives.h"
 
 #include <limits.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <unordered_map>
 
+#include "platform/host_file_system.h"
 #include "platform/volume_label.h"
 
 namespace mirnovet {
 
 struct Drives::CachedListing {
+  FileSystem* files = nullptr;
   std::string hostDir;
-  struct stat identity {};
+  EntryInfo identity;
   std::unordered_map<std::string, std::string> byUpperName;  // first in byte order
   std::unordered_map<std::string, std::string> byShortName;
 };
@@ -37,9 +38,7 @@ std::string UpperAscii(std::string_view text) {
 }
 
 std::string HostJoin(const std::string& dir, std::string_view name) {
-  std::string path = dir;
-  if (path.empty() || path.back() != '/') path += '/';
-  return path.append(name);
+  return JoinPath(dir, name);
 }
 
 std::vector<std::string_view> Split(std::string_view text, bool (*isSeparator)(char)) {
@@ -54,9 +53,8 @@ std::vector<std::string_view> Split(std::string_view text, bool (*isSeparator)(c
   return parts;
 }
 
-bool SameIdentity(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+bool SameIdentity(const EntryInfo& a, const EntryInfo& b) {
+  return a.SameFileAs(b) && a.modified == b.modified;
 }
 
 // A DOS name ends at its first NUL, as the file services read it. A NUL
@@ -66,9 +64,9 @@ std::string_view UpToNul(std::string_view dosPath) {
   return dosPath.substr(0, dosPath.find('\0'));
 }
 
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0;
+bool Exists(FileSystem& files, const std::string& path) {
+  EntryInfo info;
+  return files.LookUp(path, info, FileSystem::Links::kFollow) == 0;
 }
 
 std::optional<std::string> Find(const std::unordered_map<std::string, std::string>& index,
@@ -96,10 +94,20 @@ std::string ResolvedPath::DosDirectory() const {
 }
 
 void Drives::Map(char letter, std::string hostDir) {
+  Map(letter, HostFileSystem(), std::move(hostDir));
+}
+
+void Drives::Map(char letter, FileSystem& files, std::string root) {
   letter = DriveLetter(letter);
   if (letter == '\0') return;
-  while (hostDir.size() > 1 && hostDir.back() == '/') hostDir.pop_back();
-  At(letter).hostRoot = std::move(hostDir);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  At(letter).files = root.empty() ? nullptr : &files;
+  At(letter).hostRoot = std::move(root);
+}
+
+FileSystem* Drives::Files(char letter) const {
+  letter = DriveLetter(letter);
+  return letter == '\0' ? nullptr : At(letter).files;
 }
 
 void Drives::SetLabel(char letter, std::string label) {
@@ -160,9 +168,12 @@ bool Drives::ChangeDirectory(std::string_view dosPath) {
   const std::string_view rest =
       (dosPath.size() >= 2 && dosPath[1] == ':') ? dosPath.substr(2) : dosPath;
   if (rest.empty()) return false;  // an empty name is no directory, as for DOS
-  struct stat info {};
-  if (stat(target->hostPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-  if (access(target->hostPath.c_str(), X_OK) != 0) return false;
+  EntryInfo info;
+  if (target->files->LookUp(target->hostPath, info, FileSystem::Links::kFollow) != 0 ||
+      info.kind != EntryKind::kDirectory) {
+    return false;
+  }
+  if (!target->files->CanEnter(target->hostPath)) return false;
   std::string text = target->DosDirectory();
   if (text.size() > kMaxDirectoryLength) return false;
   At(target->drive).currentDirectory = std::move(text);
@@ -181,9 +192,9 @@ bool Drives::ResolveExactly(const std::vector<std::string_view>& parts, std::siz
     hostDir = HostJoin(hostDir, parts[i]);
     components.emplace_back(parts[i]);
   }
-  struct stat info {};
-  if (stat(hostDir.c_str(), &info) != 0) return false;
-  resolved.mode = info.st_mode;
+  EntryInfo info;
+  if (resolved.files->LookUp(hostDir, info, FileSystem::Links::kFollow) != 0) return false;
+  resolved.kind = info.kind;
   resolved.components = std::move(components);
   resolved.hostPath = std::move(hostDir);
   return true;
@@ -197,6 +208,7 @@ std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMod
 
   ResolvedPath resolved;
   resolved.drive = drive;
+  resolved.files = At(drive).files;
   const std::string& root = At(drive).hostRoot;
   std::string hostDir = root;
   if (dosPath.empty() || !IsSeparator(dosPath.front())) {
@@ -222,7 +234,7 @@ std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMod
         hostDir = HostJoin(hostDir, component);
       continue;
     }
-    std::optional<std::string> found = FindEntry(hostDir, part);
+    std::optional<std::string> found = FindEntry(*resolved.files, hostDir, part);
     if (!found) {
       if (mode != ResolveMode::kCreate || i + 1 != last) return std::nullopt;
       found = std::string{part};
@@ -237,9 +249,9 @@ std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMod
 // The host name in `hostDir` that a DOS path component names: the exact
 // name, else the first name (in byte order) equal but for case, else the
 // entry whose 8.3 name it is.
-std::optional<std::string> Drives::FindEntry(const std::string& hostDir,
+std::optional<std::string> Drives::FindEntry(FileSystem& files, const std::string& hostDir,
                                              std::string_view name) const {
-  if (Exists(HostJoin(hostDir, name))) return std::string{name};
+  if (Exists(files, HostJoin(hostDir, name))) return std::string{name};
   const std::string upper = UpperAscii(name);
   std::string shortName = upper;
   if (!shortName.empty() && shortName.back() == '.') shortName.pop_back();  // "TOOLS." is TOOLS
@@ -250,25 +262,32 @@ std::optional<std::string> Drives::FindEntry(const std::string& hostDir,
   };
   // A cached listing may be stale within one timestamp tick; a hit is checked
   // and a miss is looked up again in a fresh listing.
-  if (const CachedListing* cached = CachedListingOf(hostDir, /*fresh=*/false)) {
-    if (auto host = lookUp(*cached); host && Exists(HostJoin(hostDir, *host))) return host;
+  if (const CachedListing* cached = CachedListingOf(files, hostDir, /*fresh=*/false)) {
+    if (auto host = lookUp(*cached); host && Exists(files, HostJoin(hostDir, *host))) return host;
   }
-  if (const CachedListing* fresh = CachedListingOf(hostDir, /*fresh=*/true)) return lookUp(*fresh);
+  if (const CachedListing* fresh = CachedListingOf(files, hostDir, /*fresh=*/true)) {
+    return lookUp(*fresh);
+  }
   return std::nullopt;
 }
 
-const Drives::CachedListing* Drives::CachedListingOf(const std::string& hostDir, bool fresh) const {
-  struct stat identity {};
-  if (stat(hostDir.c_str(), &identity) != 0 || !S_ISDIR(identity.st_mode)) return nullptr;
+const Drives::CachedListing* Drives::CachedListingOf(FileSystem& files, const std::string& hostDir,
+                                                     bool fresh) const {
+  EntryInfo identity;
+  if (files.LookUp(hostDir, identity, FileSystem::Links::kFollow) != 0 ||
+      identity.kind != EntryKind::kDirectory) {
+    return nullptr;
+  }
   for (auto it = listings_.begin(); it != listings_.end(); ++it) {
-    if ((*it)->hostDir != hostDir) continue;
+    if ((*it)->files != &files || (*it)->hostDir != hostDir) continue;
     if (!fresh && SameIdentity((*it)->identity, identity)) return it->get();
     listings_.erase(it);
     break;
   }
-  std::optional<std::vector<DirEntry>> entries = ReadDirectory(hostDir);
+  std::optional<std::vector<DirEntry>> entries = ReadDirectory(files, hostDir);
   if (!entries) return nullptr;
   auto listing = std::make_shared<CachedListing>();
+  listing->files = &files;
   listing->hostDir = hostDir;
   listing->identity = identity;
   for (const DirEntry& entry : *entries) {
