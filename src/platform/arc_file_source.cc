@@ -17,8 +17,14 @@ ArcFile::ArcFile(FileSystem& files, const std::string& path, std::optional<Entry
     kind_ = ArcFileKind::kMissingOrUnreadable;
     return;
   }
-  kind_ = Classify(file_->Info().kind);
-  size_ = file_->Info().size;
+  EntryInfo opened;
+  error_ = file_->Look(opened);
+  if (error_ != 0) {
+    kind_ = ArcFileKind::kMissingOrUnreadable;
+    return;
+  }
+  kind_ = Classify(opened.kind);
+  size_ = opened.size;
 }
 
 ArcFile::~ArcFile() = default;

@@ -67,9 +67,10 @@ struct DirectoryItem {
 // A file open for reading: the walker's ArcSource, and sequential reads.
 class ReadHandle : public ArcSource {
  public:
-  // What the open file is (as fstat sees it): a name swapped after a
-  // look-up and before the open shows here.
-  virtual const EntryInfo& Info() const = 0;
+  // What the open file is (fstat): a name swapped after a look-up and
+  // before the open shows here. 0, or the error code. Opening does not
+  // look by itself, so that a caller that need not know pays nothing.
+  virtual int Look(EntryInfo& info) = 0;
   // Up to `buffer.size()` bytes from `offset`: the count, 0 at the end, or
   // -1 with the error code in `error`.
   virtual std::int64_t ReadUpTo(std::uint64_t offset, std::span<std::uint8_t> buffer,
@@ -81,8 +82,8 @@ class ReadHandle : public ArcSource {
 class WriteHandle {
  public:
   virtual ~WriteHandle() = default;
-  // The open file as fstat saw it when it was opened.
-  virtual const EntryInfo& Info() const = 0;
+  // What the open file is now (fstat); 0, or the error code.
+  virtual int Look(EntryInfo& info) = 0;
   // Writes all of `data` at the end of the file (kAppend) or at `offset`
   // (kAtOffset); a failure gives the code, with what was written before it
   // left in the file.

@@ -46,13 +46,23 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
+int LookAt(int fd, EntryInfo& info) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return errno;
+  info = InfoOf(status);
+  return 0;
+}
+
 class HostReadHandle : public ReadHandle {
  public:
-  HostReadHandle(int fd, const EntryInfo& info) : fd_(fd), info_(info) {}
+  explicit HostReadHandle(int fd) : fd_(fd) {}
   ~HostReadHandle() override { ::close(fd_); }
 
-  const EntryInfo& Info() const override { return info_; }
-  std::uint64_t Size() const override { return info_.size; }
+  int Look(EntryInfo& info) override { return LookAt(fd_, info); }
+  std::uint64_t Size() const override {
+    struct stat status {};
+    return ::fstat(fd_, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+  }
 
   bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
     std::size_t done = 0;
@@ -77,18 +87,16 @@ class HostReadHandle : public ReadHandle {
 
  private:
   int fd_;
-  EntryInfo info_;
 };
 
 class HostWriteHandle : public WriteHandle {
  public:
-  HostWriteHandle(int fd, const EntryInfo& info, Placement placement)
-      : fd_(fd), info_(info), placement_(placement) {}
+  HostWriteHandle(int fd, Placement placement) : fd_(fd), placement_(placement) {}
   ~HostWriteHandle() override {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  const EntryInfo& Info() const override { return info_; }
+  int Look(EntryInfo& info) override { return LookAt(fd_, info); }
   int HostDescriptor() const override { return fd_; }
 
   int Write(std::uint64_t offset, std::string_view data) override {
@@ -119,7 +127,6 @@ class HostWriteHandle : public WriteHandle {
 
  private:
   int fd_;
-  EntryInfo info_;
   Placement placement_;
 };
 
@@ -161,13 +168,11 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<ReadHandle> OpenForReading(const std::string& path, int& error) override {
     const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0) {
+    if (fd < 0) {
       error = errno;
-      if (fd >= 0) ::close(fd);
       return nullptr;
     }
-    return std::make_unique<HostReadHandle>(fd, InfoOf(status));
+    return std::make_unique<HostReadHandle>(fd);
   }
 
   std::unique_ptr<WriteHandle> OpenForWriting(const std::string& path, Creation creation,
@@ -177,13 +182,11 @@ class PosixFileSystem : public FileSystem {
     if (creation == Creation::kCreate) flags |= O_CREAT;
     if (placement == Placement::kAppend) flags |= O_APPEND;
     const int fd = OpenRetrying(path.c_str(), flags, static_cast<mode_t>(mode));
-    struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0) {
+    if (fd < 0) {
       error = errno;
-      if (fd >= 0) ::close(fd);
       return nullptr;
     }
-    return std::make_unique<HostWriteHandle>(fd, InfoOf(status), placement);
+    return std::make_unique<HostWriteHandle>(fd, placement);
   }
 
   int Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }

@@ -45,17 +45,33 @@ bool IsBelow(const std::string& path, const std::string& dir) {
                          path[dir.size()] == '/');
 }
 
+EntryInfo InfoOf(const MemoryFileSystem::Node& node) {
+  EntryInfo info;
+  info.kind = node.kind;
+  info.size = node.kind == EntryKind::kSymbolicLink ? node.linkTarget.size() : node.data.size();
+  info.mtime = node.mtime;
+  info.modified = node.modified;
+  info.device = kDevice;
+  info.inode = node.inode;
+  info.links = 1;
+  info.permissions = node.permissions;
+  return info;
+}
+
 }  // namespace
 
 // An open file keeps its node, as a descriptor keeps an inode: a file
 // deleted or replaced while open is still read and written.
 class MemoryFileSystem::Reader : public ReadHandle {
  public:
-  Reader(MemoryFileSystem& owner, std::string path, std::shared_ptr<Node> node, EntryInfo info)
-      : owner_(owner), path_(std::move(path)), node_(std::move(node)), info_(info) {}
+  Reader(MemoryFileSystem& owner, std::string path, std::shared_ptr<Node> node)
+      : owner_(owner), path_(std::move(path)), node_(std::move(node)) {}
 
-  const EntryInfo& Info() const override { return info_; }
-  std::uint64_t Size() const override { return info_.size; }
+  int Look(EntryInfo& info) override {
+    info = InfoOf(*node_);
+    return 0;
+  }
+  std::uint64_t Size() const override { return node_->data.size(); }
 
   bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
     int error = 0;
@@ -80,20 +96,17 @@ class MemoryFileSystem::Reader : public ReadHandle {
   MemoryFileSystem& owner_;
   std::string path_;
   std::shared_ptr<Node> node_;
-  EntryInfo info_;
 };
 
 class MemoryFileSystem::Writer : public WriteHandle {
  public:
-  Writer(MemoryFileSystem& owner, std::string path, std::shared_ptr<Node> node, EntryInfo info,
-         Placement placement)
-      : owner_(owner),
-        path_(std::move(path)),
-        node_(std::move(node)),
-        info_(info),
-        placement_(placement) {}
+  Writer(MemoryFileSystem& owner, std::string path, std::shared_ptr<Node> node, Placement placement)
+      : owner_(owner), path_(std::move(path)), node_(std::move(node)), placement_(placement) {}
 
-  const EntryInfo& Info() const override { return info_; }
+  int Look(EntryInfo& info) override {
+    info = InfoOf(*node_);
+    return 0;
+  }
 
   int Write(std::uint64_t offset, std::string_view data) override {
     if (const int fault = owner_.Enter(Operation::kWrite, path_)) return fault;
@@ -120,7 +133,6 @@ class MemoryFileSystem::Writer : public WriteHandle {
   MemoryFileSystem& owner_;
   std::string path_;
   std::shared_ptr<Node> node_;
-  EntryInfo info_;
   Placement placement_;
 };
 
@@ -305,14 +317,7 @@ int MemoryFileSystem::LookUp(const std::string& path, EntryInfo& info, Links lin
   int error = 0;
   const std::shared_ptr<Node> node = links == Links::kFollow ? Resolve(path, error) : Find(path);
   if (node == nullptr) return error == 0 ? ENOENT : error;
-  info.kind = node->kind;
-  info.size = node->kind == EntryKind::kSymbolicLink ? node->linkTarget.size() : node->data.size();
-  info.mtime = node->mtime;
-  info.modified = node->modified;
-  info.device = kDevice;
-  info.inode = node->inode;
-  info.links = 1;
-  info.permissions = node->permissions;
+  info = InfoOf(*node);
   return 0;
 }
 
@@ -325,9 +330,7 @@ std::unique_ptr<ReadHandle> MemoryFileSystem::OpenForReading(const std::string& 
     error = EACCES;
     return nullptr;
   }
-  EntryInfo info;
-  if ((error = LookUp(path, info, Links::kFollow)) != 0) return nullptr;
-  return std::make_unique<Reader>(*this, Normal(path), node, info);
+  return std::make_unique<Reader>(*this, Normal(path), node);
 }
 
 std::unique_ptr<WriteHandle> MemoryFileSystem::OpenForWriting(const std::string& path,
@@ -369,9 +372,7 @@ std::unique_ptr<WriteHandle> MemoryFileSystem::OpenForWriting(const std::string&
     error = EACCES;
     return nullptr;
   }
-  EntryInfo info;
-  if ((error = LookUp(path, info, Links::kFollow)) != 0) return nullptr;
-  return std::make_unique<Writer>(*this, Normal(path), node, info, placement);
+  return std::make_unique<Writer>(*this, Normal(path), node, placement);
 }
 
 int MemoryFileSystem::Remove(const std::string& path) {

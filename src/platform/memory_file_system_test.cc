@@ -59,7 +59,9 @@ TEST(MemoryFileSystemTest, WritesAppendOrGoAtAnOffsetAndCutsBack) {
   int error = 0;
   auto file = files.OpenForWriting("/CATALOG.TXT", Creation::kMustExist, Placement::kAppend, error);
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->Info().size, 5u);
+  EntryInfo opened;
+  ASSERT_EQ(file->Look(opened), 0);
+  EXPECT_EQ(opened.size, 5u);
   EXPECT_EQ(file->Write(0, "NEW\r\n"), 0);
   EXPECT_EQ(files.ReadFile("/CATALOG.TXT"), "OLD\r\nNEW\r\n");
   EXPECT_EQ(file->Truncate(5), 0);
@@ -186,8 +188,10 @@ TEST(MemoryFileSystemTest, TheHookCanSwapAnEntryBetweenLookUpAndOpen) {
   int error = 0;
   std::unique_ptr<ReadHandle> file = files.OpenForReading("/A.ARC", error);
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->Info().kind, EntryKind::kFifo);
-  EXPECT_FALSE(file->Info().SameFileAs(before));
+  EntryInfo opened;
+  ASSERT_EQ(file->Look(opened), 0);
+  EXPECT_EQ(opened.kind, EntryKind::kFifo);
+  EXPECT_FALSE(opened.SameFileAs(before));
   EXPECT_EQ(moments.front(), "/A.ARC");
 }
 
@@ -202,7 +206,9 @@ TEST(MemoryFileSystemTest, AFileOpenWhenDeletedOrReplacedIsStillTheOldOne) {
   EXPECT_EQ(files.ReadFile("/CATALOG.TXT"), "someone else's\r\n");
   EntryInfo now;
   ASSERT_EQ(files.LookUp("/CATALOG.TXT", now, Links::kKeep), 0);
-  EXPECT_FALSE(now.SameFileAs(file->Info()));
+  EntryInfo opened;
+  ASSERT_EQ(file->Look(opened), 0);
+  EXPECT_FALSE(now.SameFileAs(opened));
 }
 
 }  // namespace
