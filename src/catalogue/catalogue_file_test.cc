@@ -12,6 +12,8 @@
 #include <iterator>
 #include <string>
 
+#include "platform/host_file_system.h"
+
 namespace mirnovet {
 namespace {
 
@@ -42,7 +44,7 @@ class CatalogueFileWriteTest : public CatalogueFileTest,
   void AppendArchive(std::initializer_list<std::string_view> lines) {
     CatalogueFile file(GetParam());
     std::string error;
-    ASSERT_TRUE(file.Open(path_, error)) << error;
+    ASSERT_TRUE(file.Open(HostFileSystem(), path_, error)) << error;
     for (const std::string_view line : lines) file.AppendLine(line);
     ASSERT_TRUE(file.Close(error)) << error;
   }
@@ -98,12 +100,12 @@ TEST_F(CatalogueFileTest, MendingEndsTheFileInALineEnd) {
   for (const Case& file : cases) {
     WriteFile(file.before);
     std::string error;
-    ASSERT_TRUE(MendCatalogueEnd(path_, error)) << error;
+    ASSERT_TRUE(MendCatalogueEnd(HostFileSystem(), path_, error)) << error;
     EXPECT_EQ(ReadFile(), file.after) << file.before.size();
   }
   std::filesystem::remove(path_);
   std::string error;
-  EXPECT_TRUE(MendCatalogueEnd(path_, error));
+  EXPECT_TRUE(MendCatalogueEnd(HostFileSystem(), path_, error));
   EXPECT_FALSE(std::filesystem::exists(path_));
 }
 
@@ -123,7 +125,7 @@ TEST_P(CatalogueFileWriteTest, LinesNotClosedAreNeverWritten) {
   {
     CatalogueFile file(GetParam());
     std::string error;
-    ASSERT_TRUE(file.Open(path_, error)) << error;
+    ASSERT_TRUE(file.Open(HostFileSystem(), path_, error)) << error;
     file.AppendLine("dropped");
   }
   EXPECT_EQ(ReadFile(), "OLD\r\n");
@@ -132,7 +134,7 @@ TEST_P(CatalogueFileWriteTest, LinesNotClosedAreNeverWritten) {
 TEST_P(CatalogueFileWriteTest, OpeningInAMissingDirectoryFails) {
   CatalogueFile file(GetParam());
   std::string error;
-  EXPECT_FALSE(file.Open(directory_ + "/missing/CATALOG.TXT", error));
+  EXPECT_FALSE(file.Open(HostFileSystem(), directory_ + "/missing/CATALOG.TXT", error));
   EXPECT_EQ(error, "No such file or directory");
   EXPECT_FALSE(file.IsOpen());
   EXPECT_TRUE(file.Close(error));
@@ -160,7 +162,7 @@ TEST_P(CatalogueFileWriteTest, AFailedWriteLeavesTheFileAsItWasAndIsReported) {
       if (GetParam() == InterruptedWrite::kExitHandlersCutBack) InstallExitHandlers();
       CatalogueFile file(GetParam());
       std::string error;
-      bool ok = file.Open(path_, error);
+      bool ok = file.Open(HostFileSystem(), path_, error);
       file.AppendLine("FIRST, LINE");
       file.AppendLine("SECOND, LINE");
       ok = ok && file.Close(error);

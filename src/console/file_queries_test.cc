@@ -36,7 +36,7 @@ TEST_F(FileQueriesTest, FileExists) {
       {"A:\\TOOLS.ARC\0junk"s, -1},
       {"A:\\LOCKED.TXT\0"s, -1},
       {"A:\\MYCOLL~1.ARC\0"s, -1},  // the 8.3 alias dir shows
-      {"A:\\PIPE.ARC\0"s, -1},  // opened without waiting for a writer
+      {"A:\\PIPE.ARC\0"s, -1},      // opened without waiting for a writer
       {"A:\\GAMES\0"s, 0},
       {"A:\\NOPE.ARC\0"s, 0},
       {"B:\\TOOLS.ARC\0"s, 0},

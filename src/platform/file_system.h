@@ -86,8 +86,12 @@ class WriteHandle {
   virtual int Look(EntryInfo& info) = 0;
   // Writes all of `data` at the end of the file (kAppend) or at `offset`
   // (kAtOffset); a failure gives the code, with what was written before it
-  // left in the file.
-  virtual int Write(std::uint64_t offset, std::string_view data) = 0;
+  // (`written` bytes) left in the file.
+  virtual int Write(std::uint64_t offset, std::string_view data, std::size_t& written) = 0;
+  int WriteAll(std::uint64_t offset, std::string_view data) {
+    std::size_t written = 0;
+    return Write(offset, data, written);
+  }
   // Cuts the file to `size` bytes. EINVAL for what has no length (a FIFO).
   virtual int Truncate(std::uint64_t size) = 0;
   // Closes the file; a failure to write back shows here.
@@ -137,6 +141,9 @@ class FileSystem {
   // True for a volume that nothing can be written to: every create, write,
   // cut and delete fails with kWriteProtectError.
   virtual bool WriteProtected() const = 0;
+  // True when its paths are the host's own, which the exit handlers may
+  // remove on the way out.
+  virtual bool HoldsHostPaths() const { return false; }
   // True when the names are already DOS 8.3 names (a FAT or ISO image),
   // which are shown as they are, without aliases.
   virtual bool HasShortNames() const { return false; }

@@ -77,9 +77,17 @@ class HostReadHandle : public ReadHandle {
 
   std::int64_t ReadUpTo(std::uint64_t offset, std::span<std::uint8_t> buffer, int& error) override {
     for (;;) {
-      const ssize_t got = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+      // What has no offsets (a pipe) is read where it stands: its reader
+      // reads it from the start to the end in order.
+      const ssize_t got =
+          seekable_ ? ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset))
+                    : ::read(fd_, buffer.data(), buffer.size());
       if (got >= 0) return got;
       if (errno == EINTR) continue;
+      if (errno == ESPIPE && seekable_) {
+        seekable_ = false;
+        continue;
+      }
       error = errno;
       return -1;
     }
@@ -87,6 +95,7 @@ class HostReadHandle : public ReadHandle {
 
  private:
   int fd_;
+  bool seekable_ = true;
 };
 
 class HostWriteHandle : public WriteHandle {
@@ -99,7 +108,8 @@ class HostWriteHandle : public WriteHandle {
   int Look(EntryInfo& info) override { return LookAt(fd_, info); }
   int HostDescriptor() const override { return fd_; }
 
-  int Write(std::uint64_t offset, std::string_view data) override {
+  int Write(std::uint64_t offset, std::string_view data, std::size_t& done) override {
+    done = 0;
     while (!data.empty()) {
       const ssize_t written =
           placement_ == Placement::kAppend
@@ -110,6 +120,7 @@ class HostWriteHandle : public WriteHandle {
       if (written == 0) return EIO;  // no progress and no reason: do not spin
       data.remove_prefix(static_cast<std::size_t>(written));
       offset += static_cast<std::uint64_t>(written);
+      done += static_cast<std::size_t>(written);
     }
     return 0;
   }
@@ -204,6 +215,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool WriteProtected() const override { return false; }
+  bool HoldsHostPaths() const override { return true; }
 };
 
 }  // namespace

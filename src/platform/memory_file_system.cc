@@ -108,19 +108,24 @@ class MemoryFileSystem::Writer : public WriteHandle {
     return 0;
   }
 
-  int Write(std::uint64_t offset, std::string_view data) override {
+  int Write(std::uint64_t offset, std::string_view data, std::size_t& written) override {
+    written = 0;
     if (const int fault = owner_.Enter(Operation::kWrite, path_)) return fault;
-    if (node_->kind != EntryKind::kRegular) return 0;  // a device takes it all
+    if (node_->kind != EntryKind::kRegular) {  // a device takes it all
+      written = data.size();
+      return 0;
+    }
     if (placement_ == Placement::kAppend) offset = node_->data.size();
-    return owner_.WriteInto(*node_, offset, data);
+    return owner_.WriteInto(*node_, offset, data, written);
   }
 
   int Truncate(std::uint64_t size) override {
     if (const int fault = owner_.Enter(Operation::kTruncate, path_)) return fault;
     if (node_->kind != EntryKind::kRegular) return EINVAL;
     if (size > node_->data.size()) {
+      std::size_t written = 0;
       return owner_.WriteInto(*node_, node_->data.size(),
-                              std::string(size - node_->data.size(), '\0'));
+                              std::string(size - node_->data.size(), '\0'), written);
     }
     node_->data.resize(size);
     owner_.Touch(*node_);
@@ -267,7 +272,8 @@ std::uint64_t MemoryFileSystem::Used() const {
   return used;
 }
 
-int MemoryFileSystem::WriteInto(Node& node, std::uint64_t offset, std::string_view data) {
+int MemoryFileSystem::WriteInto(Node& node, std::uint64_t offset, std::string_view data,
+                                std::size_t& written) {
   const std::uint64_t end = offset + data.size();
   const std::uint64_t growth = end > node.data.size() ? end - node.data.size() : 0;
   int failure = 0;
@@ -286,6 +292,7 @@ int MemoryFileSystem::WriteInto(Node& node, std::uint64_t offset, std::string_vi
     if (node.data.size() < offset + data.size()) node.data.resize(offset + data.size(), '\0');
     node.data.replace(offset, data.size(), data);
   }
+  written = data.size();
   Touch(node);
   return failure;
 }

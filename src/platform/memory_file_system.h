@@ -98,7 +98,7 @@ class MemoryFileSystem : public FileSystem {
   void Touch(Node& node);
   void TouchParentOf(const std::string& path);
   // Grows `node` to hold `data` at `offset`, within the capacity.
-  int WriteInto(Node& node, std::uint64_t offset, std::string_view data);
+  int WriteInto(Node& node, std::uint64_t offset, std::string_view data, std::size_t& written);
   std::uint64_t Used() const;
 
   std::map<std::string, std::shared_ptr<Node>> nodes_;

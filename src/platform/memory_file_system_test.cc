@@ -23,7 +23,7 @@ int Replace(FileSystem& files, const std::string& path, std::string_view text) {
   std::unique_ptr<WriteHandle> file =
       files.OpenForWriting(path, Creation::kCreate, Placement::kAtOffset, error);
   if (file == nullptr) return error;
-  if (const int failure = file->Write(0, text)) return failure;
+  if (const int failure = file->WriteAll(0, text)) return failure;
   if (const int failure = file->Truncate(text.size())) return failure;
   return file->Close();
 }
@@ -62,7 +62,7 @@ TEST(MemoryFileSystemTest, WritesAppendOrGoAtAnOffsetAndCutsBack) {
   EntryInfo opened;
   ASSERT_EQ(file->Look(opened), 0);
   EXPECT_EQ(opened.size, 5u);
-  EXPECT_EQ(file->Write(0, "NEW\r\n"), 0);
+  EXPECT_EQ(file->WriteAll(0, "NEW\r\n"), 0);
   EXPECT_EQ(files.ReadFile("/CATALOG.TXT"), "OLD\r\nNEW\r\n");
   EXPECT_EQ(file->Truncate(5), 0);
   EXPECT_EQ(files.ReadFile("/CATALOG.TXT"), "OLD\r\n");
@@ -105,7 +105,7 @@ TEST(MemoryFileSystemTest, AFullDiskWritesWhatFitsAndSaysSo) {
   int error = 0;
   auto file = files.OpenForWriting("/CATALOG.TXT", Creation::kMustExist, Placement::kAppend, error);
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->Write(0, "abcdef"), ENOSPC);
+  EXPECT_EQ(file->WriteAll(0, "abcdef"), ENOSPC);
   EXPECT_EQ(files.ReadFile("/CATALOG.TXT"), "12345abc");
   EXPECT_EQ(file->Truncate(5), 0);
   EXPECT_EQ(files.BytesFree("/"), 3u);
@@ -202,7 +202,7 @@ TEST(MemoryFileSystemTest, AFileOpenWhenDeletedOrReplacedIsStillTheOldOne) {
   auto file = files.OpenForWriting("/CATALOG.TXT", Creation::kMustExist, Placement::kAppend, error);
   ASSERT_NE(file, nullptr);
   files.WriteFile("/CATALOG.TXT", "someone else's\r\n");
-  EXPECT_EQ(file->Write(0, "LOST\r\n"), 0);
+  EXPECT_EQ(file->WriteAll(0, "LOST\r\n"), 0);
   EXPECT_EQ(files.ReadFile("/CATALOG.TXT"), "someone else's\r\n");
   EntryInfo now;
   ASSERT_EQ(files.LookUp("/CATALOG.TXT", now, Links::kKeep), 0);

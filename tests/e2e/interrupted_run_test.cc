@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "catalogue/catalogue_file.h"
+#include "platform/host_file_system.h"
 #include "support/arc_bytes.h"
 #include "support/crlf_lines.h"
 #include "support/temp_tree.h"
@@ -237,7 +238,7 @@ TEST_F(InterruptedRunTest, KillsAtRandomMomentsLeaveOnlyWholeLines) {
     before = catalogue.substr(0, before.size() + added.size());
   }
   std::string error;
-  ASSERT_TRUE(MendCatalogueEnd(path, error)) << error;
+  ASSERT_TRUE(MendCatalogueEnd(HostFileSystem(), path, error)) << error;
   EXPECT_EQ(tree.ReadFile("c/CATALOG.TXT"), before);
 }
 
