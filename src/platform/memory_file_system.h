@@ -38,6 +38,10 @@ class MemoryFileSystem : public FileSystem {
   // A tree that holds only the empty root "/".
   MemoryFileSystem();
   ~MemoryFileSystem() override;
+  // A test starts a disk afresh by moving an empty one over it; no file
+  // may be open then.
+  MemoryFileSystem(MemoryFileSystem&&) = default;
+  MemoryFileSystem& operator=(MemoryFileSystem&&) = default;
 
   // Building and reading the tree. Paths are absolute; missing parent
   // directories are made. WriteFile puts a new file (a new inode) in the
