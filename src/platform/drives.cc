@@ -313,7 +313,7 @@ Drives Drives::FromEnvironment() {
     if (!drives.IsMapped(letter)) continue;
     if (const char* label = std::getenv(("MIRNOVET_LABEL_" + suffix).c_str())) {
       drives.SetLabel(letter, DosLabel(label));
-    } else if (auto systemLabel = FileSystemLabel(drives.HostRoot(letter))) {
+    } else if (auto systemLabel = drives.Files(letter)->VolumeLabel(drives.HostRoot(letter))) {
       drives.SetLabel(letter, DosLabel(*systemLabel));
     }
   }

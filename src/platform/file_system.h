@@ -144,9 +144,6 @@ class FileSystem {
   // True when its paths are the host's own, which the exit handlers may
   // remove on the way out.
   virtual bool HoldsHostPaths() const { return false; }
-  // True when the names are already DOS 8.3 names (a FAT or ISO image),
-  // which are shown as they are, without aliases.
-  virtual bool HasShortNames() const { return false; }
 };
 
 // `dir` and `name` joined by one '/'.
