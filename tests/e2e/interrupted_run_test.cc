@@ -72,6 +72,14 @@ bool Stop(pid_t pid) {
   return true;
 }
 
+// Waits `time` without giving up the processor: a sleeping test can be woken
+// far later than asked on a busy machine, long after the moment it meant.
+void SpinFor(std::chrono::microseconds time) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < end) {
+  }
+}
+
 // Lets `pid` run in short bursts, stopped between them, until the file at
 // `path` holds at least `bytes`, and leaves it stopped there. The file is
 // only looked at while the program stands still, so however busy the
@@ -183,11 +191,10 @@ std::size_t WholeArchives(std::string_view lines, bool lastMayBeCut = false) {
 // Each kill strikes at its own moment of the run: the run is held once the
 // catalogue has grown past a random number of archives, then let go for a
 // random fraction of a millisecond (seeded, so that a failure can be
-// repeated), and killed. The catalogue grows from kill to kill: what one
-// killed run left is never changed by the next, and each adds whole
-// archives only. A run that a busy machine let finish within that fraction
-// is no kill mid-run: its catalogue is checked all the same, and the kill
-// is tried again, a few times at most.
+// repeated; the test spins through it rather than sleep), and killed. The catalogue grows from kill
+// to kill: what one killed run left is never changed by the next, and each adds whole archives
+// only. A run that a busy machine let finish within that fraction is no kill mid-run: its catalogue
+// is checked all the same, and the kill is tried again, a few times at most.
 //
 // One tear is known and allowed: Linux stops a write to a file at a page
 // boundary when the writer is killed, so an archive's lines written in one
@@ -216,7 +223,7 @@ TEST_F(InterruptedRunTest, KillsAtRandomMomentsLeaveOnlyWholeLines) {
     const std::uintmax_t target = before.size() + archives * kArchiveBytes;
     ASSERT_TRUE(HoldAtSize(program, path, target)) << "the run did not get that far";
     ::kill(program, SIGCONT);
-    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+    SpinFor(std::chrono::microseconds(microseconds));
     ::kill(program, SIGKILL);
     ASSERT_EQ(tmux.WaitForExit(), 128 + SIGKILL);
     const std::string catalogue =
