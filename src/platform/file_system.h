@@ -45,7 +45,7 @@ struct EntryInfo {
   EntryKind kind = EntryKind::kOther;
   std::uint64_t size = 0;
   std::time_t mtime = 0;      // seconds
-  std::int64_t modified = 0;  // nanoseconds, for telling changes apart
+  std::int64_t modified = 0;  // a stamp of the last change (the host: mtime in ns)
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint64_t links = 1;
