@@ -185,6 +185,9 @@ TEST_F(MemoryFaultsTest, PlacesThatCannotBeWrittenAreNamedAndChangeNothing) {
          t.temporaryDisk.Fail("/t", Operation::kOpenForWriting, EROFS);
        },
        "Cannot use T:\\temp0.$$$: Read-only file system"},
+      {"write-protected temporary disk",
+       [](MemoryFaultsTest& t) { t.temporaryDisk.SetWriteProtected(true); },
+       "Cannot use T:\\temp0.$$$: Write protect error"},
       {"temporary directory without write permission",
        [](MemoryFaultsTest& t) { t.temporaryDisk.SetPermissions("/t", 0555); },
        "Cannot use T:\\temp0.$$$: Permission denied"},
