@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   App app{screen, drives, interpreter};
   // The program's own signal set-up, as the real binary makes it.
   InstallExitHandlers();
+  app.catalogueWrites = InterruptedWrite::kExitHandlersCutBack;
   // Go; Quit at the closing menu; Quit and Yes at the main menu.
   terminal.TypeKeys({"G", "Q", "Q", "Y"});
   try {

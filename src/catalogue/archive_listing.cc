@@ -2,10 +2,7 @@
 // pattern, shown line by line in a scrolling window, twelve lines at a time.
 #include "catalogue/archive_listing.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "catalogue/file_failure.h"
@@ -50,9 +47,13 @@ void PrintInWindow(App& app, std::string_view text) {
 
 // Shows the listing file; returns the number of lines it held, or -1 with
 // the reason in `error` when it cannot be read.
-int ShowListing(App& app, const std::string& hostPath, std::string& error) {
+int ShowListing(App& app, const RunFile& file, std::string& error) {
   LineReader listing;
-  if (!listing.Open(hostPath, error)) return -1;
+  if (file.files == nullptr) {
+    error = DescribeFileError(ENOENT);
+    return -1;
+  }
+  if (!listing.Open(*file.files, file.path, error)) return -1;
   int lineCount = 0;
   while (!listing.AtEnd()) {
     ++lineCount;
@@ -78,7 +79,7 @@ struct Outcome {
 // Shows the listing that the command made and deletes it. A refused line
 // ran nothing: no listing left from an earlier time is shown in its place,
 // and the path and pattern that made the line are named instead.
-Outcome ShowAndDeleteListing(App& app, const std::string& hostListing, const RunPaths& paths,
+Outcome ShowAndDeleteListing(App& app, const RunFile& listing, const RunPaths& paths,
                              const std::string& pattern) {
   Outcome outcome;
   if (app.interpreter.Refused()) {
@@ -87,10 +88,9 @@ Outcome ShowAndDeleteListing(App& app, const std::string& hostListing, const Run
     return outcome;
   }
   std::string failure = app.interpreter.RedirectionError();
-  if (failure.empty()) outcome.lineCount = ShowListing(app, hostListing, failure);
-  if (!hostListing.empty() && ::unlink(hostListing.c_str()) != 0 && errno != ENOENT &&
-      failure.empty()) {
-    failure = std::strerror(errno);
+  if (failure.empty()) outcome.lineCount = ShowListing(app, listing, failure);
+  if (const int removed = listing.Remove(); removed != 0 && failure.empty()) {
+    failure = DescribeFileError(removed);
   }
   if (!failure.empty()) {
     outcome.failedPath = paths.directoryListing;
@@ -113,12 +113,12 @@ void ListArchives(App& app) {
   DrawWindow(app.screen, kListingWindow);
 
   const RunPaths paths = RunPaths::For(app.settings);
-  const std::string hostListing = HostPathFor(app.drives, paths.directoryListing);
-  RegisterTemporaryFile(hostListing);
+  const RunFile listing = RunFileFor(app.drives, paths.directoryListing);
+  listing.RegisterTemporary();
   app.screen.Locate(21, 3);
   app.interpreter.Run(paths.WideDirectoryCommand(pattern));
-  const Outcome outcome = ShowAndDeleteListing(app, hostListing, paths, pattern);
-  UnregisterTemporaryFile(hostListing);
+  const Outcome outcome = ShowAndDeleteListing(app, listing, paths, pattern);
+  listing.UnregisterTemporary();
 
   if (outcome.failedPath.empty()) {
     if (outcome.lineCount == kLinesWithoutArchives) {

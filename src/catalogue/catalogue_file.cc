@@ -2,10 +2,7 @@
 // failed write back out with ftruncate.
 #include "catalogue/catalogue_file.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -56,45 +53,68 @@ bool CouldBeginCatalogueLine(std::string_view piece) {
   return kAfterName.starts_with(piece.substr(std::min(piece.size(), kNameColumns), 2));
 }
 
-}  // namespace
-
-CatalogueFile::~CatalogueFile() {
-  if (fd_ >= 0) ::close(fd_);
+// Ends the file of `size` bytes that `writer` has open in a line end, or
+// cuts off the piece a killed write left; 0, or the error code.
+int MendEnd(FileSystem& files, const std::string& path, WriteHandle& writer, std::uint64_t size) {
+  // The longest catalogue line is 81 characters; a killed write leaves less.
+  constexpr std::size_t kLongestLine = 81;
+  constexpr std::uint64_t kPage = 4096;
+  char tail[kLongestLine + 2];
+  int failure = 0;
+  const std::unique_ptr<ReadHandle> reader = files.OpenForReading(path, failure);
+  if (reader == nullptr) return failure;
+  const std::uint64_t start = size > sizeof tail ? size - sizeof tail : 0;
+  const auto wanted = static_cast<std::size_t>(size - start);
+  const std::int64_t got =
+      reader->ReadUpTo(start, std::span(reinterpret_cast<std::uint8_t*>(tail), wanted), failure);
+  if (got < 0) return failure;
+  if (static_cast<std::size_t>(got) != wanted) return EIO;        // the file shrank under us
+  if (tail[got - 1] == '\r') return writer.WriteAll(size, "\n");  // a whole line but for its LF
+  if (tail[got - 1] == '\n') return 0;
+  const std::string_view text(tail, wanted);
+  const std::size_t lineEnd = text.rfind("\r\n");
+  const bool cutOffLine = size % kPage == 0 && lineEnd != std::string_view::npos &&
+                          CouldBeginCatalogueLine(text.substr(lineEnd + 2));
+  if (cutOffLine) return writer.Truncate(start + lineEnd + 2);
+  return writer.WriteAll(size, "\r\n");
 }
 
-bool CatalogueFile::Open(const std::string& hostPath, std::string& error,
+}  // namespace
+
+CatalogueFile::~CatalogueFile() = default;
+
+bool CatalogueFile::Open(FileSystem& files, const std::string& path, std::string& error,
                          const std::optional<Identity>& expected) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.reset();
   pending_.clear();
-  // O_NONBLOCK: a FIFO without a reader fails at once instead of hanging.
-  const int create = expected ? 0 : O_CREAT;
-  const int fd =
-      ::open(hostPath.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC | create, 0644);
-  if (fd < 0) {
-    if (expected && errno == ENOENT) {
+  // Opening never waits: a FIFO without a reader fails at once.
+  int failure = 0;
+  std::unique_ptr<WriteHandle> file = files.OpenForWriting(
+      path, expected ? Creation::kMustExist : Creation::kCreate, Placement::kAppend, failure, 0644);
+  if (file == nullptr) {
+    if (expected && failure == ENOENT) {
       error = "deleted during the run";
-    } else if (errno == ENXIO) {
+    } else if (failure == ENXIO) {
       error = "not a regular file";  // a FIFO without a reader
     } else {
-      error = std::strerror(errno);
+      error = DescribeFileError(failure);
     }
     return false;
   }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    error = std::strerror(errno);
-  } else if (!S_ISREG(info.st_mode)) {
+  EntryInfo info;
+  if (const int looked = file->Look(info); looked != 0) {
+    error = DescribeFileError(looked);
+  } else if (info.kind != EntryKind::kRegular) {
     error = "not a regular file";
-  } else if (expected && (expected->device != info.st_dev || expected->inode != info.st_ino ||
-                          info.st_size < expected->size)) {
+  } else if (expected && (expected->device != info.device || expected->inode != info.inode ||
+                          info.size < expected->size)) {
     error = "replaced during the run";
   } else {
-    fd_ = fd;
-    identity_ = {info.st_dev, info.st_ino, info.st_size};
+    file_ = std::move(file);
+    identity_ = {info.device, info.inode, info.size};
     return true;
   }
-  ::close(fd);
+  file->Close();
   return false;
 }
 
@@ -109,15 +129,14 @@ void CatalogueFile::AppendLine(std::string_view text) {
 }
 
 bool CatalogueFile::Close(std::string& error) {
-  if (fd_ < 0) return true;
+  if (file_ == nullptr) return true;
   bool ok = WritePending(error);
   pending_.clear();
-  // Linux releases the descriptor even when close reports EINTR.
-  if (::close(fd_) != 0 && errno != EINTR && ok) {
-    error = std::strerror(errno);
+  if (const int failure = file_->Close(); failure != 0 && ok) {
+    error = DescribeFileError(failure);
     ok = false;
   }
-  fd_ = -1;
+  file_.reset();
   return ok;
 }
 
@@ -125,71 +144,57 @@ bool CatalogueFile::WritePending(std::string& error) {
   if (pending_.empty()) return true;
   // The size the file had before this archive, to cut back to: its size
   // when it was opened, as nothing else writes to it.
-  const off_t before = identity_.size;
+  const std::uint64_t before = identity_.size;
   // A signal that ends the program between a short write and the cutting
-  // back must not leave part of a line: the program's own handlers cut the
-  // file back themselves (at no cost here); elsewhere (a test, a tool) the
-  // signals are held back for the write.
+  // back must not leave part of a line: the program's own handlers cut a
+  // host file back themselves (at no cost here); elsewhere the signals are
+  // held back for the write.
   std::optional<TerminationSignalsHeld> held;
-  if (ExitHandlersInstalled()) {
-    ArmCutBack(fd_, before);
+  const int descriptor = file_->HostDescriptor();
+  const bool handlersCutBack =
+      interruptedWrite_ == InterruptedWrite::kExitHandlersCutBack && descriptor >= 0;
+  if (handlersCutBack) {
+    ArmCutBack(descriptor, static_cast<off_t>(before));
   } else {
     held.emplace();
   }
-  const int failure = WriteAll(fd_, pending_);
+  const int failure = file_->WriteAll(before, pending_);
   if (failure == 0) {
-    DisarmCutBack();
-    identity_.size = before + static_cast<off_t>(pending_.size());
+    if (handlersCutBack) DisarmCutBack();
+    identity_.size = before + pending_.size();
     return true;
   }
-  error = std::strerror(failure);
+  error = DescribeFileError(failure);
   // A partial write may have put part of a line in the file.
-  if (::ftruncate(fd_, before) != 0) {
+  if (const int cut = file_->Truncate(before); cut != 0) {
     error += "; the lines written in part could not be removed: ";
-    error += std::strerror(errno);
+    error += DescribeFileError(cut);
   }
-  DisarmCutBack();
+  if (handlersCutBack) DisarmCutBack();
   if (failure == EFBIG && held) held->DiscardFileSizeSignal();
   return false;
 }
 
-bool MendCatalogueEnd(const std::string& hostPath, std::string& error) {
-  // The longest catalogue line is 81 characters; a killed write leaves less.
-  constexpr off_t kLongestLine = 81;
-  constexpr off_t kPage = 4096;
-  // As Open: a FIFO or a device is never waited on, nor taken as a terminal.
-  const int fd = ::open(hostPath.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return true;
-    error = std::strerror(errno);
+bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& error) {
+  // The file must be one that can be written, as the run will; as Open, a
+  // FIFO or a device is never waited on.
+  int failure = 0;
+  const std::unique_ptr<WriteHandle> writer =
+      files.OpenForWriting(path, Creation::kMustExist, Placement::kAtOffset, failure);
+  if (writer == nullptr) {
+    // Missing: nothing to mend. A FIFO without a reader: Open says why not.
+    if (failure == ENOENT || failure == ENXIO) return true;
+    error = DescribeFileError(failure);
     return false;
   }
-  struct stat info {};
-  char tail[kLongestLine + 2];
-  bool ok = ::fstat(fd, &info) == 0;
-  if (ok && S_ISREG(info.st_mode) && info.st_size > 0) {
-    const off_t size = info.st_size;
-    const off_t start = std::max<off_t>(0, size - static_cast<off_t>(sizeof tail));
-    const ssize_t got = ::pread(fd, tail, static_cast<std::size_t>(size - start), start);
-    ok = got == size - start;
-    if (!ok && got >= 0) errno = EIO;  // the file shrank under us
-    if (ok && tail[got - 1] == '\r') {
-      ok = ::pwrite(fd, "\n", 1, size) == 1;  // a whole line but for its LF
-    } else if (ok && tail[got - 1] != '\n') {
-      const std::string_view text(tail, static_cast<std::size_t>(got));
-      const std::size_t lineEnd = text.rfind("\r\n");
-      const bool cutOffLine = size % kPage == 0 && lineEnd != std::string_view::npos &&
-                              CouldBeginCatalogueLine(text.substr(lineEnd + 2));
-      if (cutOffLine) {
-        ok = ::ftruncate(fd, start + static_cast<off_t>(lineEnd) + 2) == 0;
-      } else {
-        ok = ::pwrite(fd, "\r\n", 2, size) == 2;
-      }
-    }
+  EntryInfo info;
+  failure = writer->Look(info);
+  if (failure == 0 && info.kind == EntryKind::kRegular && info.size > 0) {
+    failure = MendEnd(files, path, *writer, info.size);
   }
-  if (!ok) error = std::strerror(errno);
-  ::close(fd);
-  return ok;
+  if (const int closed = writer->Close(); failure == 0) failure = closed;
+  if (failure != 0) error = DescribeFileError(failure);
+  return failure == 0;
 }
 
 }  // namespace mirnovet

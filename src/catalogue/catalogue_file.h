@@ -2,13 +2,15 @@
 // file always ends in whole lines, and a failed write is taken back out.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "catalogue/listing_parser.h"
+#include "platform/exit_cleanup.h"
+#include "platform/file_system.h"
 
 namespace mirnovet {
 
@@ -18,7 +20,10 @@ namespace mirnovet {
 // on from an unfinished last line.
 class CatalogueFile {
  public:
-  CatalogueFile() = default;
+  // `interruptedWrite` says how a write is kept whole against a signal that
+  // ends the program; kExitHandlersCutBack is for a program that has
+  // installed the exit handlers.
+  explicit CatalogueFile(InterruptedWrite interruptedWrite) : interruptedWrite_(interruptedWrite) {}
   CatalogueFile(const CatalogueFile&) = delete;
   CatalogueFile& operator=(const CatalogueFile&) = delete;
   // Closes the file without writing the lines not yet written by Close.
@@ -28,20 +33,20 @@ class CatalogueFile {
   // can tell whether the name still leads to it. A file deleted and made
   // anew may get the same inode, but not the lines it had.
   struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
   };
 
-  // Opens `hostPath` for appending, creating it (mode 0644 less the umask)
+  // Opens `path` in `files` for appending, creating it (mode 0644 less the umask)
   // if it does not exist. With `expected`, the file must be that one still:
   // one deleted or put in its place since is not used. Anything but a
   // regular file (a FIFO, a device) is refused without waiting on it. A
   // file still open is closed first, its lines dropped. On failure returns
   // false with the reason in `error`.
-  bool Open(const std::string& hostPath, std::string& error,
+  bool Open(FileSystem& files, const std::string& path, std::string& error,
             const std::optional<Identity>& expected = std::nullopt);
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_ != nullptr; }
   // The open file, or after a Close that wrote everything, the file closed.
   Identity identity() const { return identity_; }
 
@@ -59,12 +64,13 @@ class CatalogueFile {
  private:
   bool WritePending(std::string& error);
 
-  int fd_ = -1;
+  InterruptedWrite interruptedWrite_;
+  std::unique_ptr<WriteHandle> file_;
   Identity identity_;
   std::string pending_;
 };
 
-// Makes the catalogue at `hostPath` end in a line end before a run appends
+// Makes the catalogue at `path` in `files` end in a line end before a run appends
 // to it. Signals cannot cut an archive's write short, but SIGKILL can: Linux
 // stops a killed write at a page boundary of the file. A file that ends at a
 // multiple of 4096 bytes, after a CR LF, in a piece shorter than a catalogue
@@ -72,6 +78,6 @@ class CatalogueFile {
 // removed. Any other unfinished last line (a file edited by hand) is kept
 // and ended with CR LF. A missing file is left missing. False, with the
 // system's reason in `error`, when the file cannot be mended.
-bool MendCatalogueEnd(const std::string& hostPath, std::string& error);
+bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& error);
 
 }  // namespace mirnovet

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <string>
 
+#include "platform/host_file_system.h"
+
 namespace mirnovet {
 namespace {
 
@@ -29,20 +31,35 @@ class CatalogueFileTest : public ::testing::Test {
     std::ifstream in(path_, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  // One archive: Open, a line per entry, Close.
-  void AppendArchive(std::initializer_list<std::string_view> lines) {
-    CatalogueFile file;
-    std::string error;
-    ASSERT_TRUE(file.Open(path_, error)) << error;
-    for (const std::string_view line : lines) file.AppendLine(line);
-    ASSERT_TRUE(file.Close(error)) << error;
-  }
-
   std::string directory_;
   std::string path_;
 };
 
-TEST_F(CatalogueFileTest, AppendsEachArchiveAfterWhatIsThereWithCrLf) {
+// The writes, both ways a write is kept whole: with the signals held back,
+// and with the program's exit handlers to cut it back.
+class CatalogueFileWriteTest : public CatalogueFileTest,
+                               public ::testing::WithParamInterface<InterruptedWrite> {
+ protected:
+  // One archive: Open, a line per entry, Close.
+  void AppendArchive(std::initializer_list<std::string_view> lines) {
+    CatalogueFile file(GetParam());
+    std::string error;
+    ASSERT_TRUE(file.Open(HostFileSystem(), path_, error)) << error;
+    for (const std::string_view line : lines) file.AppendLine(line);
+    ASSERT_TRUE(file.Close(error)) << error;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothWays, CatalogueFileWriteTest,
+                         ::testing::Values(InterruptedWrite::kHoldSignals,
+                                           InterruptedWrite::kExitHandlersCutBack),
+                         [](const ::testing::TestParamInfo<InterruptedWrite>& way) {
+                           return way.param == InterruptedWrite::kHoldSignals
+                                      ? std::string("HoldingSignals")
+                                      : std::string("ExitHandlersCuttingBack");
+                         });
+
+TEST_P(CatalogueFileWriteTest, AppendsEachArchiveAfterWhatIsThereWithCrLf) {
   AppendArchive({"A.COM       , ONE, VOL, 1", "B.COM       , ONE, VOL, 2"});
   EXPECT_EQ(ReadFile(), "A.COM       , ONE, VOL, 1\r\nB.COM       , ONE, VOL, 2\r\n");
   AppendArchive({"C, TWO, VOL, 3"});
@@ -50,7 +67,7 @@ TEST_F(CatalogueFileTest, AppendsEachArchiveAfterWhatIsThereWithCrLf) {
             "A.COM       , ONE, VOL, 1\r\nB.COM       , ONE, VOL, 2\r\nC, TWO, VOL, 3\r\n");
 }
 
-TEST_F(CatalogueFileTest, AppendingAloneLeavesAnUnfinishedLineAsItIs) {
+TEST_P(CatalogueFileWriteTest, AppendingAloneLeavesAnUnfinishedLineAsItIs) {
   WriteFile("OLD\r\ntorn");
   AppendArchive({"NEW"});
   EXPECT_EQ(ReadFile(), "OLD\r\ntornNEW\r\n");
@@ -83,16 +100,16 @@ TEST_F(CatalogueFileTest, MendingEndsTheFileInALineEnd) {
   for (const Case& file : cases) {
     WriteFile(file.before);
     std::string error;
-    ASSERT_TRUE(MendCatalogueEnd(path_, error)) << error;
+    ASSERT_TRUE(MendCatalogueEnd(HostFileSystem(), path_, error)) << error;
     EXPECT_EQ(ReadFile(), file.after) << file.before.size();
   }
   std::filesystem::remove(path_);
   std::string error;
-  EXPECT_TRUE(MendCatalogueEnd(path_, error));
+  EXPECT_TRUE(MendCatalogueEnd(HostFileSystem(), path_, error));
   EXPECT_FALSE(std::filesystem::exists(path_));
 }
 
-TEST_F(CatalogueFileTest, AnArchiveWithoutLinesStillCreatesTheFile) {
+TEST_P(CatalogueFileWriteTest, AnArchiveWithoutLinesStillCreatesTheFile) {
   AppendArchive({});
   ASSERT_TRUE(std::filesystem::exists(path_));
   EXPECT_EQ(ReadFile(), "");
@@ -103,21 +120,21 @@ TEST_F(CatalogueFileTest, AnArchiveWithoutLinesStillCreatesTheFile) {
   EXPECT_EQ(status.st_mode & 0777, 0644 & ~mask);
 }
 
-TEST_F(CatalogueFileTest, LinesNotClosedAreNeverWritten) {
+TEST_P(CatalogueFileWriteTest, LinesNotClosedAreNeverWritten) {
   WriteFile("OLD\r\n");
   {
-    CatalogueFile file;
+    CatalogueFile file(GetParam());
     std::string error;
-    ASSERT_TRUE(file.Open(path_, error)) << error;
+    ASSERT_TRUE(file.Open(HostFileSystem(), path_, error)) << error;
     file.AppendLine("dropped");
   }
   EXPECT_EQ(ReadFile(), "OLD\r\n");
 }
 
-TEST_F(CatalogueFileTest, OpeningInAMissingDirectoryFails) {
-  CatalogueFile file;
+TEST_P(CatalogueFileWriteTest, OpeningInAMissingDirectoryFails) {
+  CatalogueFile file(GetParam());
   std::string error;
-  EXPECT_FALSE(file.Open(directory_ + "/missing/CATALOG.TXT", error));
+  EXPECT_FALSE(file.Open(HostFileSystem(), directory_ + "/missing/CATALOG.TXT", error));
   EXPECT_EQ(error, "No such file or directory");
   EXPECT_FALSE(file.IsOpen());
   EXPECT_TRUE(file.Close(error));
@@ -125,9 +142,9 @@ TEST_F(CatalogueFileTest, OpeningInAMissingDirectoryFails) {
 
 // The kernel's file size limit makes the write fail on a real file: at the
 // limit itself, or after a short write that has put part of a line there.
-// The child keeps SIGXFSZ's default action, so it also shows that the
-// failure is reported rather than ending the program.
-TEST_F(CatalogueFileTest, AFailedWriteLeavesTheFileAsItWasAndIsReported) {
+// Holding the signals, the child keeps SIGXFSZ's default action, so it also
+// shows that the failure is reported rather than ending the program.
+TEST_P(CatalogueFileWriteTest, AFailedWriteLeavesTheFileAsItWasAndIsReported) {
   const std::string before = "OLD, LINE\r\n";
   for (const rlim_t extra : {rlim_t{0}, rlim_t{5}, rlim_t{15}}) {
     WriteFile(before);
@@ -141,9 +158,11 @@ TEST_F(CatalogueFileTest, AFailedWriteLeavesTheFileAsItWasAndIsReported) {
       ::getrlimit(RLIMIT_FSIZE, &limit);
       limit.rlim_cur = before.size() + extra;
       ::setrlimit(RLIMIT_FSIZE, &limit);
-      CatalogueFile file;
+      // The program's exit handlers ignore SIGXFSZ themselves.
+      if (GetParam() == InterruptedWrite::kExitHandlersCutBack) InstallExitHandlers();
+      CatalogueFile file(GetParam());
       std::string error;
-      bool ok = file.Open(path_, error);
+      bool ok = file.Open(HostFileSystem(), path_, error);
       file.AppendLine("FIRST, LINE");
       file.AppendLine("SECOND, LINE");
       ok = ok && file.Close(error);

@@ -41,7 +41,8 @@ bool IsDamageNote(std::string_view line) {
 // run with a message on the prompt rows.
 class DiskRun {
  public:
-  explicit DiskRun(App& app) : app_(app), paths_(RunPaths::For(app.settings)) {}
+  explicit DiskRun(App& app)
+      : app_(app), paths_(RunPaths::For(app.settings)), catalogueFile_(app.catalogueWrites) {}
 
   // True when the run reached the closing menu; false after a failure, which
   // has been reported and cleaned up.
@@ -58,8 +59,8 @@ class DiskRun {
   // be made or written.
   bool RunCommand(const std::string& commandLine, const std::string& subject,
                   const std::string& dosPath);
-  std::string HostPath(const std::string& dosPath);
-  bool OpenForReading(LineReader& reader, const std::string& hostPath, const std::string& dosPath);
+  RunFile HostPath(const std::string& dosPath);
+  bool OpenForReading(LineReader& reader, const RunFile& file, const std::string& dosPath);
   bool Fail(const std::string& dosPath, const std::string& reason);
   // Deletes both temporary files. One that is there but cannot be deleted
   // gives false, with its DOS path and the reason.
@@ -67,12 +68,12 @@ class DiskRun {
 
   App& app_;
   RunPaths paths_;
-  std::string listingHost_;
-  std::string archiverListingHost_;
+  RunFile listingHost_;
+  RunFile archiverListingHost_;
   // The host paths are found once per run: the names do not change, and
   // looking them up again for every archive would cost a run of 20,000
   // archives a lookup each time.
-  std::string catalogueHost_;
+  RunFile catalogueHost_;
   // The catalogue this run appends to, once it has been opened: a file
   // deleted or put in its place during the run is not written to.
   std::optional<CatalogueFile::Identity> catalogue_;
@@ -86,10 +87,13 @@ bool DiskRun::Run() {
   listingHost_ = HostPath(paths_.directoryListing);
   archiverListingHost_ = HostPath(paths_.archiverListing);
   catalogueHost_ = HostPath(paths_.catalogue);
-  RegisterTemporaryFile(listingHost_);
-  RegisterTemporaryFile(archiverListingHost_);
+  listingHost_.RegisterTemporary();
+  archiverListingHost_.RegisterTemporary();
   std::string error;
-  if (!MendCatalogueEnd(catalogueHost_, error)) return Fail(paths_.catalogue, error);
+  if (catalogueHost_.files != nullptr &&
+      !MendCatalogueEnd(*catalogueHost_.files, catalogueHost_.path, error)) {
+    return Fail(paths_.catalogue, error);
+  }
 
   LocateProgressRow(app_.screen);
   if (!RunCommand(paths_.DirectoryCommand(), paths_.archivePath, paths_.directoryListing)) {
@@ -167,7 +171,10 @@ bool DiskRun::CatalogArchive(std::string_view line, const std::string& volumeLab
   if (!OpenForReading(entries, archiverListingHost_, paths_.archiverListing)) return false;
   CatalogueFile& catalogue = catalogueFile_;
   std::string error;
-  if (!catalogue.Open(catalogueHost_, error, catalogue_)) return Fail(paths_.catalogue, error);
+  if (catalogueHost_.files == nullptr) return Fail(paths_.catalogue, DescribeFileError(ENOENT));
+  if (!catalogue.Open(*catalogueHost_.files, catalogueHost_.path, error, catalogue_)) {
+    return Fail(paths_.catalogue, error);
+  }
   catalogue_ = catalogue.identity();
 
   bool started = false;
@@ -215,14 +222,14 @@ bool DiskRun::RunCommand(const std::string& commandLine, const std::string& subj
   return error.empty() || Fail(dosPath, error);
 }
 
-std::string DiskRun::HostPath(const std::string& dosPath) {
-  return HostPathFor(app_.drives, dosPath);
+RunFile DiskRun::HostPath(const std::string& dosPath) {
+  return RunFileFor(app_.drives, dosPath);
 }
 
-bool DiskRun::OpenForReading(LineReader& reader, const std::string& hostPath,
-                             const std::string& dosPath) {
+bool DiskRun::OpenForReading(LineReader& reader, const RunFile& file, const std::string& dosPath) {
+  if (file.files == nullptr) return Fail(dosPath, DescribeFileError(ENOENT));
   std::string error;
-  if (reader.Open(hostPath, error)) return true;
+  if (reader.Open(*file.files, file.path, error)) return true;
   return Fail(dosPath, error);
 }
 
@@ -238,15 +245,15 @@ bool DiskRun::Fail(const std::string& dosPath, const std::string& reason) {
 // Deleting a temporary file that was never made is not worth a word.
 bool DiskRun::RemoveTemporaryFiles(std::string& failedPath, std::string& reason) {
   bool ok = true;
-  const std::pair<const std::string*, const std::string*> files[] = {
+  const std::pair<const RunFile*, const std::string*> files[] = {
       {&listingHost_, &paths_.directoryListing}, {&archiverListingHost_, &paths_.archiverListing}};
-  for (const auto& [host, dosPath] : files) {
-    if (!host->empty() && ::unlink(host->c_str()) != 0 && errno != ENOENT && ok) {
+  for (const auto& [file, dosPath] : files) {
+    if (const int error = file->Remove(); error != 0 && ok) {
       ok = false;
       failedPath = *dosPath;
-      reason = std::strerror(errno);
+      reason = DescribeFileError(error);
     }
-    UnregisterTemporaryFile(*host);
+    file->UnregisterTemporary();
   }
   return ok;
 }

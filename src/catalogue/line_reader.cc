@@ -1,51 +1,32 @@
-// Reads a listing file whole with a few read() calls and splits it into lines.
+// Reads a listing file whole with a few reads and splits it into lines.
 #include "catalogue/line_reader.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace mirnovet {
-namespace {
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
-
-bool LineReader::Open(const std::string& hostPath, std::string& error) {
+bool LineReader::Open(FileSystem& files, const std::string& path, std::string& error) {
   Close();
-  const FileDescriptor file(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) {
-    error = std::strerror(errno);
+  int failure = 0;
+  const std::unique_ptr<ReadHandle> file = files.OpenForReading(path, failure);
+  if (file == nullptr) {
+    error = DescribeFileError(failure);
     return false;
   }
-  if (!ReadAll(file.get(), error)) {
+  if (!ReadAll(*file, error)) {
     Close();
     return false;
   }
   return true;
 }
 
-// Reads `fd` to its end, refusing to hold more than kMaxFileSize bytes. A
+// Reads `file` to its end, refusing to hold more than kMaxFileSize bytes. A
 // listing fits the first buffer, so two read() calls take it (the second
 // sees the end); a larger file doubles the buffer as it goes. The buffer is
 // not cleared first: only what read() filled is ever looked at.
-bool LineReader::ReadAll(int fd, std::string& error) {
+bool LineReader::ReadAll(ReadHandle& file, std::string& error) {
   constexpr std::size_t kFirstBuffer = 16 * 1024;
   if (capacity_ == 0) {
     buffer_ = std::make_unique_for_overwrite<char[]>(kFirstBuffer);
@@ -54,7 +35,7 @@ bool LineReader::ReadAll(int fd, std::string& error) {
   for (;;) {
     if (size_ == capacity_) {
       if (size_ > kMaxFileSize) {
-        error = std::strerror(EFBIG);
+        error = DescribeFileError(EFBIG);
         return false;
       }
       const std::size_t larger = std::min(capacity_ * 2, kMaxFileSize + 1);
@@ -63,10 +44,12 @@ bool LineReader::ReadAll(int fd, std::string& error) {
       buffer_ = std::move(grown);
       capacity_ = larger;
     }
-    const ssize_t got = ::read(fd, buffer_.get() + size_, capacity_ - size_);
-    if (got < 0 && errno == EINTR) continue;
+    int failure = 0;
+    const std::int64_t got = file.ReadUpTo(
+        size_, std::span(reinterpret_cast<std::uint8_t*>(buffer_.get()) + size_, capacity_ - size_),
+        failure);
     if (got < 0) {
-      error = std::strerror(errno);
+      error = DescribeFileError(failure);
       return false;
     }
     if (got == 0) return true;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
+
 namespace mirnovet {
 
 class LineReader {
@@ -14,11 +16,11 @@ class LineReader {
   // Files larger than this are refused rather than read.
   static constexpr std::size_t kMaxFileSize = std::size_t{64} << 20;  // 64 MiB
 
-  // Reads the file at `hostPath` into memory and closes it again; any earlier
+  // Reads the file at `path` in `files` into memory and closes it again; any earlier
   // contents are dropped. On failure returns false with the error's text
   // ("No such file or directory", "File too large", ...) in `error` and holds
   // no lines.
-  bool Open(const std::string& hostPath, std::string& error);
+  bool Open(FileSystem& files, const std::string& path, std::string& error);
 
   // True when no line is left (at once for an empty or unopened file).
   bool AtEnd() const { return position_ >= size_; }
@@ -33,7 +35,7 @@ class LineReader {
   void Close();
 
  private:
-  bool ReadAll(int fd, std::string& error);
+  bool ReadAll(ReadHandle& file, std::string& error);
 
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_file_system.h"
+
 namespace mirnovet {
 namespace {
 
@@ -58,7 +60,7 @@ TEST_F(LineReaderTest, SplitsAtLfAndCrLfAndCountsAnUnendedLastLine) {
   for (const Case& c : cases) {
     LineReader reader;
     std::string error;
-    ASSERT_TRUE(reader.Open(WriteFile("listing", c.contents), error)) << error;
+    ASSERT_TRUE(reader.Open(HostFileSystem(), WriteFile("listing", c.contents), error)) << error;
     EXPECT_EQ(AllLines(reader), c.lines) << testing::PrintToString(std::string(c.contents));
     EXPECT_EQ(reader.ReadLine(), "");
   }
@@ -67,11 +69,11 @@ TEST_F(LineReaderTest, SplitsAtLfAndCrLfAndCountsAnUnendedLastLine) {
 TEST_F(LineReaderTest, OpenFailuresGiveTheSystemsReasonAndNoLines) {
   LineReader reader;
   std::string error;
-  ASSERT_TRUE(reader.Open(WriteFile("old", "left over\n"), error));
-  EXPECT_FALSE(reader.Open(directory_ + "/missing", error));
+  ASSERT_TRUE(reader.Open(HostFileSystem(), WriteFile("old", "left over\n"), error));
+  EXPECT_FALSE(reader.Open(HostFileSystem(), directory_ + "/missing", error));
   EXPECT_EQ(error, "No such file or directory");
   EXPECT_TRUE(reader.AtEnd());
-  EXPECT_FALSE(reader.Open(directory_, error));
+  EXPECT_FALSE(reader.Open(HostFileSystem(), directory_, error));
   EXPECT_EQ(error, "Is a directory");
   EXPECT_TRUE(reader.AtEnd());
 }
@@ -82,7 +84,7 @@ TEST_F(LineReaderTest, RefusesAFileOverTheCap) {
   std::filesystem::resize_file(path, LineReader::kMaxFileSize + 1);
   LineReader reader;
   std::string error;
-  EXPECT_FALSE(reader.Open(path, error));
+  EXPECT_FALSE(reader.Open(HostFileSystem(), path, error));
   EXPECT_EQ(error, "File too large");
   EXPECT_TRUE(reader.AtEnd());
 }
@@ -100,7 +102,8 @@ TEST_F(LineReaderTest, ReadsAFileWithoutAKnownSizeToItsEnd) {
 
   LineReader reader;
   std::string error;
-  ASSERT_TRUE(reader.Open("/proc/self/fd/" + std::to_string(fds[0]), error)) << error;
+  ASSERT_TRUE(reader.Open(HostFileSystem(), "/proc/self/fd/" + std::to_string(fds[0]), error))
+      << error;
   ::close(fds[0]);
   const std::vector<std::string> lines = AllLines(reader);
   ASSERT_EQ(lines.size(), 1000u);

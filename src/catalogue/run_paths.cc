@@ -1,13 +1,31 @@
 // Paths and command lines of the catalogue operations.
 #include "catalogue/run_paths.h"
 
+#include <cerrno>
+
 #include "platform/drives.h"
+#include "platform/exit_cleanup.h"
 
 namespace mirnovet {
 
-std::string HostPathFor(const Drives& drives, std::string_view dosPath) {
-  const auto resolved = drives.Resolve(dosPath, ResolveMode::kCreate);
-  return resolved ? resolved->hostPath : std::string();
+RunFile RunFileFor(const Drives& drives, std::string_view dosPath) {
+  auto resolved = drives.Resolve(dosPath, ResolveMode::kCreate);
+  if (!resolved) return {};
+  return {resolved->files, std::move(resolved->hostPath)};
+}
+
+int RunFile::Remove() const {
+  if (files == nullptr) return 0;
+  const int error = files->Remove(path);
+  return error == ENOENT ? 0 : error;
+}
+
+void RunFile::RegisterTemporary() const {
+  if (files != nullptr && files->HoldsHostPaths()) RegisterTemporaryFile(path);
+}
+
+void RunFile::UnregisterTemporary() const {
+  if (files != nullptr && files->HoldsHostPaths()) UnregisterTemporaryFile(path);
 }
 
 std::string JoinDosPath(std::string_view directory, std::string_view name) {

@@ -5,15 +5,30 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "screen/app.h"
 
 namespace mirnovet {
 
 class Drives;
 
-// The host path of a file to be read or made at a DOS path; "" when the path
+// A file that a listing or a run reads, makes or deletes: the file system
+// of its drive and its path there.
+struct RunFile {
+  FileSystem* files = nullptr;  // nullptr when the DOS path leads nowhere
+  std::string path;
+
+  // Deletes the file: 0, also when there is none, or the error code.
+  int Remove() const;
+  // Hands a temporary file to the exit clean-up, or takes it back; only a
+  // host file can be removed there.
+  void RegisterTemporary() const;
+  void UnregisterTemporary() const;
+};
+
+// The file to be read or made at a DOS path; no file system when the path
 // leads nowhere (a drive that is not ready, a missing directory).
-std::string HostPathFor(const Drives& drives, std::string_view dosPath);
+RunFile RunFileFor(const Drives& drives, std::string_view dosPath);
 
 // Joins a directory setting and a name with one backslash. A setting at a
 // drive root ("C:\") already ends in one, and no second is added.

@@ -1,10 +1,6 @@
 // The file-system queries, on the emulated drives.
 #include "console/file_queries.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string_view>
 
 namespace mirnovet {
@@ -28,13 +24,12 @@ void FileExists(const Drives& drives, const std::string& name, std::int16_t& res
   if (dosName.empty()) return;
   const std::optional<ResolvedPath> file = drives.Resolve(dosName);
   if (!file) return;
-  // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
-  const int fd = open(file->hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat info {};
-  const bool isFile = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
-  close(fd);
-  if (isFile) result = kTrue;
+  // Opening never waits: a FIFO opened for reading does not wait for a writer.
+  int error = 0;
+  const std::unique_ptr<ReadHandle> opened = file->files->OpenForReading(file->hostPath, error);
+  if (opened == nullptr) return;
+  EntryInfo info;
+  if (opened->Look(info) == 0 && info.kind != EntryKind::kDirectory) result = kTrue;
 }
 
 void DirExists(Drives& drives, const std::string& path, std::int16_t& result) {

@@ -13,7 +13,8 @@ constexpr auto kRefreshInterval = std::chrono::milliseconds(33);
 
 }  // namespace
 
-TextScreen::TextScreen(Terminal& terminal) : terminal_(terminal) {}
+TextScreen::TextScreen(Terminal& terminal, RefreshClock* clock)
+    : terminal_(terminal), clock_(clock) {}
 
 void TextScreen::PutCell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
   cells_[row - 1][column - 1] = Cell{character, attribute};
@@ -155,12 +156,12 @@ void TextScreen::EndExternalCommand() {
 }
 
 void TextScreen::Refresh() {
-  lastRefresh_ = CoarseClock::now();
+  lastRefresh_ = Now();
   terminal_.Refresh(ScreenImage{cells_, cursorRow_, cursorColumn_, shownShape_});
 }
 
 void TextScreen::RefreshIfDue() {
-  if (CoarseClock::now() - lastRefresh_ >= kRefreshInterval) Refresh();
+  if (Now() - lastRefresh_ >= kRefreshInterval) Refresh();
 }
 
 std::string TextScreen::RowText(int row, int first, int last) const {

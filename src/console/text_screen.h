@@ -29,7 +29,9 @@ class TextScreen : public CommandOutput {
   // The longest line that ReadLine takes.
   static constexpr std::size_t kMaxLineLength = 127;
 
-  explicit TextScreen(Terminal& terminal);
+  // `clock`, when given, takes the place of CoarseClock for the refresh
+  // interval and must outlive the screen.
+  explicit TextScreen(Terminal& terminal, RefreshClock* clock = nullptr);
 
   // Direct cell writes: the cursor neither moves nor shows.
   void PutCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
@@ -99,8 +101,10 @@ class TextScreen : public CommandOutput {
   void LineBreak();
   void ScrollTextArea();
   void ShowCursor(CursorShape shape);
+  CoarseClock::time_point Now() const { return clock_ ? clock_->Now() : CoarseClock::now(); }
 
   Terminal& terminal_;
+  RefreshClock* clock_;
   CellGrid cells_{};
   int cursorRow_ = 1;
   int cursorColumn_ = 1;

@@ -7,11 +7,23 @@
 namespace mirnovet {
 namespace {
 
+// Stands still until the test moves it, so that no test depends on how
+// fast the machine runs it.
+class HandClock : public RefreshClock {
+ public:
+  CoarseClock::time_point Now() override { return now_; }
+  void Advance(std::chrono::milliseconds by) { now_ += by; }
+
+ private:
+  CoarseClock::time_point now_{std::chrono::hours(1)};
+};
+
 class TextScreenTest : public ::testing::Test {
  protected:
   TextScreenTest() { screen.ClearScreen(); }
   HeadlessTerminal terminal;
-  TextScreen screen{terminal};
+  HandClock clock;
+  TextScreen screen{terminal, &clock};
 };
 
 TEST_F(TextScreenTest, FillingARowLeavesTheWrapPending) {
@@ -208,10 +220,28 @@ TEST_F(TextScreenTest, TheFirstCommandAfterAKeyShowsWhatTheKeyChangedBeforeItRun
   terminal.TypeKeys({"G", "Q"});
   screen.NextKey();
   const int afterKey = terminal.refreshCount();
-  screen.PrintText("WAIT");  // well within the refresh interval of the wait
+  clock.Advance(std::chrono::milliseconds(1));  // well within the refresh interval
+  screen.PrintText("WAIT");
   screen.BeginExternalCommand();
   EXPECT_EQ(terminal.refreshCount(), afterKey + 1);
   EXPECT_EQ(terminal.lastCursorShape(), CursorShape::kUnderline);
+}
+
+// While work runs, the terminal is brought up to date about 30 times a
+// second, however often the screen is asked.
+TEST_F(TextScreenTest, RefreshesWhenDueOnlyOncePerInterval) {
+  screen.Refresh();
+  const int first = terminal.refreshCount();
+  struct Step {
+    int milliseconds;  // since the step before
+    int refreshes;     // in all since the first
+  };
+  for (const Step step : {Step{0, 0}, Step{32, 0}, Step{1, 1}, Step{1, 1}, Step{40, 2}}) {
+    SCOPED_TRACE(step.milliseconds);
+    clock.Advance(std::chrono::milliseconds(step.milliseconds));
+    screen.RefreshIfDue();
+    EXPECT_EQ(terminal.refreshCount() - first, step.refreshes);
+  }
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Opens an archive file for the header walk without ever blocking on, or
-// reading from, anything but a regular file, and reads it with pread.
+// reading from, anything but a regular file.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "platform/arc_reader.h"
+#include "platform/file_system.h"
 
 namespace mirnovet {
 
@@ -19,29 +22,30 @@ enum class ArcFileKind : std::uint8_t {
   kOther,  // socket or anything else that is not a regular file
 };
 
-// An open regular file, not copyable; closes the descriptor when destroyed.
+// An open regular file, not copyable; closed when destroyed.
 class ArcFile : public ArcSource {
  public:
-  // Looks at `hostPath` with stat before opening it, so that a FIFO or a
-  // device is never opened; opens with O_NONBLOCK and checks again with
-  // fstat in case the name was swapped in between.
-  // `knownMode`, when not 0, is the file's st_mode as a lookup just found
-  // it, which spares a second stat; the file is checked again once open.
-  explicit ArcFile(const std::string& hostPath, unsigned knownMode = 0);
+  // Looks at `path` in `files` before opening it, so that a FIFO or a
+  // device is never opened; opens without waiting and checks again what
+  // was opened, in case the name was swapped in between.
+  // `knownKind`, when given, is what a lookup just found there, which
+  // spares a second look; the file is checked again once open.
+  ArcFile(FileSystem& files, const std::string& path,
+          std::optional<EntryKind> knownKind = std::nullopt);
   ~ArcFile() override;
   ArcFile(const ArcFile&) = delete;
   ArcFile& operator=(const ArcFile&) = delete;
 
   ArcFileKind kind() const { return kind_; }
-  int error() const { return error_; }  // errno for kMissingOrUnreadable
+  int error() const { return error_; }  // the error code for kMissingOrUnreadable
 
   std::uint64_t Size() const override { return size_; }
   bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
 
  private:
-  static ArcFileKind Classify(unsigned mode);
+  static ArcFileKind Classify(EntryKind kind);
 
-  int fd_ = -1;
+  std::unique_ptr<ReadHandle> file_;
   ArcFileKind kind_ = ArcFileKind::kMissingOrUnreadable;
   int error_ = 0;
   std::uint64_t size_ = 0;

@@ -41,7 +41,7 @@ void AppendReason(std::string_view shownName, std::string_view reason, std::stri
 }
 
 // Why a name that is not an openable regular file gives no listing.
-std::string_view RefusalReason(const ArcFile& file) {
+std::string RefusalReason(const ArcFile& file) {
   switch (file.kind()) {
     case ArcFileKind::kDirectory:
       return "it is a directory, not an archive";
@@ -52,7 +52,7 @@ std::string_view RefusalReason(const ArcFile& file) {
     case ArcFileKind::kOther:
       return "it is not a regular file";
     case ArcFileKind::kMissingOrUnreadable:
-      return std::strerror(file.error());
+      return DescribeFileError(file.error());
     case ArcFileKind::kRegular:
       break;
   }
@@ -69,9 +69,9 @@ void AppendDamage(const ArcWalkResult& result, std::string& out) {
 
 }  // namespace
 
-void WriteArcListing(const std::string& hostPath, std::string_view shownName, std::string& out,
-                     unsigned knownMode) {
-  ArcFile file(hostPath, knownMode);
+void WriteArcListing(FileSystem& files, const std::string& path, std::string_view shownName,
+                     std::string& out, std::optional<EntryKind> knownKind) {
+  ArcFile file(files, path, knownKind);
   if (file.kind() != ArcFileKind::kRegular) {
     AppendReason(shownName, RefusalReason(file), out);
     return;

@@ -2,8 +2,11 @@
 // member is decompressed) and writes the verbose listing in fixed columns.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/file_system.h"
 
 namespace mirnovet {
 
@@ -11,12 +14,12 @@ namespace mirnovet {
 // "Archive damaged at byte 33: member name without NUL".
 inline constexpr std::string_view kArchiveDamagedAt = "Archive damaged at byte ";
 
-// Appends the verbose listing of the archive at `hostPath` to `out`.
+// Appends the verbose listing of the archive at `path` in `files` to `out`.
 // `shownName` is the archive's name as the command line gave it, for the
 // listing's header. Never fails: an archive that cannot be read gives a
 // listing without markers and a line that says why.
-// `knownMode`, when not 0, is the file's st_mode from a lookup just made.
-void WriteArcListing(const std::string& hostPath, std::string_view shownName, std::string& out,
-                     unsigned knownMode = 0);
+// `knownKind`, when given, is what a lookup just made found at `path`.
+void WriteArcListing(FileSystem& files, const std::string& path, std::string_view shownName,
+                     std::string& out, std::optional<EntryKind> knownKind = std::nullopt);
 
 }  // namespace mirnovet

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_file_system.h"
 #include "support/arc_bytes.h"
 #include "support/crlf_lines.h"
 
@@ -50,7 +51,7 @@ class TempDir {
 
 std::string Listing(const std::string& hostPath, std::string_view shownName = "A:\\T.ARC") {
   std::string out;
-  WriteArcListing(hostPath, shownName, out);
+  WriteArcListing(HostFileSystem(), hostPath, shownName, out);
   return out;
 }
 
@@ -320,10 +321,10 @@ TEST(ArcLister, RefusesWhatIsNoArchiveWithOneLine) {
 TEST(ArcLister, AppendsToWhatIsThereAndKeepsTheShownNameOnOneLine) {
   TempDir dir;
   std::string out = "before\r\n";
-  WriteArcListing(dir.File("T.ARC", {'x'}), "A:\\\r\nX.ARC", out);
+  WriteArcListing(HostFileSystem(), dir.File("T.ARC", {'x'}), "A:\\\r\nX.ARC", out);
   EXPECT_EQ(out, "before\r\nCannot list A:\\??X.ARC: not an ARC archive\r\n");
   out = "before\r\n";
-  WriteArcListing(dir.File("T.ARC", EndMarker()), "--------\n", out);
+  WriteArcListing(HostFileSystem(), dir.File("T.ARC", EndMarker()), "--------\n", out);
   EXPECT_EQ(out,
             "before\r\nArchive:  --------?\r\n\r\n"
             "Name           Length  Method       Size   Saved  Date      Time      CRC\r\n" +

@@ -11,6 +11,7 @@
 #include "platform/arc_lister.h"
 #include "platform/dir_command.h"
 #include "platform/write_all.h"
+#include "platform/host_file_system.h"
 
 namespace mirnovet {
 namespace {
@@ -65,14 +66,15 @@ std::size_t FindWideSwitch(std::string_view arguments) {
 // which made every command of a long run wait for the disk (about 0.2 ms
 // against 15 us). A failed write leaves what was written and gives the
 // errno; 0 when all is written.
-int ReplaceContent(int fd, std::string_view data) {
-  std::size_t length = 0;
-  int failure = WriteAll(fd, data, length);
+int ReplaceContent(WriteHandle& file, std::string_view data) {
+  std::size_t written = 0;
+  int failure = file.Write(0, data, written);
   // Only a regular file has a length to cut; anything else (a device, a
   // FIFO) answers EINVAL, which is no failure of the command.
-  if (ftruncate(fd, static_cast<off_t>(length)) != 0 && errno != EINVAL && failure == 0)
-    failure = errno;
-  if (close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
+  if (const int cut = file.Truncate(written); cut != 0 && cut != EINVAL && failure == 0) {
+    failure = cut;
+  }
+  if (const int closed = file.Close(); failure == 0) failure = closed;
   return failure;
 }
 
@@ -92,22 +94,23 @@ void CommandInterpreter::RunLine(std::string_view commandLine) {
     return;
   }
   const std::size_t arrow = commandLine.find('>');
-  int fd = -1;
+  std::unique_ptr<WriteHandle> file;
   if (arrow != std::string_view::npos) {
     // The file is made (or found) before the command runs, so that a name
     // that cannot be written stops the command, as on DOS.
-    fd = OpenRedirection(Trim(commandLine.substr(arrow + 1)));
-    if (fd < 0) {
-      redirectionError_ = std::strerror(errno);
+    int error = 0;
+    file = OpenRedirection(Trim(commandLine.substr(arrow + 1)), error);
+    if (file == nullptr) {
+      redirectionError_ = DescribeFileError(error);
       screen_.PrintLine(kCreationError);
       return;
     }
   }
   std::string out;
   const std::string message = Execute(commandLine.substr(0, arrow), out);
-  if (fd >= 0) {
-    if (const int failure = ReplaceContent(fd, out); failure != 0) {
-      redirectionError_ = std::strerror(failure);
+  if (file != nullptr) {
+    if (const int failure = ReplaceContent(*file, out); failure != 0) {
+      redirectionError_ = DescribeFileError(failure);
       screen_.PrintLine(kWriteError);
     }
   } else {
@@ -148,20 +151,15 @@ std::string CommandInterpreter::RunPkarcCommand(std::string_view arguments, std:
   // An archive that is not found keeps its name as written, so that the
   // lister reports it as missing.
   const std::optional<ResolvedPath> path = drives_.Resolve(archive, ResolveMode::kCreate);
-  WriteArcListing(path ? path->hostPath : std::string{}, archive, out, path ? path->mode : 0);
+  if (path) {
+    WriteArcListing(*path->files, path->hostPath, archive, out, path->kind);
+  } else {
+    WriteArcListing(HostFileSystem(), std::string{}, archive, out);
+  }
   return "";
 }
 
 namespace {
-
-// O_NONBLOCK: a FIFO without a reader fails at once instead of hanging.
-int OpenForWriting(const std::string& hostPath, int create = O_CREAT) {
-  int fd;
-  do {
-    fd = open(hostPath.c_str(), O_WRONLY | create | O_NONBLOCK | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
 
 // "C:\CAT\temp1.$$$": a name that means the same whatever the current
 // directories are.
@@ -171,28 +169,33 @@ bool IsAbsolute(std::string_view dosName) {
 
 }  // namespace
 
-int CommandInterpreter::OpenRedirection(std::string_view dosName) {
-  errno = ENOENT;  // the reason when there is no name or no such directory
-  if (dosName.empty()) return -1;
+std::unique_ptr<WriteHandle> CommandInterpreter::OpenRedirection(std::string_view dosName,
+                                                                 int& error) {
+  error = ENOENT;  // the reason when there is no name or no such directory
+  if (dosName.empty()) return nullptr;
   // A run sends every archive's listing to the same file: the host path
   // found the last time is used while that file is there. Once it is gone
   // the name is looked up again, as the caller that reads the file does: a
   // name that now leads elsewhere must not bring the old file back.
-  if (dosName == lastRedirection_) {
-    const int fd = OpenForWriting(lastRedirectionHost_, 0);
-    if (fd >= 0) return fd;
+  // A file that is opened never waits: a FIFO without a reader fails at once.
+  if (dosName == lastRedirection_ && lastRedirectionFiles_ != nullptr) {
+    std::unique_ptr<WriteHandle> file = lastRedirectionFiles_->OpenForWriting(
+        lastRedirectionHost_, Creation::kMustExist, Placement::kAtOffset, error);
+    if (file != nullptr) return file;
   }
   const std::optional<ResolvedPath> path = drives_.Resolve(dosName, ResolveMode::kCreate);
   if (!path) {
-    errno = ENOENT;
-    return -1;
+    error = ENOENT;
+    return nullptr;
   }
-  const int fd = OpenForWriting(path->hostPath);
-  if (fd >= 0 && IsAbsolute(dosName)) {
+  std::unique_ptr<WriteHandle> file =
+      path->files->OpenForWriting(path->hostPath, Creation::kCreate, Placement::kAtOffset, error);
+  if (file != nullptr && IsAbsolute(dosName)) {
     lastRedirection_ = dosName;
     lastRedirectionHost_ = path->hostPath;
+    lastRedirectionFiles_ = path->files;
   }
-  return fd;
+  return file;
 }
 
 void CommandInterpreter::PrintOutput(std::string_view out) {

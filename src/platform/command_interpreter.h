@@ -3,6 +3,7 @@
 // never starts a host shell or any host program.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,11 +51,13 @@ class CommandInterpreter {
   std::string RunPkarcCommand(std::string_view arguments, std::string& out);
   // Opens the redirection file for writing, created when missing; -1 on
   // failure. Its old content is replaced when the command has ended.
-  int OpenRedirection(std::string_view dosName);
+  // nullptr, with the error code in `error`, when the file cannot be made.
+  std::unique_ptr<WriteHandle> OpenRedirection(std::string_view dosName, int& error);
   void PrintOutput(std::string_view out);
 
   std::string lastRedirection_;      // the DOS name of the last file opened
   std::string lastRedirectionHost_;  // and where it was found
+  FileSystem* lastRedirectionFiles_ = nullptr;
 
   Drives& drives_;
   CommandOutput& screen_;

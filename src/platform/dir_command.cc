@@ -10,9 +10,6 @@
 //           2 File(s)    123456789 bytes free
 #include "platform/dir_command.h"
 
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -55,9 +52,10 @@ bool FieldMatches(const std::string& pattern, std::string_view name) {
   return true;
 }
 
-bool IsDirectory(const std::string& hostPath) {
-  struct stat info {};
-  return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+bool IsDirectory(const ResolvedPath& path) {
+  EntryInfo info;
+  return path.files->LookUp(path.hostPath, info, FileSystem::Links::kFollow) == 0 &&
+         info.kind == EntryKind::kDirectory;
 }
 
 bool HasWildcard(std::string_view text) {
@@ -151,12 +149,9 @@ void AppendEntries(const std::vector<const DirEntry*>& entries, DirForm form, st
   }
 }
 
-void AppendSummary(std::size_t count, const std::string& hostDir, std::string& out) {
-  struct statvfs space {};
-  unsigned long long bytesFree = 0;
-  if (statvfs(hostDir.c_str(), &space) == 0) {
-    bytesFree = static_cast<unsigned long long>(space.f_bavail) * space.f_frsize;
-  }
+void AppendSummary(std::size_t count, const ResolvedPath& directory, std::string& out) {
+  const auto bytesFree =
+      static_cast<unsigned long long>(directory.files->BytesFree(directory.hostPath).value_or(0));
   char line[96];
   std::snprintf(line, sizeof line, "%9zu File(s) %12llu bytes free", count, bytesFree);
   AppendLine(out, line);
@@ -181,7 +176,7 @@ DirTarget SplitArgument(const Drives& drives, char drive, std::string_view argum
   if (!HasWildcard(last)) {
     // A name that is a directory lists that directory.
     const std::optional<ResolvedPath> named = drives.Resolve(prefix + std::string(rest));
-    if (named && IsDirectory(named->hostPath)) return {prefix + std::string(rest), "*.*"};
+    if (named && IsDirectory(*named)) return {prefix + std::string(rest), "*.*"};
   }
   return {prefix + std::string(rest.substr(0, cut)), std::string(last)};
 }
@@ -217,7 +212,8 @@ std::string RunDir(const Drives& drives, std::string_view argument, DirForm form
       drives, drive,
       directory ? directory->DosDirectory() : TypedDirectory(drives, drive, target.directory), out);
   if (!directory) return std::string(kFileNotFound);
-  std::optional<std::vector<DirEntry>> entries = ReadDirectory(directory->hostPath);
+  std::optional<std::vector<DirEntry>> entries =
+      ReadDirectory(*directory->files, directory->hostPath);
   if (!entries) return std::string(kFileNotFound);
 
   std::vector<const DirEntry*> matching;
@@ -229,7 +225,7 @@ std::string RunDir(const Drives& drives, std::string_view argument, DirForm form
     return a->shortBase != b->shortBase ? a->shortBase < b->shortBase : a->shortExt < b->shortExt;
   });
   AppendEntries(matching, form, out);
-  AppendSummary(matching.size(), directory->hostPath, out);
+  AppendSummary(matching.size(), *directory, out);
   return "";
 }
 

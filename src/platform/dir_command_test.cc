@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <sstream>
 #include <vector>
 
+#include "platform/memory_file_system.h"
 #include "support/crlf_lines.h"
 #include "support/temp_tree.h"
 
@@ -144,6 +146,44 @@ TEST_F(DirCommandTest, NothingToList) {
   std::string out;
   EXPECT_EQ(RunDir(drives, "B:\\*.ARC", DirForm::kNormal, out), kInvalidDrive);
   EXPECT_EQ(out, "");
+}
+
+// A drive on another file system lists the same way: its names get their
+// aliases, its times and its bytes free are its own.
+TEST(DirOnAnyFileSystemTest, ADriveHeldInMemoryListsLikeAHostOne) {
+  MemoryFileSystem files;
+  std::tm local{};
+  local.tm_year = 91;
+  local.tm_mon = 2;
+  local.tm_mday = 5;
+  local.tm_hour = 14;
+  local.tm_min = 7;
+  local.tm_isdst = -1;
+  files.SetClock(std::mktime(&local));
+  files.WriteFile("/disk/tools.arc", std::string(1234, 't'));
+  files.WriteFile("/disk/my collection.arc", "m");
+  files.MakeDirectory("/disk/OLD.ARC");
+  files.SetCapacity(100'000);
+  Drives drives;
+  drives.Map('B', files, "/disk");
+  std::string out;
+  EXPECT_EQ(RunDir(drives, "B:\\*.ARC", DirForm::kNormal, out), "");
+  EXPECT_EQ(CrLfLines(out), (std::vector<std::string>{
+                                "",
+                                " Volume in drive B has no label",
+                                " Directory of  B:\\",
+                                "",
+                                "MYCOLL~1 ARC         1   3-05-91   2:07p",
+                                "OLD      ARC <DIR>       3-05-91   2:07p",
+                                "TOOLS    ARC      1234   3-05-91   2:07p",
+                                "        3 File(s)        98765 bytes free",
+                            }));
+  const std::optional<ResolvedPath> alias = drives.Resolve("B:\\MYCOLL~1.ARC");
+  ASSERT_TRUE(alias);
+  EXPECT_EQ(alias->files, &files);
+  EXPECT_EQ(alias->hostPath, "/disk/my collection.arc");
+  EXPECT_TRUE(drives.ChangeDirectory("B:\\old.arc"));
+  EXPECT_EQ(drives.CurrentDirectory('B'), "OLD.ARC");
 }
 
 TEST(DirPatternTest, DosWildcards) {

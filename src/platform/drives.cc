@@ -2,7 +2,6 @@
 #include "platform/drives.h"
 
 #include <limits.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,13 +9,15 @@
 #include <unordered_map>
 
 #include "platform/ascii_case.h"
+#include "platform/host_file_system.h"
 #include "platform/volume_label.h"
 
 namespace mirnovet {
 
 struct Drives::CachedListing {
+  FileSystem* files = nullptr;
   std::string hostDir;
-  struct stat identity {};
+  EntryInfo identity;
   std::unordered_map<std::string, std::string> byUpperName;  // first in byte order
   std::unordered_map<std::string, std::string> byShortName;
 };
@@ -30,9 +31,7 @@ bool IsSeparator(char c) {
 }
 
 std::string HostJoin(const std::string& dir, std::string_view name) {
-  std::string path = dir;
-  if (path.empty() || path.back() != '/') path += '/';
-  return path.append(name);
+  return JoinPath(dir, name);
 }
 
 std::vector<std::string_view> Split(std::string_view text, bool (*isSeparator)(char)) {
@@ -47,9 +46,8 @@ std::vector<std::string_view> Split(std::string_view text, bool (*isSeparator)(c
   return parts;
 }
 
-bool SameIdentity(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+bool SameIdentity(const EntryInfo& a, const EntryInfo& b) {
+  return a.SameFileAs(b) && a.modified == b.modified;
 }
 
 // A DOS name ends at its first NUL, as the file services read it. A NUL
@@ -59,9 +57,9 @@ std::string_view UpToNul(std::string_view dosPath) {
   return dosPath.substr(0, dosPath.find('\0'));
 }
 
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0;
+bool Exists(FileSystem& files, const std::string& path) {
+  EntryInfo info;
+  return files.LookUp(path, info, FileSystem::Links::kFollow) == 0;
 }
 
 std::optional<std::string> Find(const std::unordered_map<std::string, std::string>& index,
@@ -88,10 +86,20 @@ std::string ResolvedPath::DosDirectory() const {
 }
 
 void Drives::Map(char letter, std::string hostDir) {
+  Map(letter, HostFileSystem(), std::move(hostDir));
+}
+
+void Drives::Map(char letter, FileSystem& files, std::string root) {
   letter = DriveLetter(letter);
   if (letter == '\0') return;
-  while (hostDir.size() > 1 && hostDir.back() == '/') hostDir.pop_back();
-  At(letter).hostRoot = std::move(hostDir);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  At(letter).files = root.empty() ? nullptr : &files;
+  At(letter).hostRoot = std::move(root);
+}
+
+FileSystem* Drives::Files(char letter) const {
+  letter = DriveLetter(letter);
+  return letter == '\0' ? nullptr : At(letter).files;
 }
 
 void Drives::SetLabel(char letter, std::string label) {
@@ -152,9 +160,12 @@ bool Drives::ChangeDirectory(std::string_view dosPath) {
   const std::string_view rest =
       (dosPath.size() >= 2 && dosPath[1] == ':') ? dosPath.substr(2) : dosPath;
   if (rest.empty()) return false;  // an empty name is no directory, as for DOS
-  struct stat info {};
-  if (stat(target->hostPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-  if (access(target->hostPath.c_str(), X_OK) != 0) return false;
+  EntryInfo info;
+  if (target->files->LookUp(target->hostPath, info, FileSystem::Links::kFollow) != 0 ||
+      info.kind != EntryKind::kDirectory) {
+    return false;
+  }
+  if (!target->files->CanEnter(target->hostPath)) return false;
   if (ShortDirectory(*target).size() > kMaxDirectoryLength) return false;
   std::string text = target->DosDirectory();
   At(target->drive).currentDirectory = std::move(text);
@@ -173,9 +184,9 @@ bool Drives::ResolveExactly(const std::vector<std::string_view>& parts, std::siz
     hostDir = HostJoin(hostDir, parts[i]);
     components.emplace_back(parts[i]);
   }
-  struct stat info {};
-  if (stat(hostDir.c_str(), &info) != 0) return false;
-  resolved.mode = info.st_mode;
+  EntryInfo info;
+  if (resolved.files->LookUp(hostDir, info, FileSystem::Links::kFollow) != 0) return false;
+  resolved.kind = info.kind;
   resolved.components = std::move(components);
   resolved.hostPath = std::move(hostDir);
   return true;
@@ -189,6 +200,7 @@ std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMod
 
   ResolvedPath resolved;
   resolved.drive = drive;
+  resolved.files = At(drive).files;
   const std::string& root = At(drive).hostRoot;
   std::string hostDir = root;
   if (dosPath.empty() || !IsSeparator(dosPath.front())) {
@@ -214,7 +226,7 @@ std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMod
         hostDir = HostJoin(hostDir, component);
       continue;
     }
-    std::optional<std::string> found = FindEntry(hostDir, part);
+    std::optional<std::string> found = FindEntry(*resolved.files, hostDir, part);
     if (!found) {
       if (mode != ResolveMode::kCreate || i + 1 != last) return std::nullopt;
       found = std::string{part};
@@ -229,9 +241,9 @@ std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMod
 // The host name in `hostDir` that a DOS path component names: the exact
 // name, else the first name (in byte order) equal but for case, else the
 // entry whose 8.3 name it is.
-std::optional<std::string> Drives::FindEntry(const std::string& hostDir,
+std::optional<std::string> Drives::FindEntry(FileSystem& files, const std::string& hostDir,
                                              std::string_view name) const {
-  if (Exists(HostJoin(hostDir, name))) return std::string{name};
+  if (Exists(files, HostJoin(hostDir, name))) return std::string{name};
   const std::string upper = UpperAscii(name);
   std::string shortName = upper;
   if (!shortName.empty() && shortName.back() == '.') shortName.pop_back();  // "TOOLS." is TOOLS
@@ -242,10 +254,12 @@ std::optional<std::string> Drives::FindEntry(const std::string& hostDir,
   };
   // A cached listing may be stale within one timestamp tick; a hit is checked
   // and a miss is looked up again in a fresh listing.
-  if (const CachedListing* cached = CachedListingOf(hostDir, Listing::kCached)) {
-    if (auto host = lookUp(*cached); host && Exists(HostJoin(hostDir, *host))) return host;
+  if (const CachedListing* cached = CachedListingOf(files, hostDir, Listing::kCached)) {
+    if (auto host = lookUp(*cached); host && Exists(files, HostJoin(hostDir, *host))) return host;
   }
-  if (const CachedListing* fresh = CachedListingOf(hostDir, Listing::kFresh)) return lookUp(*fresh);
+  if (const CachedListing* fresh = CachedListingOf(files, hostDir, Listing::kFresh)) {
+    return lookUp(*fresh);
+  }
   return std::nullopt;
 }
 
@@ -254,7 +268,8 @@ std::string Drives::ShortDirectory(const ResolvedPath& resolved) const {
   std::string hostDir = HostRoot(resolved.drive);
   for (const std::string& component : resolved.components) {
     std::string name = component;
-    if (const CachedListing* listing = CachedListingOf(hostDir, Listing::kCached)) {
+    if (const CachedListing* listing =
+            CachedListingOf(*resolved.files, hostDir, Listing::kCached)) {
       for (const auto& [shortName, hostName] : listing->byShortName) {
         if (hostName == component) name = shortName;
       }
@@ -266,19 +281,23 @@ std::string Drives::ShortDirectory(const ResolvedPath& resolved) const {
   return text;
 }
 
-const Drives::CachedListing* Drives::CachedListingOf(const std::string& hostDir,
+const Drives::CachedListing* Drives::CachedListingOf(FileSystem& files, const std::string& hostDir,
                                                      Listing wanted) const {
-  struct stat identity {};
-  if (stat(hostDir.c_str(), &identity) != 0 || !S_ISDIR(identity.st_mode)) return nullptr;
+  EntryInfo identity;
+  if (files.LookUp(hostDir, identity, FileSystem::Links::kFollow) != 0 ||
+      identity.kind != EntryKind::kDirectory) {
+    return nullptr;
+  }
   for (auto it = listings_.begin(); it != listings_.end(); ++it) {
-    if ((*it)->hostDir != hostDir) continue;
+    if ((*it)->files != &files || (*it)->hostDir != hostDir) continue;
     if (wanted == Listing::kCached && SameIdentity((*it)->identity, identity)) return it->get();
     listings_.erase(it);
     break;
   }
-  std::optional<std::vector<DirEntry>> entries = ReadDirectory(hostDir);
+  std::optional<std::vector<DirEntry>> entries = ReadDirectory(files, hostDir);
   if (!entries) return nullptr;
   auto listing = std::make_shared<CachedListing>();
+  listing->files = &files;
   listing->hostDir = hostDir;
   listing->identity = identity;
   for (const DirEntry& entry : *entries) {
@@ -304,7 +323,7 @@ Drives Drives::FromEnvironment() {
     if (!drives.IsMapped(letter)) continue;
     if (const char* label = std::getenv(("MIRNOVET_LABEL_" + suffix).c_str())) {
       drives.SetLabel(letter, DosLabel(label));
-    } else if (auto systemLabel = FileSystemLabel(drives.HostRoot(letter))) {
+    } else if (auto systemLabel = drives.Files(letter)->VolumeLabel(drives.HostRoot(letter))) {
       drives.SetLabel(letter, DosLabel(*systemLabel));
     }
   }

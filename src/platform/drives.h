@@ -1,7 +1,8 @@
-// The emulated DOS drives: which host directory each letter stands for, the
-// volume labels, the current drive and each drive's current directory, and
-// the resolution of DOS paths into host paths. The host process's working
-// directory is never changed.
+// The emulated DOS drives: which directory of which file system each letter
+// stands for (a host directory today), the volume labels, the current drive
+// and each drive's current directory, and the resolution of DOS paths into
+// paths of that file system. The host process's working directory is never
+// changed.
 #pragma once
 
 #include <array>
@@ -11,16 +12,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/short_names.h"
 
 namespace mirnovet {
 
-// A DOS path resolved to the host.
+// A DOS path resolved to the drive's file system.
 struct ResolvedPath {
   char drive = 'C';
-  std::string hostPath;                 // absolute host path
-  std::vector<std::string> components;  // host names below the drive root
-  unsigned mode = 0;  // st_mode of what the path names, when the lookup saw it; else 0
+  FileSystem* files = nullptr;          // the drive's file system
+  std::string hostPath;                 // absolute path in `files` (a host path on the host)
+  std::vector<std::string> components;  // names below the drive root
+  // What the path names (links followed), when the lookup saw it.
+  std::optional<EntryKind> kind;
   // The components joined by '\' (no leading '\'; "" at the root).
   std::string DosDirectory() const;
 };
@@ -43,6 +47,9 @@ class Drives {
 
   // Maps a letter (either case) onto a host directory; "" unmaps it.
   void Map(char letter, std::string hostDir);
+  // Maps a letter onto the directory `root` of `files`, which must outlive
+  // the mapping.
+  void Map(char letter, FileSystem& files, std::string root);
   void SetLabel(char letter, std::string label);
   // Makes `letter` the current drive with `directory` (host names joined by
   // '\', no leading '\') as its current directory, unchecked. For tests and
@@ -51,6 +58,7 @@ class Drives {
 
   bool IsMapped(char letter) const;
   const std::string& HostRoot(char letter) const;  // "" when unmapped
+  FileSystem* Files(char letter) const;            // nullptr when unmapped
   // The label from MIRNOVET_LABEL_<L> or the file system; nullopt: no label.
   std::optional<std::string> Label(char letter) const;
 
@@ -83,6 +91,7 @@ class Drives {
 
  private:
   struct Drive {
+    FileSystem* files = nullptr;
     std::string hostRoot;
     std::string currentDirectory;
     std::optional<std::string> label;
@@ -92,13 +101,15 @@ class Drives {
   struct CachedListing;
   Drive& At(char letter) { return drives_[static_cast<std::size_t>(letter - 'A')]; }
   const Drive& At(char letter) const { return drives_[static_cast<std::size_t>(letter - 'A')]; }
-  std::optional<std::string> FindEntry(const std::string& hostDir, std::string_view name) const;
+  std::optional<std::string> FindEntry(FileSystem& files, const std::string& hostDir,
+                                       std::string_view name) const;
   static bool ResolveExactly(const std::vector<std::string_view>& parts, std::size_t last,
                              std::string hostDir, ResolvedPath& resolved);
   enum class Listing { kCached, kFresh };
   // The listing of `hostDir` from the cache, read again when kFresh is asked
   // for or the directory changed; nullptr when it cannot be read.
-  const CachedListing* CachedListingOf(const std::string& hostDir, Listing wanted) const;
+  const CachedListing* CachedListingOf(FileSystem& files, const std::string& hostDir,
+                                       Listing wanted) const;
   void StartInWorkingDirectory();
   static std::string StartDirectory(std::string_view below);
 

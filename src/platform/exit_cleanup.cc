@@ -119,10 +119,6 @@ void ForgetTerminalRestore() {
   terminalRestore.active = 0;
 }
 
-bool ExitHandlersInstalled() {
-  return exitHandlersInstalled;
-}
-
 void InstallExitHandlers() {
   if (exitHandlersInstalled) return;
   exitHandlersInstalled = true;

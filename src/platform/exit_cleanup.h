@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <csignal>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -48,9 +49,17 @@ void ForgetTerminalRestore();
 // that curses keeps its own hands off these signals.
 void InstallExitHandlers();
 
-// True once InstallExitHandlers has run: a signal that ends the program
-// then first cuts an armed catalogue back (see ArmCutBack).
-bool ExitHandlersInstalled();
+// How a write that must never stay half done (one archive's catalogue
+// lines) is kept whole against a signal that would end the program.
+enum class InterruptedWrite : std::uint8_t {
+  // The signals are held back until the write, and the cutting back of a
+  // failed one, are done: for code that runs without the exit handlers
+  // (tests, tools).
+  kHoldSignals,
+  // The exit handlers cut the file back themselves (ArmCutBack), at no cost
+  // to the write: for the program, which has installed them.
+  kExitHandlersCutBack,
+};
 
 // While one archive's lines go into the catalogue: should a signal end the
 // program before DisarmCutBack, the file open as `fd` is first cut back to

@@ -1,11 +1,6 @@
-// The 8.3 names of a host directory's entries and the reading of a host
-// directory into entries.
+// The 8.3 names of a directory's entries and the reading of a directory
+// into entries.
 #include "platform/short_names.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -123,29 +118,27 @@ void AssignShortNames(std::vector<DirEntry>& entries) {
   for (DirEntry* entry : needAlias) maker.Assign(*entry);
 }
 
-std::optional<std::vector<DirEntry>> ReadDirectory(const std::string& hostDir) {
-  DIR* dir = opendir(hostDir.c_str());
-  if (dir == nullptr) return std::nullopt;
-  const int dirFd = dirfd(dir);
+std::optional<std::vector<DirEntry>> ReadDirectory(FileSystem& files, const std::string& dir,
+                                                   int* error) {
+  std::vector<DirectoryItem> items;
+  if (const int failure = files.ListDirectory(dir, items); failure != 0) {
+    if (error != nullptr) *error = failure;
+    return std::nullopt;
+  }
   std::vector<DirEntry> entries;
-  while (const dirent* found = readdir(dir)) {
-    if (found->d_name[0] == '.') continue;  // ".", ".." and dot-files are hidden
-    struct stat info {};
+  entries.reserve(items.size());
+  for (DirectoryItem& item : items) {
+    if (item.name.starts_with('.')) continue;  // dot-files are hidden
+    DirEntry entry;
+    entry.hostName = std::move(item.name);
+    entry.isDirectory = item.info.kind == EntryKind::kDirectory;
     // A symbolic link that leads nowhere, or round in a loop, is listed as
     // the empty file it looks like, so that whoever opens it hears why not.
-    if (fstatat(dirFd, found->d_name, &info, 0) != 0) {
-      if (fstatat(dirFd, found->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      info.st_mode = S_IFREG;
-      info.st_size = 0;
-    }
-    DirEntry entry;
-    entry.hostName = found->d_name;
-    entry.isDirectory = S_ISDIR(info.st_mode);
-    entry.size = entry.isDirectory ? 0 : static_cast<std::uint64_t>(info.st_size);
-    entry.mtime = info.st_mtime;
+    const bool brokenLink = item.info.kind == EntryKind::kSymbolicLink;
+    entry.size = entry.isDirectory || brokenLink ? 0 : item.info.size;
+    entry.mtime = item.info.mtime;
     entries.push_back(std::move(entry));
   }
-  closedir(dir);
   AssignShortNames(entries);
   return entries;
 }

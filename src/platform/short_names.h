@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace mirnovet {
 
 struct DirEntry {
@@ -36,11 +38,13 @@ bool IsValidShortName(std::string_view name);
 // it; every other name gets BASE~N.EXT from its first allowed characters.
 void AssignShortNames(std::vector<DirEntry>& entries);
 
-// Reads the host directory `hostDir` with one readdir pass and one stat per
-// entry. Dot-files, "." and ".." are left out; a symbolic link that leads
+// Reads the directory `dir` of `files` (on the host: one readdir pass and
+// one stat per entry). Dot-files are left out; a symbolic link that leads
 // nowhere or loops is an empty file, and an entry that cannot be looked at
-// at all is left out. The result is in host byte order of the
-// names, short names assigned. nullopt when the directory cannot be opened.
-std::optional<std::vector<DirEntry>> ReadDirectory(const std::string& hostDir);
+// at all is left out. The result is in byte order of the names, short
+// names assigned. nullopt when the directory cannot be read, with the
+// reason's code in `error` when it is given.
+std::optional<std::vector<DirEntry>> ReadDirectory(FileSystem& files, const std::string& dir,
+                                                   int* error = nullptr);
 
 }  // namespace mirnovet

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/host_file_system.h"
 #include "support/temp_tree.h"
 
 namespace mirnovet {
@@ -86,7 +87,7 @@ TEST(ShortNamesTest, ReadDirectoryHidesDotFilesAndStatsEachEntry) {
   tree.WriteFile(".hidden", "x");
   tree.MakeDirectory("OLD.ARC");
   ASSERT_EQ(::symlink("LOOP.ARC", tree.At("LOOP.ARC").c_str()), 0);
-  auto entries = ReadDirectory(tree.path());
+  auto entries = ReadDirectory(HostFileSystem(), tree.path());
   ASSERT_TRUE(entries);
   ASSERT_EQ(entries->size(), 3u);
   std::sort(entries->begin(), entries->end(),
@@ -99,7 +100,7 @@ TEST(ShortNamesTest, ReadDirectoryHidesDotFilesAndStatsEachEntry) {
   EXPECT_EQ((*entries)[2].ShortName(), "TOOLS.ARC");
   EXPECT_EQ((*entries)[2].size, 5u);
   EXPECT_FALSE((*entries)[2].isDirectory);
-  EXPECT_FALSE(ReadDirectory(tree.At("missing")));
+  EXPECT_FALSE(ReadDirectory(HostFileSystem(), tree.At("missing")));
 }
 
 }  // namespace

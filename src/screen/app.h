@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/text_screen.h"
+#include "platform/exit_cleanup.h"
 
 namespace mirnovet {
 
@@ -61,6 +62,9 @@ struct App {
   ModeIndicator mode;
   MenuTable menu;
   std::string pathEntry;  // PathEntry: the drive and path being entered in Setup
+  // How the catalogue's writes are kept whole against a signal: the program,
+  // which has installed the exit handlers, lets them cut a write back.
+  InterruptedWrite catalogueWrites = InterruptedWrite::kHoldSignals;
 };
 
 }  // namespace mirnovet

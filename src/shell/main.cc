@@ -22,7 +22,7 @@ int RunOnTerminal() {
   try {
     mirnovet::CursesTerminal terminal;
     mirnovet::TextScreen screen(terminal);
-    return mirnovet::RunMirnovet(screen);
+    return mirnovet::RunMirnovet(screen, mirnovet::InterruptedWrite::kExitHandlersCutBack);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "mirnovet: %s\n", error.what());
     return kFailureStatus;

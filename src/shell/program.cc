@@ -9,10 +9,11 @@
 
 namespace mirnovet {
 
-int RunMirnovet(TextScreen& screen) {
+int RunMirnovet(TextScreen& screen, InterruptedWrite catalogueWrites) {
   Drives drives = Drives::FromEnvironment();
   CommandInterpreter interpreter(drives, screen);
   App app(screen, drives, interpreter);
+  app.catalogueWrites = catalogueWrites;
   StartUp(app);
   return MainMenu(app);
 }

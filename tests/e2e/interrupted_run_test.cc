@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <regex>
 #include <string>
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "catalogue/catalogue_file.h"
+#include "platform/host_file_system.h"
 #include "support/arc_bytes.h"
 #include "support/crlf_lines.h"
 #include "support/temp_tree.h"
@@ -25,6 +28,7 @@ namespace {
 constexpr const char* kBinary = MIRNOVET_BINARY;
 constexpr int kArchives = 1000;
 constexpr int kMembers = 30;
+constexpr std::uintmax_t kArchiveBytes = kMembers * 74;  // 72 characters and CR LF a line
 constexpr std::size_t kPageSize = 4096;
 
 // The size of the file at `path`; 0 when there is none.
@@ -34,13 +38,68 @@ std::uintmax_t FileSize(const std::string& path) {
   return error ? 0 : size;
 }
 
-// Waits, polling finely (a whole run takes a fraction of a second), until
-// the file at `path` holds at least `bytes`; false after ten seconds.
+// Waits until the file at `path` holds at least `bytes`; false after ten
+// seconds.
 bool WaitForSize(const std::string& path, std::uintmax_t bytes) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (FileSize(path) < bytes) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return true;
+}
+
+// The state letter of process `pid` from /proc ('T' when stopped); '?'
+// when it is gone.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return '?';
+  // The command name in parentheses may hold blanks; the state follows it.
+  const std::size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+// Stops `pid` and waits until the kernel has stopped it; false when it is
+// gone or does not stop within ten seconds.
+bool Stop(pid_t pid) {
+  if (::kill(pid, SIGSTOP) != 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ProcessState(pid) != 'T') {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
+  return true;
+}
+
+// Waits `time` without giving up the processor: a sleeping test can be woken
+// far later than asked on a busy machine, long after the moment it meant.
+void SpinFor(std::chrono::microseconds time) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < end) {
+  }
+}
+
+// Lets `pid` run in short bursts, stopped between them, until the file at
+// `path` holds at least `bytes`, and leaves it stopped there. The file is
+// only looked at while the program stands still, so however busy the
+// machine is, the program is held within a burst of the size asked for; a
+// burst that moves nothing is doubled (the program may not have been given
+// a processor in it). False when the program does not get there within
+// ten seconds of bursts.
+bool HoldAtSize(pid_t pid, const std::string& path, std::uintmax_t bytes) {
+  if (!Stop(pid)) return false;
+  auto burst = std::chrono::microseconds(20);
+  std::uintmax_t size = FileSize(path);
+  for (auto spent = std::chrono::microseconds(0); size < bytes; spent += burst) {
+    if (spent > std::chrono::seconds(10)) return false;
+    ::kill(pid, SIGCONT);
+    std::this_thread::sleep_for(burst);
+    if (!Stop(pid)) return false;
+    const std::uintmax_t now = FileSize(path);
+    burst = now == size ? std::min(burst * 2, std::chrono::microseconds(2000))
+                        : std::chrono::microseconds(20);
+    size = now;
   }
   return true;
 }
@@ -81,6 +140,17 @@ class InterruptedRunTest : public ::testing::Test {
     ASSERT_TRUE(WaitForSize(tree.At("c/CATALOG.TXT"), before + 1));
   }
 
+  // Starts the run from the main menu and holds it once it has catalogued
+  // a tenth of the disk; the program is left stopped.
+  void HoldMidRun(TmuxSession& tmux) const {
+    ASSERT_TRUE(tmux.WaitForText("MIRNOVET 2.0"));
+    const pid_t program = tmux.ProgramPid();
+    const std::string path = tree.At("c/CATALOG.TXT");
+    const std::uintmax_t before = FileSize(path);
+    tmux.SendKeys({"G"});
+    ASSERT_TRUE(HoldAtSize(program, path, before + kArchives / 10 * kArchiveBytes));
+  }
+
   bool TemporaryFilesLeft() const {
     return tree.Exists("c/temp0.$$$") || tree.Exists("c/temp1.$$$");
   }
@@ -118,11 +188,13 @@ std::size_t WholeArchives(std::string_view lines, bool lastMayBeCut = false) {
   return count / kMembers;
 }
 
-// Each kill strikes at its own moment of the run: when the catalogue has
-// grown past a random number of archives, plus a random fraction of a
-// millisecond (seeded, so that a failure can be repeated). The catalogue
-// grows from kill to kill: what one killed run left is never changed by the
-// next, and each adds whole archives only.
+// Each kill strikes at its own moment of the run: the run is held once the
+// catalogue has grown past a random number of archives, then let go for a
+// random fraction of a millisecond (seeded, so that a failure can be
+// repeated; the test spins through it rather than sleep), and killed. The catalogue grows from kill
+// to kill: what one killed run left is never changed by the next, and each adds whole archives
+// only. A run that a busy machine let finish within that fraction is no kill mid-run: its catalogue
+// is checked all the same, and the kill is tried again, a few times at most.
 //
 // One tear is known and allowed: Linux stops a write to a file at a page
 // boundary when the writer is killed, so an archive's lines written in one
@@ -131,13 +203,15 @@ std::size_t WholeArchives(std::string_view lines, bool lastMayBeCut = false) {
 // piece before it appends, so each killed run's catalogue must begin with
 // the one before it less its cut-off piece, and the last is mended here.
 TEST_F(InterruptedRunTest, KillsAtRandomMomentsLeaveOnlyWholeLines) {
-  constexpr std::uintmax_t kArchiveBytes = kMembers * 74;  // 72 characters and CR LF
+  constexpr int kKills = 20;
+  constexpr int kMissesAllowed = 5;
   std::mt19937 generator(20240501);
   std::uniform_int_distribution<int> archivesFirst(0, kArchives * 9 / 10);
   std::uniform_int_distribution<int> extraMicroseconds(0, 500);
   const std::string path = tree.At("c/CATALOG.TXT");
   std::string before;
-  for (int kill = 0; kill < 20; ++kill) {
+  int misses = 0;
+  for (int kill = 0; kill < kKills;) {
     const int archives = archivesFirst(generator);
     const int microseconds = extraMicroseconds(generator);
     SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(archives) +
@@ -147,8 +221,9 @@ TEST_F(InterruptedRunTest, KillsAtRandomMomentsLeaveOnlyWholeLines) {
     const pid_t program = tmux.ProgramPid();
     tmux.SendKeys({"G"});
     const std::uintmax_t target = before.size() + archives * kArchiveBytes;
-    ASSERT_TRUE(WaitForSize(path, target)) << "the run did not get that far";
-    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+    ASSERT_TRUE(HoldAtSize(program, path, target)) << "the run did not get that far";
+    ::kill(program, SIGCONT);
+    SpinFor(std::chrono::microseconds(microseconds));
     ::kill(program, SIGKILL);
     ASSERT_EQ(tmux.WaitForExit(), 128 + SIGKILL);
     const std::string catalogue =
@@ -162,20 +237,27 @@ TEST_F(InterruptedRunTest, KillsAtRandomMomentsLeaveOnlyWholeLines) {
     }
     const std::size_t archivesAdded = WholeArchives(added, cutAtPage);
     if (HasFailure()) return;
-    EXPECT_LT(archivesAdded, std::size_t{kArchives}) << "the run had ended before the kill";
+    if (archivesAdded < std::size_t{kArchives}) {
+      ++kill;
+    } else {
+      ASSERT_LT(++misses, kMissesAllowed) << "the runs kept ending before the kill";
+    }
     before = catalogue.substr(0, before.size() + added.size());
   }
   std::string error;
-  ASSERT_TRUE(MendCatalogueEnd(path, error)) << error;
+  ASSERT_TRUE(MendCatalogueEnd(HostFileSystem(), path, error)) << error;
   EXPECT_EQ(tree.ReadFile("c/CATALOG.TXT"), before);
 }
 
+// Each signal comes while the run is held mid-run, so it is taken the
+// moment the run goes on.
 TEST_F(InterruptedRunTest, SignalsMidRunRestoreTheTerminalAndRemoveTemporaryFiles) {
   for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signalNumber);
     TmuxSession tmux(Options());
-    StartRun(tmux);
+    HoldMidRun(tmux);
     tmux.Signal(signalNumber);
+    tmux.Signal(SIGCONT);
     EXPECT_EQ(tmux.WaitForExit(), 128 + signalNumber);
     EXPECT_EQ(tmux.Query("#{alternate_on}#{keypad_cursor_flag}"), "00");
     EXPECT_FALSE(TemporaryFilesLeft());
@@ -206,8 +288,9 @@ TEST_F(InterruptedRunScreenTest, AResizeOrSuspensionMidRunLeavesTheScreenWhole) 
   {
     SCOPED_TRACE("resized");
     TmuxSession tmux(Options());
-    StartRun(tmux);
+    HoldMidRun(tmux);
     tmux.Resize(60, 20);
+    tmux.Signal(SIGCONT);
     ASSERT_TRUE(tmux.WaitForText("Mirnovet needs a terminal of at least 80 x 25 characters"));
     tmux.Resize(80, 25);
     EXPECT_EQ(ClosingScreen(tmux), undisturbed);

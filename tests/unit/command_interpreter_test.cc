@@ -9,6 +9,7 @@
 #include "platform/arc_lister.h"
 #include "platform/dir_command.h"
 #include "platform/headless_terminal.h"
+#include "platform/host_file_system.h"
 #include "support/temp_tree.h"
 
 namespace mirnovet {
@@ -163,7 +164,7 @@ TEST_F(CommandInterpreterTest, PkarcListsIntoItsRedirection) {
   std::filesystem::copy_file(fixture, tree.At("a/Texts.arc"));
   interpreter.Run("pkarc v a:\\TEXTS.ARC>C:\\CAT\\temp1.$$$");
   std::string expected;
-  WriteArcListing(tree.At("a/Texts.arc"), "a:\\TEXTS.ARC", expected);
+  WriteArcListing(HostFileSystem(), tree.At("a/Texts.arc"), "a:\\TEXTS.ARC", expected);
   const std::string listing = tree.ReadFile("c/CAT/temp1.$$$");
   EXPECT_EQ(listing, expected);
   EXPECT_NE(listing.find("tiny.txt"), std::string::npos);

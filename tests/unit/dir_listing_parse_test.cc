@@ -6,6 +6,7 @@
 #include "catalogue/listing_parser.h"
 #include "platform/dir_command.h"
 #include "platform/drives.h"
+#include "platform/host_file_system.h"
 #include "support/temp_tree.h"
 
 namespace mirnovet {
@@ -27,7 +28,7 @@ TEST(DirListingParseTest, TheRunFindsTheArchivesAndTheLabelOfARealDirectory) {
   tree.WriteFile("listing", listing);
   LineReader reader;
   std::string error;
-  ASSERT_TRUE(reader.Open(tree.At("listing"), error)) << error;
+  ASSERT_TRUE(reader.Open(HostFileSystem(), tree.At("listing"), error)) << error;
 
   reader.ReadLine();
   EXPECT_EQ(ParseVolumeLine(reader.ReadLine()), "UTILS 2");
