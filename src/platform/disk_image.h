@@ -79,7 +79,8 @@ class DiskImage {
   // A file's bytes, read from the image only as asked. nullptr for a
   // directory or an entry the image cannot open. ReadAt fails past the end
   // of the file or where the file's data cannot be read (a broken or looping
-  // cluster chain, an extent past the end of the image).
+  // cluster chain, an extent past the end of the image). The file reads
+  // through the image, so it must be gone before the image is.
   virtual std::unique_ptr<ArcSource> OpenFile(const ImageEntry& file) = 0;
 
   // The entry that `components` name from the root, each compared with the
