@@ -167,5 +167,49 @@ TEST(DamagedImage, CutInsideTheRootOrFatOpensOrIsRefusedButNeverHangs) {
   }
 }
 
+// A CD image cut inside a file's extent, or whose root claims more than the
+// image holds. The places come from an intact copy of the image.
+TEST(DamagedImage, CdCutShortListsItsDirectoriesAndRefusesTheLostBytes) {
+  const TempTree tree;
+  tree.WriteFile("content/A.TXT", "small\n");
+  tree.WriteFile("content/Z.BIN", std::string(5000, 'z'));
+  testing::MakeIsoImage(tree.At("cd.iso"), tree.At("content"), {"CD", true});
+  std::uint64_t cut = 0;
+  {
+    DiskImageOpening intact = OpenDiskImage(tree.At("cd.iso"));
+    ASSERT_NE(intact.image, nullptr);
+    const std::string_view z[] = {"Z.BIN"};
+    cut = intact.image->Lookup(z)->node * 2048 + 100;
+  }
+  std::filesystem::resize_file(tree.At("cd.iso"), cut);
+  DiskImageOpening opening = OpenDiskImage(tree.At("cd.iso"));
+  ASSERT_NE(opening.image, nullptr);
+  DiskImage& image = *opening.image;
+  const ImageListing& root = image.ListDirectory(image.Root());
+  EXPECT_EQ(root.problem, "");
+  ASSERT_EQ(root.entries.size(), 2u);
+  const std::string_view a[] = {"A.TXT"};
+  const std::string_view z[] = {"Z.BIN"};
+  EXPECT_TRUE(ReadsWhole(image, *image.Lookup(a)));
+  EXPECT_FALSE(ReadsWhole(image, *image.Lookup(z)));
+  std::unique_ptr<ArcSource> part = image.OpenFile(*image.Lookup(z));
+  std::uint8_t first[100];
+  EXPECT_TRUE(part->ReadAt(0, first)) << "the bytes before the cut are there";
+}
+
+TEST(DamagedImage, CdDirectoryPastTheEndIsReportedNotRead) {
+  const TempTree tree;
+  tree.WriteFile("content/A.TXT", "small\n");
+  testing::MakeIsoImage(tree.At("cd.iso"), tree.At("content"), {"CD", false});
+  // The root's record in the primary descriptor: data length at 156 + 10.
+  testing::PatchFile(tree.At("cd.iso"), 16 * 2048 + 156 + 10, {0x00, 0x00, 0x00, 0x7F});
+  DiskImageOpening opening = OpenDiskImage(tree.At("cd.iso"));
+  ASSERT_NE(opening.image, nullptr);
+  const ImageListing& root = opening.image->ListDirectory(opening.image->Root());
+  EXPECT_NE(root.problem, "");
+  ASSERT_FALSE(root.entries.empty()) << "what lies before the end is listed";
+  EXPECT_EQ(root.entries[0].ShortName(), "A.TXT");
+}
+
 }  // namespace
 }  // namespace mirnovet
