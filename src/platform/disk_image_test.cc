@@ -193,6 +193,18 @@ TEST(FatImage, BootSectorLabelServesWhenTheRootHasNone) {
   EXPECT_EQ(opening.image->Label(), std::optional<std::string>("BOOTLBL"));
 }
 
+TEST(FatImage, KeepsCodePage437LettersOfShortNames) {
+  // The library shows "CAF^.ARC"; DOS showed the letter the entry holds.
+  const TempTree tree;
+  tree.WriteFile("content/CAF\u00C9.ARC", "x");
+  testing::MakeFatImage(tree.At("disk.img"), tree.At("content"), {12, 360, "", 0});
+  DiskImageOpening opening = OpenDiskImage(tree.At("disk.img"));
+  ASSERT_NE(opening.image, nullptr);
+  const ImageListing& root = opening.image->ListDirectory(opening.image->Root());
+  ASSERT_EQ(root.entries.size(), 1u);
+  EXPECT_EQ(root.entries[0].ShortName(), "CAF\x90.ARC");
+}
+
 struct IsoCase {
   const char* name;
   bool longNames;
