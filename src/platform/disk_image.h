@@ -30,8 +30,8 @@ inline constexpr std::uint8_t kAttributeSystem = 0x04;
 inline constexpr std::uint8_t kAttributeDirectory = 0x10;
 inline constexpr std::uint8_t kAttributeArchive = 0x20;
 
-// One directory entry as DOS showed it. The name bytes are the disk's own
-// (code page 437 on FAT), upper case.
+// One directory entry as DOS showed it. The name bytes are the disk's own,
+// as stored (code page 437 on FAT, upper case as DOS wrote them).
 struct ImageEntry {
   std::string shortBase;  // 1-8 characters
   std::string shortExt;   // 0-3 characters

@@ -243,6 +243,19 @@ INSTANTIATE_TEST_SUITE_P(Names, IsoImageTest,
                                            IsoCase{"JolietRockRidge", true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+TEST(IsoImage, PrimaryNamesLongerThanDosAllowsGetAliases) {
+  const TempTree tree;
+  tree.WriteFile("content/LONGER_NAME_THAN_DOS.ARC", "a");
+  tree.WriteFile("content/LONGER_NAME_TOO.ARC", "b");
+  tree.WriteFile("content/SHORT.ARC", "c");
+  testing::MakeIsoImage(tree.At("cd.iso"), tree.At("content"), {"CD", false, true});
+  DiskImageOpening opening = OpenDiskImage(tree.At("cd.iso"));
+  ASSERT_NE(opening.image, nullptr);
+  const ImageListing& root = opening.image->ListDirectory(opening.image->Root());
+  EXPECT_EQ(Names(root), (std::vector<std::string>{"LONGER~1.ARC", "LONGER~2.ARC", "SHORT.ARC"}));
+  EXPECT_EQ(Find(root, "LONGER~1.ARC")->size, 1u);
+}
+
 TEST(DiskImage, RefusesWhatIsNoImage) {
   const TempTree tree;
   tree.WriteFile("empty.img", "");

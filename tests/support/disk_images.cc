@@ -80,6 +80,7 @@ void MakeIsoImage(const std::string& image, const std::string& fromDir, const Is
   std::vector<std::string> argv = {"genisoimage", "-quiet", "-o", image};
   if (!spec.label.empty()) argv.insert(argv.end(), {"-V", spec.label});
   if (spec.longNames) argv.insert(argv.end(), {"-J", "-R"});
+  if (spec.longPrimaryNames) argv.push_back("-l");
   argv.push_back(fromDir);
   Run(argv);
 }

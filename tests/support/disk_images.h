@@ -25,7 +25,8 @@ void MakeFatImage(const std::string& image, const std::string& fromDir, const Fa
 
 struct IsoImageSpec {
   std::string label;
-  bool longNames = false;  // add Joliet and Rock Ridge names
+  bool longNames = false;         // add Joliet and Rock Ridge names
+  bool longPrimaryNames = false;  // primary names of up to 31 characters, not 8.3
 };
 
 // Makes the ISO 9660 image `image` from the host directory `fromDir`.
