@@ -123,13 +123,25 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const std::string& i) { SetFat12(i, 9, 9); },
                    kAll,
                    {"A.TXT", "BIG.BIN"}},
-        // The library leaves out an entry whose size the volume cannot hold.
+        // The library's own listing leaves these out; DOS listed them. The
+        // library will not open the last one either, so it is listed and
+        // its read fails, which the run reports.
         DamageCase{"SizePastTheEnd",
                    [](const std::string& i) {
                      testing::PatchFile(i, kRoot + 2 * kEntry + 28, {0x80, 0xF0, 0xFA, 0x02});
                    },
-                   {"A.TXT", "SUB"},
+                   kAll,
                    {"A.TXT"}},
+        DamageCase{"FirstClusterPastTheEnd",
+                   [](const std::string& i) {
+                     testing::PatchFile(i, kRoot + 2 * kEntry + 26, {0xF0, 0x0F});
+                   },
+                   kAll,
+                   {"A.TXT"}},
+        DamageCase{"NameWithACharacterDosRefuses",
+                   [](const std::string& i) { testing::PatchFile(i, kRoot + 1 * kEntry, {'+'}); },
+                   {"+.TXT", "BIG.BIN", "SUB"},
+                   {"BIG.BIN"}},
         DamageCase{"SizePastItsClusters",
                    [](const std::string& i) {
                      testing::PatchFile(i, kRoot + 2 * kEntry + 28, {0x00, 0x20, 0x00, 0x00});

@@ -1,5 +1,5 @@
 // A FAT volume through the file system library, with DOS's view of each
-// entry read from the entry's own 32 bytes.
+// entry read from the entry's own 32 bytes in its directory's sectors.
 #include "platform/fat_image.h"
 
 #include <algorithm>
@@ -9,28 +9,17 @@
 namespace mirnovet {
 namespace {
 
-constexpr std::size_t kBlockSize = 4096;
 constexpr std::string_view kUnreadableDirectory = "directory cannot be read";
-constexpr std::string_view kMismatchedEntry = "directory entry that does not match its file";
+constexpr std::string_view kTooManyEntries = "directory of more entries than FAT allows";
+constexpr std::size_t kEntrySize = 32;
+// A FAT directory holds at most 65,536 entries; a chain that claims more is
+// damage.
+constexpr std::size_t kMaxEntries = 65536;
 
 DiskImageKind KindOf(TSK_FS_TYPE_ENUM type) {
   if (type == TSK_FS_TYPE_FAT32) return DiskImageKind::kFat32;
   if (type == TSK_FS_TYPE_FAT16) return DiskImageKind::kFat16;
   return DiskImageKind::kFat12;
-}
-
-bool IsDotName(const char* name) {
-  return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-}
-
-// What the library lists that DOS never showed: its virtual files ($MBR,
-// $FAT1, $OrphanFiles), deleted entries, "." and "..".
-bool IsShownByDos(const TSK_FS_FILE& file) {
-  const TSK_FS_NAME& name = *file.name;
-  if (name.type == TSK_FS_NAME_TYPE_VIRT || name.type == TSK_FS_NAME_TYPE_VIRT_DIR) return false;
-  if ((name.flags & TSK_FS_NAME_FLAG_ALLOC) == 0) return false;
-  if (file.meta == nullptr || (file.meta->flags & TSK_FS_META_FLAG_ALLOC) == 0) return false;
-  return !IsDotName(name.name);
 }
 
 // A label entry's 11 bytes, read as one field (the blanks between the
@@ -116,63 +105,68 @@ ImageEntry FatImage::Root() const {
   return root;
 }
 
-std::optional<FatDirEntry> FatImage::StoredEntry(std::uint64_t address) {
-  const std::optional<std::uint64_t> inVolume = FatDirEntryOffset(geometry_, address);
-  if (!inVolume) return std::nullopt;
-  const std::uint64_t offset = volumeOffset_ + *inVolume;
-  const std::uint64_t blockStart = offset - offset % kBlockSize;
-  if (blockStart != blockOffset_) {
-    blockOffset_ = ~std::uint64_t{0};
-    if (blockStart >= source_->Size()) return std::nullopt;
-    block_.resize(static_cast<std::size_t>(
-        std::min<std::uint64_t>(kBlockSize, source_->Size() - blockStart)));
-    if (!source_->ReadAt(blockStart, block_)) return std::nullopt;
-    blockOffset_ = blockStart;
-  }
-  const auto at = static_cast<std::size_t>(offset - blockStart);
-  if (at + 32 > block_.size()) return std::nullopt;
-  return DecodeFatDirEntry(std::span(block_).subspan(at).first<32>());
-}
-
 ImageListing FatImage::ReadListing(const ImageEntry& directory) {
   ImageListing listing;
-  TSK_FS_DIR* dir = tsk_fs_dir_open_meta(fs_.get(), static_cast<TSK_INUM_T>(directory.node));
-  if (dir == nullptr) {
+  const std::optional<std::vector<std::uint64_t>> sectors = DirectorySectors(directory.node);
+  if (!sectors) {
     listing.problem = kUnreadableDirectory;
     return listing;
   }
   const bool isRoot = directory.node == fs_.get()->root_inum;
-  const std::size_t count = tsk_fs_dir_getsize(dir);
-  for (std::size_t i = 0; i < count; ++i) {
-    TSK_FS_FILE* file = tsk_fs_dir_get(dir, i);
-    if (file == nullptr) continue;
-    if (IsShownByDos(*file)) {
-      const std::uint64_t address = file->name->meta_addr;
-      const std::optional<FatDirEntry> stored = StoredEntry(address);
-      const bool isDirectory = file->meta->type == TSK_FS_META_TYPE_DIR;
-      if (stored && stored->volumeLabel && !stored->unused) {
-        if (isRoot && !label_) label_ = LabelText(*stored);
-      } else if (!stored || stored->unused || stored->longName || stored->base.empty() ||
-                 ((stored->attributes & kAttributeDirectory) != 0) != isDirectory ||
-                 (!isDirectory && stored->size != static_cast<std::uint64_t>(file->meta->size))) {
-        listing.problem = kMismatchedEntry;
-      } else {
-        ImageEntry entry;
-        entry.shortBase = stored->base;
-        entry.shortExt = stored->ext;
-        entry.isDirectory = isDirectory;
-        entry.attributes = stored->attributes;
-        entry.size = isDirectory ? 0 : stored->size;
-        entry.dosDate = stored->date;
-        entry.dosTime = stored->time;
-        entry.node = address;
-        listing.entries.push_back(std::move(entry));
-      }
+  const std::uint32_t sectorSize = geometry_.bytesPerSector;
+  const std::uint64_t perSector = sectorSize / kEntrySize;
+  std::vector<std::uint8_t> bytes(sectorSize);
+  for (const std::uint64_t sector : *sectors) {
+    const std::uint64_t at = volumeOffset_ + sector * sectorSize;
+    if (sector < geometry_.firstDataSector || at > source_->Size() ||
+        source_->Size() - at < sectorSize || !source_->ReadAt(at, bytes)) {
+      listing.problem = kUnreadableDirectory;
+      return listing;
     }
-    tsk_fs_file_close(file);
+    for (std::uint64_t i = 0; i < perSector; ++i) {
+      const std::span<const std::uint8_t, kEntrySize> raw =
+          std::span(bytes).subspan(i * kEntrySize).first<kEntrySize>();
+      if (raw[0] == 0x00) return listing;  // DOS reads no further
+      const FatDirEntry stored = DecodeFatDirEntry(raw);
+      if (stored.unused || stored.longName) continue;
+      if (stored.volumeLabel) {
+        if (isRoot && !label_) label_ = LabelText(stored);
+        continue;
+      }
+      if (stored.base.empty() || stored.base == "." || stored.base == "..") continue;
+      if (listing.entries.size() == kMaxEntries) {
+        listing.problem = kTooManyEntries;
+        return listing;
+      }
+      ImageEntry entry;
+      entry.shortBase = stored.base;
+      entry.shortExt = stored.ext;
+      entry.isDirectory = (stored.attributes & kAttributeDirectory) != 0;
+      entry.attributes = stored.attributes;
+      entry.size = entry.isDirectory ? 0 : stored.size;
+      entry.dosDate = stored.date;
+      entry.dosTime = stored.time;
+      entry.node = FatEntryAddress(geometry_, sector, i);
+      listing.entries.push_back(std::move(entry));
+    }
   }
-  tsk_fs_dir_close(dir);
   return listing;
+}
+
+std::optional<std::vector<std::uint64_t>> FatImage::DirectorySectors(std::uint64_t node) {
+  TSK_FS_FILE* dir = tsk_fs_file_open_meta(fs_.get(), nullptr, static_cast<TSK_INUM_T>(node));
+  if (dir == nullptr) return std::nullopt;
+  std::vector<std::uint64_t> sectors;
+  const auto collect = [](TSK_FS_FILE*, TSK_OFF_T, TSK_DADDR_T address, char*, std::size_t,
+                          TSK_FS_BLOCK_FLAG_ENUM, void* into) {
+    static_cast<std::vector<std::uint64_t>*>(into)->push_back(address);
+    return TSK_WALK_CONT;
+  };
+  // Only the addresses: the sectors are read here, as DOS would read them.
+  const bool walked = tsk_fs_file_walk(dir, TSK_FS_FILE_WALK_FLAG_AONLY, collect, &sectors) == 0;
+  tsk_fs_file_close(dir);
+  if (!walked && sectors.empty()) return std::nullopt;
+  return sectors;
 }
 
 std::unique_ptr<ArcSource> FatImage::OpenFile(const ImageEntry& file) {

@@ -1,8 +1,10 @@
 // A FAT12/16/32 volume of a disk image, read through the file system library:
-// it walks the directories and the cluster chains; the 8.3 names,
-// attributes and stamps come from the directory entries themselves, which
-// the library gives only in its own form (long names, times in time_t,
-// non-ASCII letters replaced).
+// it checks the volume and follows the cluster chains of directories and
+// files. The entries are read from the directories' sectors themselves, as
+// DOS read them: the library gives names only in its own form (long names,
+// letters beyond ASCII replaced, times in time_t) and leaves out entries it
+// finds implausible (a size past the volume, a bad first cluster), which
+// DOS listed and then failed to read.
 #pragma once
 
 #include <memory>
@@ -33,9 +35,10 @@ class FatImage : public DiskImage {
  private:
   FatImage(std::unique_ptr<ArcSource> source, std::unique_ptr<TskImage> tsk, TskFileSystem fs,
            const FatGeometry& geometry, std::uint64_t volumeOffset);
-  // The stored entry that the library's `address` stands for, read through
-  // a one-block cache (a directory's entries lie side by side).
-  std::optional<FatDirEntry> StoredEntry(std::uint64_t address);
+  // The sectors of the directory `node`, in order, as the library follows
+  // its cluster chain (stopping where it loops or breaks); nullopt when the
+  // library cannot open the directory.
+  std::optional<std::vector<std::uint64_t>> DirectorySectors(std::uint64_t node);
 
   std::unique_ptr<ArcSource> source_;
   std::unique_ptr<TskImage> tsk_;
@@ -45,8 +48,6 @@ class FatImage : public DiskImage {
   DiskImageKind kind_ = DiskImageKind::kFat12;
   std::optional<std::string> label_;
   std::optional<std::uint64_t> bytesFree_;
-  std::vector<std::uint8_t> block_;
-  std::uint64_t blockOffset_ = ~std::uint64_t{0};
 };
 
 }  // namespace mirnovet

@@ -102,13 +102,10 @@ FatDirEntry DecodeFatDirEntry(std::span<const std::uint8_t, 32> bytes) {
   return entry;
 }
 
-std::optional<std::uint64_t> FatDirEntryOffset(const FatGeometry& geometry, std::uint64_t address) {
-  if (address < kFirstEntryAddress) return std::nullopt;
+std::uint64_t FatEntryAddress(const FatGeometry& geometry, std::uint64_t sector,
+                              std::uint64_t index) {
   const std::uint64_t perSector = geometry.bytesPerSector / kDirEntrySize;
-  const std::uint64_t index = address - kFirstEntryAddress;
-  const std::uint64_t sector = geometry.firstDataSector + index / perSector;
-  if (sector >= geometry.totalSectors) return std::nullopt;
-  return sector * geometry.bytesPerSector + (index % perSector) * kDirEntrySize;
+  return (sector - geometry.firstDataSector) * perSector + kFirstEntryAddress + index;
 }
 
 std::uint64_t CountFreeClusters(ArcSource& image, std::uint64_t volumeOffset,

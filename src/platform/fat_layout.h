@@ -57,11 +57,12 @@ struct FatDirEntry {
 
 FatDirEntry DecodeFatDirEntry(std::span<const std::uint8_t, 32> bytes);
 
-// Where the directory entry that the file system library numbers `address`
-// lies, in bytes from the start of the volume: its numbering counts the
-// 32-byte entries of the sectors from the first data sector on, from 3.
-// nullopt for addresses below 3 (the root) or past the volume.
-std::optional<std::uint64_t> FatDirEntryOffset(const FatGeometry& geometry, std::uint64_t address);
+// The number the file system library gives the directory entry `index` of
+// the sector `sector` (counted from the start of the volume, not before
+// the first data sector): it numbers the 32-byte entries of the sectors
+// from the first data sector on, from 3. Files are opened by that number.
+std::uint64_t FatEntryAddress(const FatGeometry& geometry, std::uint64_t sector,
+                              std::uint64_t index);
 
 // The free clusters of the first FAT of the volume that starts at
 // `volumeOffset` in `image`. The part of the FAT that cannot be read (an

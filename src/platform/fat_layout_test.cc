@@ -33,9 +33,8 @@ TEST(FatLayout, ReadsAFloppyGeometry) {
   EXPECT_EQ(g->clusterCount, 2847u);
   EXPECT_EQ(g->width, FatWidth::k12);
   EXPECT_EQ(g->bootLabel, std::optional<std::string>("UTILS 2"));
-  EXPECT_EQ(FatDirEntryOffset(*g, 3), 19u * 512);
-  EXPECT_EQ(FatDirEntryOffset(*g, 3 + 16 + 2), 20u * 512 + 64);
-  EXPECT_EQ(FatDirEntryOffset(*g, 2), std::nullopt);
+  EXPECT_EQ(FatEntryAddress(*g, 19, 0), 3u);  // the root's first entry
+  EXPECT_EQ(FatEntryAddress(*g, 20, 2), 3u + 16 + 2);
 }
 
 TEST(FatLayout, BootLabelNoNameIsNone) {
