@@ -10,6 +10,7 @@ namespace mirnovet {
 namespace {
 
 constexpr std::string_view kUnreadableDirectory = "directory cannot be read";
+constexpr std::string_view kBrokenChain = "directory's cluster chain is broken";
 constexpr std::string_view kTooManyEntries = "directory of more entries than FAT allows";
 constexpr std::size_t kEntrySize = 32;
 // A FAT directory holds at most 65,536 entries; a chain that claims more is
@@ -107,11 +108,14 @@ ImageEntry FatImage::Root() const {
 
 ImageListing FatImage::ReadListing(const ImageEntry& directory) {
   ImageListing listing;
-  const std::optional<std::vector<std::uint64_t>> sectors = DirectorySectors(directory.node);
+  bool whole = true;
+  const std::optional<std::vector<std::uint64_t>> sectors = DirectorySectors(directory.node, whole);
   if (!sectors) {
     listing.problem = kUnreadableDirectory;
     return listing;
   }
+  // What lies before a break in the chain is listed all the same.
+  if (!whole) listing.problem = kBrokenChain;
   const bool isRoot = directory.node == fs_.get()->root_inum;
   const std::uint32_t sectorSize = geometry_.bytesPerSector;
   const std::uint64_t perSector = sectorSize / kEntrySize;
@@ -153,7 +157,8 @@ ImageListing FatImage::ReadListing(const ImageEntry& directory) {
   return listing;
 }
 
-std::optional<std::vector<std::uint64_t>> FatImage::DirectorySectors(std::uint64_t node) {
+std::optional<std::vector<std::uint64_t>> FatImage::DirectorySectors(std::uint64_t node,
+                                                                     bool& whole) {
   TSK_FS_FILE* dir = tsk_fs_file_open_meta(fs_.get(), nullptr, static_cast<TSK_INUM_T>(node));
   if (dir == nullptr) return std::nullopt;
   std::vector<std::uint64_t> sectors;
@@ -166,6 +171,7 @@ std::optional<std::vector<std::uint64_t>> FatImage::DirectorySectors(std::uint64
   const bool walked = tsk_fs_file_walk(dir, TSK_FS_FILE_WALK_FLAG_AONLY, collect, &sectors) == 0;
   tsk_fs_file_close(dir);
   if (!walked && sectors.empty()) return std::nullopt;
+  whole = walked;
   return sectors;
 }
 

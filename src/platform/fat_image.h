@@ -36,9 +36,9 @@ class FatImage : public DiskImage {
   FatImage(std::unique_ptr<ArcSource> source, std::unique_ptr<TskImage> tsk, TskFileSystem fs,
            const FatGeometry& geometry, std::uint64_t volumeOffset);
   // The sectors of the directory `node`, in order, as the library follows
-  // its cluster chain (stopping where it loops or breaks); nullopt when the
-  // library cannot open the directory.
-  std::optional<std::vector<std::uint64_t>> DirectorySectors(std::uint64_t node);
+  // its cluster chain (stopping where it loops or breaks; `whole` is false
+  // when it broke off); nullopt when the library cannot open the directory.
+  std::optional<std::vector<std::uint64_t>> DirectorySectors(std::uint64_t node, bool& whole);
 
   std::unique_ptr<ArcSource> source_;
   std::unique_ptr<TskImage> tsk_;
