@@ -17,8 +17,8 @@
 namespace mirnovet {
 namespace {
 
-using testing::FatImageSpec;
-using testing::IsoImageSpec;
+using testing::FatImageOptions;
+using testing::IsoImageOptions;
 using testing::TempTree;
 
 class CountingSink : public ArcMemberSink {
@@ -117,7 +117,7 @@ void ExpectContent(DiskImage& image) {
 
 struct FatCase {
   const char* name;
-  FatImageSpec spec;
+  FatImageOptions options;
   DiskImageKind kind;
 };
 
@@ -128,7 +128,7 @@ TEST_P(FatImageTest, ShowsWhatMdirShows) {
   const TempTree tree;
   FillContent(tree);
   const std::string path = tree.At("disk.img");
-  testing::MakeFatImage(path, tree.At("content"), param.spec);
+  testing::MakeFatImage(path, tree.At("content"), param.options);
   DiskImageOpening opening = OpenDiskImage(path);
   ASSERT_NE(opening.image, nullptr) << opening.error;
   DiskImage& image = *opening.image;
@@ -136,7 +136,7 @@ TEST_P(FatImageTest, ShowsWhatMdirShows) {
   EXPECT_EQ(image.Label(), std::optional<std::string>("UTILS 2"));
   ExpectContent(image);
 
-  const std::string volume = testing::MtoolsVolume(path, param.spec);
+  const std::string volume = testing::MtoolsVolume(path, param.options);
   for (const auto& [dosDir, components] :
        {std::pair<std::string, std::vector<std::string_view>>{"::/", {}}, {"::/SUB", {"SUB"}}}) {
     const testing::MdirListing mdir = testing::ListWithMdir(volume, dosDir);

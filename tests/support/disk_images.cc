@@ -44,43 +44,45 @@ void MakeSizedFile(const std::string& path, std::uint64_t bytes) {
 
 }  // namespace
 
-std::string MtoolsVolume(const std::string& image, const FatImageSpec& spec) {
-  if (spec.partitionSector == 0) return image;
-  return image + "@@" + std::to_string(spec.partitionSector * kSector);
+std::string MtoolsVolume(const std::string& image, const FatImageOptions& options) {
+  if (options.partitionSector == 0) return image;
+  return image + "@@" + std::to_string(options.partitionSector * kSector);
 }
 
-void MakeFatImage(const std::string& image, const std::string& fromDir, const FatImageSpec& spec) {
-  std::vector<std::string> mkfs = {"mkfs.fat", "-F", std::to_string(spec.fatBits)};
-  if (!spec.label.empty()) mkfs.insert(mkfs.end(), {"-n", spec.label});
-  const std::uint64_t volumeBytes = std::uint64_t{spec.sizeKiB} * 1024;
-  if (spec.partitionSector == 0) {
+void MakeFatImage(const std::string& image, const std::string& fromDir,
+                  const FatImageOptions& options) {
+  std::vector<std::string> mkfs = {"mkfs.fat", "-F", std::to_string(options.fatBits)};
+  if (!options.label.empty()) mkfs.insert(mkfs.end(), {"-n", options.label});
+  const std::uint64_t volumeBytes = std::uint64_t{options.sizeKiB} * 1024;
+  if (options.partitionSector == 0) {
     std::filesystem::remove(image);
-    mkfs.insert(mkfs.end(), {"-C", image, std::to_string(spec.sizeKiB)});
+    mkfs.insert(mkfs.end(), {"-C", image, std::to_string(options.sizeKiB)});
   } else {
-    MakeSizedFile(image, spec.partitionSector * kSector + volumeBytes);
-    const std::string table = "start=" + std::to_string(spec.partitionSector) +
+    MakeSizedFile(image, options.partitionSector * kSector + volumeBytes);
+    const std::string table = "start=" + std::to_string(options.partitionSector) +
                               ", size=" + std::to_string(volumeBytes / kSector) + ", type=6\n";
     const std::string script = image + ".sfdisk";
     std::ofstream(script) << "label: dos\n" << table;
     Run({"sh", "-c", "sfdisk --quiet \"$0\" < \"$1\"", image, script});
     std::filesystem::remove(script);
-    mkfs.insert(mkfs.end(), {"--offset", std::to_string(spec.partitionSector), image,
-                             std::to_string(spec.sizeKiB)});
+    mkfs.insert(mkfs.end(), {"--offset", std::to_string(options.partitionSector), image,
+                             std::to_string(options.sizeKiB)});
   }
   Run(mkfs);
   const std::vector<std::string> names = NamesIn(fromDir);
   if (names.empty()) return;
-  std::vector<std::string> copy = {"mcopy", "-s", "-m", "-i", MtoolsVolume(image, spec)};
+  std::vector<std::string> copy = {"mcopy", "-s", "-m", "-i", MtoolsVolume(image, options)};
   for (const std::string& name : names) copy.push_back(fromDir + "/" + name);
   copy.push_back("::/");
   Run(copy);
 }
 
-void MakeIsoImage(const std::string& image, const std::string& fromDir, const IsoImageSpec& spec) {
+void MakeIsoImage(const std::string& image, const std::string& fromDir,
+                  const IsoImageOptions& options) {
   std::vector<std::string> argv = {"genisoimage", "-quiet", "-o", image};
-  if (!spec.label.empty()) argv.insert(argv.end(), {"-V", spec.label});
-  if (spec.longNames) argv.insert(argv.end(), {"-J", "-R"});
-  if (spec.longPrimaryNames) argv.push_back("-l");
+  if (!options.label.empty()) argv.insert(argv.end(), {"-V", options.label});
+  if (options.longNames) argv.insert(argv.end(), {"-J", "-R"});
+  if (options.longPrimaryNames) argv.push_back("-l");
   argv.push_back(fromDir);
   Run(argv);
 }

@@ -11,7 +11,7 @@
 
 namespace mirnovet::testing {
 
-struct FatImageSpec {
+struct FatImageOptions {
   int fatBits = 12;                   // 12, 16 or 32
   unsigned sizeKiB = 1440;            // the volume's size
   std::string label;                  // empty: no label
@@ -21,22 +21,24 @@ struct FatImageSpec {
 // Makes `image` holding a FAT volume filled with the files and directories
 // of the host directory `fromDir` (copied by mcopy, in byte order of their
 // names, times kept). Throws std::runtime_error when a tool fails.
-void MakeFatImage(const std::string& image, const std::string& fromDir, const FatImageSpec& spec);
+void MakeFatImage(const std::string& image, const std::string& fromDir,
+                  const FatImageOptions& options);
 
-struct IsoImageSpec {
+struct IsoImageOptions {
   std::string label;
   bool longNames = false;         // add Joliet and Rock Ridge names
   bool longPrimaryNames = false;  // primary names of up to 31 characters, not 8.3
 };
 
 // Makes the ISO 9660 image `image` from the host directory `fromDir`.
-void MakeIsoImage(const std::string& image, const std::string& fromDir, const IsoImageSpec& spec);
+void MakeIsoImage(const std::string& image, const std::string& fromDir,
+                  const IsoImageOptions& options);
 
 // Sets a host file's modification time to `utcTime` ("YYYY-MM-DD HH:MM:SS").
 void SetUtcTime(const std::string& path, std::string_view utcTime);
 
 // The image's volume in mtools's notation: "image" or "image@@offset".
-std::string MtoolsVolume(const std::string& image, const FatImageSpec& spec);
+std::string MtoolsVolume(const std::string& image, const FatImageOptions& options);
 
 // One line of mdir.
 struct MdirEntry {
