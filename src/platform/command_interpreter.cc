@@ -10,8 +10,8 @@
 
 #include "platform/arc_lister.h"
 #include "platform/dir_command.h"
-#include "platform/write_all.h"
 #include "platform/host_file_system.h"
+#include "platform/write_all.h"
 
 namespace mirnovet {
 namespace {
