@@ -6,6 +6,8 @@
 
 #include "catalogue/disk_run.h"
 #include "catalogue/run_window.h"
+#include "platform/disk_changer.h"
+#include "platform/drives.h"
 #include "screen/main_screen.h"
 #include "screen/menu_bar.h"
 
@@ -34,6 +36,11 @@ void CatalogArchives(App& app) {
     ClearPromptRows(app);
     ShowMode(app, "DISK", Blink::kBlinking);
     if (ContinueMenu(app) == NextStep::kQuit) break;
+    // The next disk goes in before its run starts.
+    if (app.changer != nullptr &&
+        app.drives.DriveOf(app.settings.archivePath) == app.changer->Drive()) {
+      app.changer->InsertNext(app.drives);
+    }
   }
   ClearRunWindowArea(app.screen);
   ShowMode(app, "MENU", Blink::kSteady);

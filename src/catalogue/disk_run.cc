@@ -83,7 +83,7 @@ class DiskRun {
 
 bool DiskRun::Run() {
   Announce();
-  DrawRunWindow(app_.screen);
+  DrawRunWindow(app_.screen, app_.drives.DiskName(app_.drives.DriveOf(paths_.archivePath)));
   listingHost_ = HostPath(paths_.directoryListing);
   archiverListingHost_ = HostPath(paths_.archiverListing);
   catalogueHost_ = HostPath(paths_.catalogue);

@@ -34,8 +34,13 @@ constexpr int kLeftOfWindow = 53;
 
 }  // namespace
 
-void DrawRunWindow(TextScreen& screen) {
-  DrawWindow(screen, kRunWindow);
+void DrawRunWindow(TextScreen& screen, std::string_view diskName) {
+  WindowSpec window = kRunWindow;
+  // The frame shows "[title]" on its 24 columns only when two are left
+  // over, and leaves out a longer title whole: so the name is cut here.
+  constexpr std::size_t kLongestTitle = 21;
+  window.title = std::string(diskName.substr(0, kLongestTitle));
+  DrawWindow(screen, window);
 }
 
 void LocateProgressRow(TextScreen& screen) {

@@ -11,8 +11,9 @@ namespace mirnovet {
 
 enum class LineEnd { kNone, kBreak };
 
-// Draws the window, blank inside, over whatever stood there.
-void DrawRunWindow(TextScreen& screen);
+// Draws the window, blank inside, over whatever stood there, with the name
+// of the disk in the drive as its title ("" for none), cut to fit the frame.
+void DrawRunWindow(TextScreen& screen, std::string_view diskName = {});
 
 // Moves the cursor to row 22, column 56, where progress texts and the
 // commands' messages are written.

@@ -85,11 +85,27 @@ void AppendNumber(std::string& out, Integer value, std::size_t width, char pad =
   out.append(digits, count);
 }
 
+// The fields of a DOS stamp as they are stored, unchecked: DOS showed a
+// month 13 as 13.
+std::tm StampFields(DosStamp stamp) {
+  std::tm fields{};
+  fields.tm_year = 80 + (stamp.date >> 9);
+  fields.tm_mon = ((stamp.date >> 5) & 0x0F) - 1;
+  fields.tm_mday = stamp.date & 0x1F;
+  fields.tm_hour = stamp.time >> 11;
+  fields.tm_min = (stamp.time >> 5) & 0x3F;
+  return fields;
+}
+
 // Columns 13-40: size (or <DIR>), date MM-DD-YY and time HH:MMa/p. Written
 // by hand: a listing has a line per archive, and this runs for every one.
 std::string DetailColumns(const DirEntry& entry) {
   std::tm local{};
-  localtime_r(&entry.mtime, &local);
+  if (entry.dosStamp) {
+    local = StampFields(*entry.dosStamp);
+  } else {
+    localtime_r(&entry.mtime, &local);
+  }
   const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
   std::string line;
   line.reserve(32);
@@ -192,6 +208,11 @@ std::string TypedDirectory(const Drives& drives, char drive, std::string_view do
   return text.append(rest);
 }
 
+// What the screen says of a directory read only in part.
+std::string DamagedDisk(std::string_view damage) {
+  return std::string(kDamagedDisk).append(damage);
+}
+
 }  // namespace
 
 bool MatchesPattern(std::string_view pattern, const DirEntry& entry) {
@@ -205,6 +226,7 @@ bool MatchesPattern(std::string_view pattern, const DirEntry& entry) {
 std::string RunDir(const Drives& drives, std::string_view argument, DirForm form,
                    std::string& out) {
   const char drive = drives.DriveOf(argument);
+  if (drive != '\0' && drives.IsEmpty(drive)) return std::string(kNotReadyReading) + drive;
   if (drive == '\0' || !drives.IsMapped(drive)) return std::string(kInvalidDrive);
   const DirTarget target = SplitArgument(drives, drive, argument);
   const std::optional<ResolvedPath> directory = drives.Resolve(target.directory);
@@ -220,13 +242,14 @@ std::string RunDir(const Drives& drives, std::string_view argument, DirForm form
   for (const DirEntry& entry : *entries) {
     if (MatchesPattern(target.pattern, entry)) matching.push_back(&entry);
   }
-  if (matching.empty()) return std::string(kFileNotFound);
+  const std::string damage = directory->files->ListingDamage(directory->hostPath);
+  if (matching.empty()) return damage.empty() ? std::string(kFileNotFound) : DamagedDisk(damage);
   std::sort(matching.begin(), matching.end(), [](const DirEntry* a, const DirEntry* b) {
     return a->shortBase != b->shortBase ? a->shortBase < b->shortBase : a->shortExt < b->shortExt;
   });
   AppendEntries(matching, form, out);
   AppendSummary(matching.size(), *directory, out);
-  return "";
+  return damage.empty() ? "" : DamagedDisk(damage);
 }
 
 }  // namespace mirnovet

@@ -15,6 +15,11 @@ enum class DirForm { kNormal, kWide };
 // The messages dir gives on the screen, in DOS's words.
 inline constexpr std::string_view kInvalidDrive = "Invalid drive specification";
 inline constexpr std::string_view kFileNotFound = "File not found";
+// Followed by the drive letter: the drive is there, but holds no disk.
+inline constexpr std::string_view kNotReadyReading = "Not ready reading drive ";
+// Followed by why the rest of a damaged directory could not be read; the
+// entries before the damage are listed.
+inline constexpr std::string_view kDamagedDisk = "Damaged disk: ";
 
 // True when the 8.3 name of `entry` matches the DOS wildcard `pattern`,
 // case-insensitively. The pattern splits at its first dot into a name part
@@ -31,6 +36,10 @@ bool MatchesPattern(std::string_view pattern, const DirEntry& entry);
 // text, lines ended by CR LF, is appended to `out`. Returns the message for
 // the screen, "" when there is none:
 //   kInvalidDrive - the drive is not mapped (nothing is added);
+//   kNotReadyReading and the letter - the drive holds no disk (nothing is
+//                   added);
+//   kDamagedDisk and why - the directory was read only up to damage (what
+//                   was read is listed, with the summary);
 //   kFileNotFound - no entry matches or the directory does not exist
 //                   (only the four header lines are added).
 std::string RunDir(const Drives& drives, std::string_view argument, DirForm form, std::string& out);

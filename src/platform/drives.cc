@@ -119,6 +119,51 @@ void Drives::SetCurrent(char letter, std::string directory) {
   At(letter).currentDirectory = std::move(directory);
 }
 
+void Drives::FixLabel(char letter, std::string label) {
+  letter = DriveLetter(letter);
+  if (letter == '\0') return;
+  At(letter).fixedLabel = label;
+  SetLabel(letter, std::move(label));
+}
+
+void Drives::Insert(char letter, const Disk& disk) {
+  letter = DriveLetter(letter);
+  if (letter == '\0') return;
+  Drive& drive = At(letter);
+  Map(letter, *disk.files, disk.root);
+  drive.disk = disk.files;
+  drive.diskName = disk.name;
+  drive.empty = false;
+  drive.currentDirectory.clear();
+  if (drive.fixedLabel) {
+    SetLabel(letter, *drive.fixedLabel);
+  } else {
+    SetLabel(letter, disk.label.value_or(""));
+  }
+}
+
+void Drives::Eject(char letter) {
+  letter = DriveLetter(letter);
+  if (letter == '\0') return;
+  Drive& drive = At(letter);
+  const std::optional<std::string> fixed = drive.fixedLabel;
+  drive = Drive{};
+  drive.fixedLabel = fixed;
+  drive.empty = true;
+  if (current_ == letter) current_ = 'C';
+}
+
+bool Drives::IsEmpty(char letter) const {
+  letter = DriveLetter(letter);
+  return letter != '\0' && At(letter).empty;
+}
+
+const std::string& Drives::DiskName(char letter) const {
+  static const std::string kNone;
+  letter = DriveLetter(letter);
+  return letter == '\0' ? kNone : At(letter).diskName;
+}
+
 bool Drives::IsMapped(char letter) const {
   letter = DriveLetter(letter);
   return letter != '\0' && !At(letter).hostRoot.empty();
@@ -309,21 +354,33 @@ const Drives::CachedListing* Drives::CachedListingOf(FileSystem& files, const st
   return listings_.back().get();
 }
 
-Drives Drives::FromEnvironment() {
+Drives Drives::FromEnvironment(const Disk* driveA, std::string* refused) {
   Drives drives;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string suffix(1, letter);
-    const char* dir = std::getenv(("MIRNOVET_DRIVE_" + suffix).c_str());
-    if (dir != nullptr && *dir != '\0') {
-      std::error_code error;
-      drives.Map(letter, std::filesystem::absolute(dir, error).string());
+    const std::string variable = "MIRNOVET_DRIVE_" + suffix;
+    const char* label = std::getenv(("MIRNOVET_LABEL_" + suffix).c_str());
+    if (label != nullptr) drives.FixLabel(letter, DosLabel(label));
+    const char* dir = std::getenv(variable.c_str());
+    if (letter == 'A' && driveA != nullptr) {
+      drives.Insert(letter, *driveA);
+    } else if (dir != nullptr && *dir != '\0') {
+      std::string error;
+      if (std::optional<Disk> disk = OpenDisk(dir, error)) {
+        drives.Insert(letter, *disk);
+        // A directory is named by its drive letter alone, as it always was.
+        if (disk->files->HoldsHostPaths()) drives.At(letter).diskName.clear();
+      } else if (refused != nullptr) {
+        if (refused->empty()) *refused = variable + "=" + dir + ": " + error;
+      } else {
+        std::error_code failure;
+        drives.Map(letter, std::filesystem::absolute(dir, failure).string());
+      }
     } else if (letter == 'C') {
       drives.Map(letter, "/");
     }
-    if (!drives.IsMapped(letter)) continue;
-    if (const char* label = std::getenv(("MIRNOVET_LABEL_" + suffix).c_str())) {
-      drives.SetLabel(letter, DosLabel(label));
-    } else if (auto systemLabel = drives.Files(letter)->VolumeLabel(drives.HostRoot(letter))) {
+    if (!drives.IsMapped(letter) || drives.Label(letter)) continue;
+    if (auto systemLabel = drives.Files(letter)->VolumeLabel(drives.HostRoot(letter))) {
       drives.SetLabel(letter, DosLabel(*systemLabel));
     }
   }
@@ -340,7 +397,8 @@ void Drives::StartInWorkingDirectory() {
   char best = '\0';
   std::size_t bestLength = 0;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (!IsMapped(letter)) continue;
+    // An image's paths are its own: "/" there is not the host's root.
+    if (!IsMapped(letter) || !Files(letter)->HoldsHostPaths()) continue;
     char* real = realpath(HostRoot(letter).c_str(), nullptr);
     if (real == nullptr) continue;
     std::string root{real};

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/disk_source.h"
 #include "platform/file_system.h"
 #include "platform/short_names.h"
 
@@ -40,10 +41,14 @@ class Drives {
 
   // No drive mapped; the current drive is C at its root. For tests.
   Drives() = default;
-  // The program's drives: MIRNOVET_DRIVE_<L>, MIRNOVET_LABEL_<L>, C: is "/"
-  // unless set, and the current drive and directory from the host's
-  // working directory.
-  static Drives FromEnvironment();
+  // The program's drives: MIRNOVET_DRIVE_<L> (a directory or a disk
+  // image), MIRNOVET_LABEL_<L>, C: is "/" unless set, and the current drive
+  // and directory from the host's working directory. `driveA`, when given,
+  // is the disk in A: in place of MIRNOVET_DRIVE_A. With `refused` given, a
+  // variable that names neither a directory nor an image leaves its drive
+  // unmapped and the first such is described there; without it, the
+  // directory is mapped whatever it is.
+  static Drives FromEnvironment(const Disk* driveA = nullptr, std::string* refused = nullptr);
 
   // Maps a letter (either case) onto a host directory; "" unmaps it.
   void Map(char letter, std::string hostDir);
@@ -51,6 +56,18 @@ class Drives {
   // the mapping.
   void Map(char letter, FileSystem& files, std::string root);
   void SetLabel(char letter, std::string label);
+  // A label that every disk put in the drive gets in place of its own.
+  void FixLabel(char letter, std::string label);
+  // Puts `disk` in drive `letter`: it is mapped onto the disk's root, at the
+  // root, with the disk's label (unless one is fixed) and name.
+  void Insert(char letter, const Disk& disk);
+  // Takes the disk out: the drive is there but not ready.
+  void Eject(char letter);
+  // A drive that is there but holds no disk.
+  bool IsEmpty(char letter) const;
+  // The file name of the disk in the drive when it was put in as a Disk;
+  // "" otherwise.
+  const std::string& DiskName(char letter) const;
   // Makes `letter` the current drive with `directory` (host names joined by
   // '\', no leading '\') as its current directory, unchecked. For tests and
   // start-up.
@@ -95,6 +112,10 @@ class Drives {
     std::string hostRoot;
     std::string currentDirectory;
     std::optional<std::string> label;
+    std::optional<std::string> fixedLabel;
+    std::shared_ptr<FileSystem> disk;  // what keeps an inserted disk's file system
+    std::string diskName;
+    bool empty = false;
   };
   // Listings of the directories searched lately, for the case-insensitive
   // and alias lookups: a run over 20,000 archives looks up each one.

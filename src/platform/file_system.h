@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/arc_reader.h"
+#include "platform/dos_stamp.h"
 
 namespace mirnovet {
 
@@ -50,6 +51,10 @@ struct EntryInfo {
   std::uint64_t inode = 0;
   std::uint64_t links = 1;
   std::uint32_t permissions = 0;  // the rwx bits, 0777 at most
+  // The stamp a DOS volume holds for the entry (a disk image's), which
+  // "dir" shows as it is: turned into time_t and back it would be an hour
+  // off in a daylight-saving gap. None on the host.
+  std::optional<DosStamp> dosStamp;
 
   bool SameFileAs(const EntryInfo& other) const {
     return device == other.device && inode == other.inode;
@@ -144,6 +149,16 @@ class FileSystem {
   // True when its paths are the host's own, which the exit handlers may
   // remove on the way out.
   virtual bool HoldsHostPaths() const { return false; }
+  // True when the names it lists are the volume's own DOS names, whose
+  // bytes beyond ASCII are code page 437 letters and not UTF-8.
+  virtual bool ListsDosNames() const { return false; }
+  // Why the listing of directory `path` stops short of the whole directory
+  // (a damaged volume: "directory's cluster chain is broken"); "" when it
+  // is whole.
+  virtual std::string ListingDamage(const std::string& path) {
+    (void)path;
+    return {};
+  }
 };
 
 // `dir` and `name` joined by one '/'.

@@ -17,8 +17,9 @@ constexpr std::size_t kExtLength = 3;
 // An alias keeps at most this many characters of the name before "~N".
 constexpr std::size_t kAliasStemLength = 6;
 
-bool IsAllowedCharacter(unsigned char c) {
-  if (c < 33 || c >= 127) return false;  // controls, blank, DEL and non-ASCII
+bool IsAllowedCharacter(unsigned char c, NameBytes names = NameBytes::kHost) {
+  if (c >= 128) return names == NameBytes::kDos;  // code page 437 letters on a DOS volume
+  if (c < 33 || c == 127) return false;           // controls, blank and DEL
   static constexpr std::string_view kForbidden = "\"*+,./:;<=>?[\\]|";
   return kForbidden.find(static_cast<char>(c)) == std::string_view::npos;
 }
@@ -83,19 +84,21 @@ std::string DirEntry::ShortName() const {
   return Joined(shortBase, shortExt);
 }
 
-bool IsValidShortName(std::string_view name) {
+bool IsValidShortName(std::string_view name, NameBytes names) {
   const std::size_t dot = name.find('.');
   const std::string_view base = name.substr(0, dot);
   const std::string_view ext =
       dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
   if (base.empty() || base.size() > kBaseLength || ext.size() > kExtLength) return false;
   if (dot != std::string_view::npos && ext.empty()) return false;  // "NAME." is not a name
-  auto allowed = [](char c) { return IsAllowedCharacter(static_cast<unsigned char>(c)); };
+  auto allowed = [names](char c) {
+    return IsAllowedCharacter(static_cast<unsigned char>(c), names);
+  };
   return std::all_of(base.begin(), base.end(), allowed) &&
          std::all_of(ext.begin(), ext.end(), allowed);
 }
 
-void AssignShortNames(std::vector<DirEntry>& entries) {
+void AssignShortNames(std::vector<DirEntry>& entries, NameBytes names) {
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.hostName < b.hostName; });
   std::unordered_set<std::string> taken;
@@ -103,7 +106,7 @@ void AssignShortNames(std::vector<DirEntry>& entries) {
   std::vector<DirEntry*> needAlias;
   // Valid names are placed first, so an alias never takes a real name's place.
   for (DirEntry& entry : entries) {
-    if (IsValidShortName(entry.hostName)) {
+    if (IsValidShortName(entry.hostName, names)) {
       std::string upper = UpperAscii(entry.hostName);
       if (taken.insert(upper).second) {
         const std::size_t dot = upper.find('.');
@@ -137,9 +140,10 @@ std::optional<std::vector<DirEntry>> ReadDirectory(FileSystem& files, const std:
     const bool brokenLink = item.info.kind == EntryKind::kSymbolicLink;
     entry.size = entry.isDirectory || brokenLink ? 0 : item.info.size;
     entry.mtime = item.info.mtime;
+    entry.dosStamp = item.info.dosStamp;
     entries.push_back(std::move(entry));
   }
-  AssignShortNames(entries);
+  AssignShortNames(entries, files.ListsDosNames() ? NameBytes::kDos : NameBytes::kHost);
   return entries;
 }
 

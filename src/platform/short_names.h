@@ -21,6 +21,7 @@ struct DirEntry {
   bool isDirectory = false;
   std::uint64_t size = 0;
   std::time_t mtime = 0;
+  std::optional<DosStamp> dosStamp;  // as the volume holds it, when it is a DOS one
 
   // "BASE.EXT", or "BASE" when the extension is empty.
   std::string ShortName() const;
@@ -28,15 +29,17 @@ struct DirEntry {
 
 // True when `name` is a DOS 8.3 name: 1-8 allowed characters, then optionally
 // a dot and 1-3 allowed characters. Lower-case letters count as allowed;
-// bytes of 128 and above do not (host names are UTF-8, not code page 437).
-bool IsValidShortName(std::string_view name);
+// bytes of 128 and above do not (host names are UTF-8, not code page 437),
+// unless `names` says they are a DOS volume's own.
+enum class NameBytes : std::uint8_t { kHost, kDos };
+bool IsValidShortName(std::string_view name, NameBytes names = NameBytes::kHost);
 
 // Gives every entry its shortBase/shortExt from its hostName. Entries are
 // taken in host byte order of their names, whatever order they come in, so
 // the same set of names always gets the same aliases. A valid 8.3 name keeps
 // its upper-cased self unless an earlier name (in byte order) already holds
 // it; every other name gets BASE~N.EXT from its first allowed characters.
-void AssignShortNames(std::vector<DirEntry>& entries);
+void AssignShortNames(std::vector<DirEntry>& entries, NameBytes names = NameBytes::kHost);
 
 // Reads the directory `dir` of `files` (on the host: one readdir pass and
 // one stat per entry). Dot-files are left out; a symbolic link that leads

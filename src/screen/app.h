@@ -15,6 +15,7 @@ namespace mirnovet {
 
 class Drives;
 class CommandInterpreter;
+class DiskChanger;
 
 inline constexpr std::uint8_t NormalAttribute = 7;
 inline constexpr std::uint8_t HighlightAttribute = 112;
@@ -65,6 +66,9 @@ struct App {
   // How the catalogue's writes are kept whole against a signal: the program,
   // which has installed the exit handlers, lets them cut a write back.
   InterruptedWrite catalogueWrites = InterruptedWrite::kHoldSignals;
+  // The drive given a stack of disks, when there is one: Continue after a
+  // run on it puts the next disk in. Owned by the top of the program.
+  DiskChanger* changer = nullptr;
 };
 
 }  // namespace mirnovet

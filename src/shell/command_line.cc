@@ -11,13 +11,19 @@ constexpr int kUsageErrorStatus = 2;
 constexpr int kWriteFailureStatus = 1;
 
 const char kHelp[] =
-    "Usage: mirnovet [--help | --version]\n"
+    "Usage: mirnovet [DISK...]\n"
+    "       mirnovet --help | --version\n"
     "Catalogues the members of ARC archives into a plain-text catalogue file.\n"
     "It runs full screen in a terminal of at least 80 x 25 characters.\n"
     "\n"
+    "Each DISK is a directory or a disk image (a FAT floppy or hard disk, an\n"
+    "ISO 9660 CD-ROM) for drive A:, which holds the first at start; Continue\n"
+    "after a run puts the next one in. Images are only ever read.\n"
+    "  mirnovet disk1.img disk2.img cd.iso\n"
+    "\n"
     "Environment:\n"
-    "  MIRNOVET_DRIVE_<L>  host directory of drive L: (C: is / unless set)\n"
-    "  MIRNOVET_LABEL_<L>  volume label of drive L:\n";
+    "  MIRNOVET_DRIVE_<L>  directory or disk image of drive L: (C: is / unless set)\n"
+    "  MIRNOVET_LABEL_<L>  volume label of drive L:, for every disk in it\n";
 
 bool IsOption(const std::string& argument) {
   return argument.size() > 1 && argument[0] == '-';
@@ -56,22 +62,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::optional<CommandLineOutcome> HandleCommandLine(const std::vector<std::string>& arguments) {
   const CommandLine line = ParseCommandLine(arguments);
-  std::string wrong = line.wrongArgument;
+  const std::string& wrong = line.wrongArgument;
   switch (line.request) {
     case CommandLine::Request::kHelp:
       return CommandLineOutcome{0, kHelp, ""};
     case CommandLine::Request::kVersion:
       return CommandLineOutcome{0, "mirnovet " MIRNOVET_VERSION "\n", ""};
     case CommandLine::Request::kRun:
-      if (line.disks.empty()) return std::nullopt;
-      wrong = line.disks.front();
-      break;
+      return std::nullopt;
     case CommandLine::Request::kUsageError:
       break;
   }
-  return CommandLineOutcome{
-      kUsageErrorStatus, "",
-      "mirnovet: unexpected argument '" + wrong + "' (usage: mirnovet [--help | --version])\n"};
+  return CommandLineOutcome{kUsageErrorStatus, "",
+                            "mirnovet: unexpected argument '" + wrong +
+                                "' (usage: mirnovet [DISK...] | --help | --version)\n"};
 }
 
 int WriteOutcome(const CommandLineOutcome& outcome, std::FILE* output, std::FILE* error) {

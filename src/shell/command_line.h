@@ -27,9 +27,8 @@ struct CommandLineOutcome {
   std::string error;   // for standard error
 };
 
-// Nothing when the program should start; otherwise what to print and the
-// exit status to end with. The program does not take disks yet: a disk is
-// a usage error.
+// Nothing when the program should start (with the disks the arguments
+// name); otherwise what to print and the exit status to end with.
 std::optional<CommandLineOutcome> HandleCommandLine(const std::vector<std::string>& arguments);
 
 // Prints the outcome and gives the exit status to end with: its own, or 1

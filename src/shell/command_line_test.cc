@@ -39,13 +39,15 @@ TEST(CommandLineTest, ParsesRequestsAndDisksAndNamesTheWrongArgument) {
   }
 }
 
-TEST(CommandLineTest, DisksAreRefusedUntilTheProgramTakesThem) {
-  const auto outcome = HandleCommandLine({"disk1", "disk2"});
+TEST(CommandLineTest, DisksStartTheProgramAndAWrongOptionNamesTheUsage) {
+  EXPECT_FALSE(HandleCommandLine({"disk1", "disk2"}).has_value());
+  EXPECT_FALSE(HandleCommandLine({}).has_value());
+  const auto outcome = HandleCommandLine({"disk1", "-x"});
   ASSERT_TRUE(outcome.has_value());
   EXPECT_EQ(outcome->exitStatus, 2);
   EXPECT_EQ(outcome->error,
-            "mirnovet: unexpected argument 'disk1' (usage: mirnovet [--help | --version])\n");
-  EXPECT_FALSE(HandleCommandLine({}).has_value());
+            "mirnovet: unexpected argument '-x' (usage: mirnovet [DISK...] | --help | "
+            "--version)\n");
 }
 
 // What went to the error stream, and the status.

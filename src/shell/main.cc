@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,19 +11,21 @@
 #include "platform/curses_terminal.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
+#include "shell/start_drives.h"
 
 namespace {
 
 constexpr int kNoTerminalStatus = 2;
+constexpr int kRefusedDiskStatus = 2;
 constexpr int kFailureStatus = 1;
 
-int RunOnTerminal() {
+int RunOnTerminal(mirnovet::StartingDrives& start) {
   // The terminal lives inside the try block, so it is given back before
   // any error is printed.
   try {
     mirnovet::CursesTerminal terminal;
     mirnovet::TextScreen screen(terminal);
-    return mirnovet::RunMirnovet(screen, mirnovet::InterruptedWrite::kExitHandlersCutBack);
+    return mirnovet::RunMirnovet(screen, mirnovet::InterruptedWrite::kExitHandlersCutBack, start);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "mirnovet: %s\n", error.what());
     return kFailureStatus;
@@ -36,9 +39,16 @@ int main(int argc, char** argv) {
   if (const auto outcome = mirnovet::HandleCommandLine(arguments)) {
     return mirnovet::WriteOutcome(*outcome, stdout, stderr);
   }
+  std::string refused;
+  std::optional<mirnovet::StartingDrives> start =
+      mirnovet::PrepareDrives(mirnovet::ParseCommandLine(arguments).disks, refused);
+  if (!start) {
+    std::fprintf(stderr, "%s\n", refused.c_str());
+    return kRefusedDiskStatus;
+  }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("mirnovet: needs a terminal on standard input and output\n", stderr);
     return kNoTerminalStatus;
   }
-  return RunOnTerminal();
+  return RunOnTerminal(*start);
 }

@@ -9,11 +9,11 @@
 
 namespace mirnovet {
 
-int RunMirnovet(TextScreen& screen, InterruptedWrite catalogueWrites) {
-  Drives drives = Drives::FromEnvironment();
-  CommandInterpreter interpreter(drives, screen);
-  App app(screen, drives, interpreter);
+int RunMirnovet(TextScreen& screen, InterruptedWrite catalogueWrites, StartingDrives& start) {
+  CommandInterpreter interpreter(start.drives, screen);
+  App app(screen, start.drives, interpreter);
   app.catalogueWrites = catalogueWrites;
+  app.changer = start.changer.get();
   StartUp(app);
   return MainMenu(app);
 }

@@ -3,12 +3,13 @@
 
 #include "console/text_screen.h"
 #include "platform/exit_cleanup.h"
+#include "shell/start_drives.h"
 
 namespace mirnovet {
 
-// Runs Mirnovet on `screen` and returns the exit status. `catalogueWrites`
-// is kExitHandlersCutBack once the exit handlers are installed (the curses
-// terminal installs them).
-int RunMirnovet(TextScreen& screen, InterruptedWrite catalogueWrites);
+// Runs Mirnovet on `screen` with `start`'s drives and returns the exit
+// status. `catalogueWrites` is kExitHandlersCutBack once the exit handlers
+// are installed (the curses terminal installs them).
+int RunMirnovet(TextScreen& screen, InterruptedWrite catalogueWrites, StartingDrives& start);
 
 }  // namespace mirnovet

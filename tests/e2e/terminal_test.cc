@@ -24,16 +24,16 @@ TEST(CommandLineTest, AnswersHelpVersionAndRefusesOtherArguments) {
     std::string error;
   };
   const Case cases[] = {
-      {{"--help"}, 0, "Usage: mirnovet [--help | --version]\n", ""},
+      {{"--help"}, 0, "Usage: mirnovet [DISK...]\n       mirnovet --help | --version\n", ""},
       {{"--version"}, 0, "mirnovet 2.0.0\n", ""},
       {{"-x"},
        2,
        "",
-       "mirnovet: unexpected argument '-x' (usage: mirnovet [--help | --version])\n"},
+       "mirnovet: unexpected argument '-x' (usage: mirnovet [DISK...] | --help | --version)\n"},
       {{"--help", "extra"},
        2,
        "",
-       "mirnovet: unexpected argument 'extra' (usage: mirnovet [--help | --version])\n"},
+       "mirnovet: unexpected argument 'extra' (usage: mirnovet [DISK...] | --help | --version)\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {kBinary};

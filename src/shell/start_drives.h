@@ -1,0 +1,27 @@
+// The drives the program starts with: the environment's, and drive A: with
+// the disks named on the command line in its changer. A drive or disk that
+// cannot be used is refused before the screen is taken over.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/disk_changer.h"
+#include "platform/drives.h"
+
+namespace mirnovet {
+
+struct StartingDrives {
+  Drives drives;
+  std::unique_ptr<DiskChanger> changer;  // when disks were named
+};
+
+// nullopt, with the one line that names what was refused and why in
+// `error`, when a disk or a MIRNOVET_DRIVE_<L> is neither a directory nor a
+// disk image of a known kind.
+std::optional<StartingDrives> PrepareDrives(const std::vector<std::string>& disks,
+                                            std::string& error);
+
+}  // namespace mirnovet
