@@ -217,7 +217,8 @@ TEST(ImageFileSystemTest, NamesWithControlCharactersKeepTheListingWhole) {
   EXPECT_EQ(shown, "REME~1  ");
   const std::optional<ResolvedPath> found = drives.Resolve("A:\\REME~1.TXT");
   ASSERT_TRUE(found);
-  EXPECT_EQ(found->kind, EntryKind::kRegular);
+  EntryInfo info;
+  EXPECT_EQ(found->files->LookUp(found->hostPath, info, FileSystem::Links::kFollow), 0);
   // The library opens no entry whose name DOS would refuse: the read fails,
   // with a reason.
   int openError = 0;
