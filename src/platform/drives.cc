@@ -122,6 +122,10 @@ void Drives::SetCurrent(char letter, std::string directory) {
 void Drives::FixLabel(char letter, std::string label) {
   letter = DriveLetter(letter);
   if (letter == '\0') return;
+  if (label.empty()) {
+    At(letter).fixedLabel.reset();
+    return;
+  }
   At(letter).fixedLabel = label;
   SetLabel(letter, std::move(label));
 }

@@ -56,7 +56,8 @@ class Drives {
   // the mapping.
   void Map(char letter, FileSystem& files, std::string root);
   void SetLabel(char letter, std::string label);
-  // A label that every disk put in the drive gets in place of its own.
+  // A label that every disk put in the drive gets in place of its own; ""
+  // lets each disk bring its own again.
   void FixLabel(char letter, std::string label);
   // Puts `disk` in drive `letter`: it is mapped onto the disk's root, at the
   // root, with the disk's label (unless one is fixed) and name.

@@ -1,0 +1,321 @@
+// Cataloguing runs on disk images made by the real tools (mkfs.fat, mtools,
+// sfdisk, genisoimage) holding real archives made by Debian's `arc`: the
+// lines an image gives are the lines the same files give from a directory,
+// an image is never written, a stack of disks goes through the changer one
+// at a time, and a damaged image gives what can be read.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "catalogue/cataloguing_run.h"
+#include "platform/disk_changer.h"
+#include "platform/disk_source.h"
+#include "support/arc_corpus.h"
+#include "support/disk_images.h"
+#include "support/grid_text.h"
+#include "support/temp_tree.h"
+#include "support/test_app.h"
+
+namespace mirnovet {
+namespace {
+
+using testing::TempTree;
+
+constexpr const char* kLabel = "UTILS 2";
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Bytes that do not pack, so that an archive holding them spans clusters.
+std::string Noise(std::size_t count) {
+  std::string bytes;
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < count; ++i) {
+    state = state * 1103515245 + 12345;
+    bytes.push_back(static_cast<char>(state >> 24));
+  }
+  return bytes;
+}
+
+// Archives under 8.3 names, so that a directory shows the names the image
+// holds: two real ones, one that is no archive, one in a subdirectory that
+// the run does not reach, and a text beside them.
+void FillDisk(const TempTree& tree, const std::string& dir, const std::string& tag) {
+  tree.MakeDirectory(dir + "/SUB");
+  testing::MakeArcArchive(tree.At(dir + "/GAMES.ARC"),
+                          {{"CHESS.EXE", "MZ\x01\x02" + tag, "1999-12-31 23:59:58"},
+                           {"MOVES.TXT", Noise(3000) + tag, "2000-01-01 00:00:00"},
+                           {"END.TXT", "the end", "2000-01-01 00:00:02"}});
+  testing::MakeArcArchive(tree.At(dir + "/TOOLS.ARC"),
+                          {{"LIST.COM", "list " + tag, "1988-02-15 09:30:12"},
+                           {"readme.doc", std::string(500, '-'), "1988-02-15 09:30:14"},
+                           {"EMPTY.DAT", "", "1988-02-15 09:30:16"}});
+  testing::MakeArcArchive(tree.At(dir + "/SUB/INNER.ARC"),
+                          {{"INNER.TXT", "inner", "1992-02-03 04:05:06"}});
+  tree.WriteFile(dir + "/NOTARC.ARC", "no archive at all\r\n");
+  tree.WriteFile(dir + "/README.TXT", "read me\r\n");
+}
+
+// Drive A: holds the disk; C: holds CAT for the catalogue and TMP for the
+// temporary files.
+class ImageRunTest : public ::testing::Test {
+ protected:
+  ImageRunTest() {
+    host.MakeDirectory("CAT");
+    host.MakeDirectory("TMP");
+    t.drives.Map('C', host.path());
+    t.app.settings = {"A:", "C:\\CAT", "C:\\TMP", "CATALOG.TXT"};
+    t.screen.ClearScreen();
+  }
+
+  Disk Open(const std::string& path) {
+    std::string error;
+    std::optional<Disk> disk = OpenDisk(path, error);
+    EXPECT_TRUE(disk) << path << ": " << error;
+    return disk.value_or(Disk{});
+  }
+
+  // One run on what A: holds, then Quit: the catalogue it leaves.
+  std::string CatalogueOnce() {
+    std::filesystem::remove(host.At("CAT/CATALOG.TXT"));
+    t.terminal.Type("Q");
+    CatalogArchives(t.app);
+    return host.ReadFile("CAT/CATALOG.TXT");
+  }
+
+  // The inside of the run window as it stood when the i-th key was read.
+  std::vector<std::string> WindowAtKey(std::size_t key) const {
+    std::vector<std::string> lines;
+    const CellGrid& grid = t.terminal.screensAtKeys().at(key);
+    for (int row = 7; row <= 23; ++row) {
+      std::string text = RowText(grid, row, 56, 78);
+      text.erase(text.find_last_not_of(' ') + 1);
+      if (!text.empty()) lines.push_back(text);
+    }
+    return lines;
+  }
+  // The title in the window's frame then: the text between "[" and "]".
+  std::string TitleAtKey(std::size_t key) const {
+    const std::string frame = RowText(t.terminal.screensAtKeys().at(key), 6, 54, 79);
+    const std::size_t open = frame.find('[');
+    if (open == std::string::npos) return "";
+    return frame.substr(open + 1, frame.find(']') - open - 1);
+  }
+  std::string PromptAtKey(std::size_t key) const {
+    std::string row = RowText(t.terminal.screensAtKeys().at(key), 3);
+    return row.erase(row.find_last_not_of(' ') + 1);
+  }
+
+  TempTree host;
+  BasicTestApp<RecordingTerminal> t;
+};
+
+struct ImageKind {
+  const char* name;
+  std::function<void(const std::string& image, const std::string& from)> make;
+};
+
+class ImageKindRunTest : public ImageRunTest, public ::testing::WithParamInterface<ImageKind> {};
+
+TEST_P(ImageKindRunTest, GivesTheLinesOfTheSameFilesInADirectory) {
+  const TempTree disk;
+  FillDisk(disk, "files", "one");
+  const std::string image = disk.At(std::string("disk.") + GetParam().name);
+  GetParam().make(image, disk.At("files"));
+  testing::SetUtcTime(image, "2001-09-09 01:46:40");
+  const std::string before = FileBytes(image);
+
+  t.drives.Map('A', disk.At("files"));
+  t.drives.SetLabel('A', kLabel);
+  const std::string fromDirectory = CatalogueOnce();
+  const std::vector<std::string> directoryWindow = WindowAtKey(0);
+  ASSERT_NE(fromDirectory, "");
+
+  t.drives.Insert('A', Open(image));
+  EXPECT_EQ(CatalogueOnce(), fromDirectory);
+  EXPECT_EQ(WindowAtKey(1), directoryWindow);
+  EXPECT_EQ(TitleAtKey(1), std::filesystem::path(image).filename().string());
+  EXPECT_TRUE(std::find(directoryWindow.begin(), directoryWindow.end(), "  (cannot be read)") !=
+              directoryWindow.end())
+      << "NOTARC.ARC";
+  EXPECT_FALSE(host.Exists("TMP/temp0.$$$") || host.Exists("TMP/temp1.$$$"));
+
+  EXPECT_EQ(FileBytes(image), before);
+  struct stat status {};
+  ASSERT_EQ(::stat(image.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mtime, 1'000'000'000);
+}
+
+void MakeFat(const std::string& image, const std::string& from, testing::FatImageOptions options) {
+  testing::MakeFatImage(image, from, options);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ImageKindRunTest,
+    ::testing::Values(ImageKind{"floppy12",
+                                [](const std::string& i, const std::string& f) {
+                                  MakeFat(i, f, {12, 1440, kLabel, 0});
+                                }},
+                      ImageKind{"fat16",
+                                [](const std::string& i, const std::string& f) {
+                                  MakeFat(i, f, {16, 16384, kLabel, 0});
+                                }},
+                      ImageKind{"fat32",
+                                [](const std::string& i, const std::string& f) {
+                                  MakeFat(i, f, {32, 65536, kLabel, 0});
+                                }},
+                      ImageKind{"harddisk",
+                                [](const std::string& i, const std::string& f) {
+                                  MakeFat(i, f, {16, 16384, kLabel, 63});
+                                }},
+                      ImageKind{"iso",
+                                [](const std::string& i, const std::string& f) {
+                                  testing::MakeIsoImage(i, f, {kLabel, false, false});
+                                }},
+                      ImageKind{"jolietrockridge",
+                                [](const std::string& i, const std::string& f) {
+                                  testing::MakeIsoImage(i, f, {kLabel, true, false});
+                                }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ImageRunTest, CatalogueAndTemporaryFilesOnAnImageAreRefusedAsWriteProtected) {
+  const TempTree disk;
+  FillDisk(disk, "files", "one");
+  const std::string image = disk.At("disk.img");
+  testing::MakeFatImage(image, disk.At("files"), {12, 1440, kLabel, 0});
+  testing::SetUtcTime(image, "2001-09-09 01:46:40");
+  const std::string before = FileBytes(image);
+  t.drives.Insert('A', Open(image));
+  struct Case {
+    Settings settings;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"A:", "A:\\", "C:\\TMP", "CATALOG.TXT"}, "Cannot use A:\\CATALOG.TXT: Write protect error"},
+      {{"A:", "C:\\CAT", "A:\\SUB", "CATALOG.TXT"},
+       "Cannot use A:\\SUB\\temp0.$$$: Write protect error"},
+  };
+  std::size_t key = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    t.app.settings = c.settings;
+    t.terminal.Type(" ");
+    CatalogArchives(t.app);
+    EXPECT_EQ(t.terminal.KeysLeft(), 0u) << "the run ended after the message";
+    EXPECT_EQ(PromptAtKey(key++), c.message);
+  }
+  EXPECT_FALSE(host.Exists("CAT/CATALOG.TXT"));
+  EXPECT_FALSE(host.Exists("TMP/temp0.$$$") || host.Exists("TMP/temp1.$$$"));
+  EXPECT_EQ(FileBytes(image), before);
+  struct stat status {};
+  ASSERT_EQ(::stat(image.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mtime, 1'000'000'000);
+}
+
+// Three disks through drive A: a floppy, a directory and a CD, each with its
+// own label; Continue after the last finds the drive empty.
+TEST_F(ImageRunTest, TheChangerPutsEachDiskInTurnAndThenLeavesTheDriveEmpty) {
+  const TempTree disks;
+  FillDisk(disks, "one", "one");
+  FillDisk(disks, "two", "two");
+  FillDisk(disks, "three", "three");
+  testing::MakeFatImage(disks.At("a-rather-long-name-1.img"), disks.At("one"),
+                        {12, 1440, "FIRST", 0});
+  testing::MakeIsoImage(disks.At("cd.iso"), disks.At("three"), {"THIRD", true, false});
+
+  // What each gives alone, from a directory with its label.
+  std::string expected;
+  for (const auto& [dir, label] :
+       {std::pair{"one", "FIRST"}, {"two", "SECOND"}, {"three", "THIRD"}}) {
+    t.drives.Map('A', disks.At(dir));
+    t.drives.SetLabel('A', label);
+    expected += CatalogueOnce();
+  }
+  std::filesystem::remove(host.At("CAT/CATALOG.TXT"));
+  const std::size_t firstKey = t.terminal.screensAtKeys().size();
+
+  t.drives.FixLabel('A', "");
+  std::vector<Disk> stack = {Open(disks.At("a-rather-long-name-1.img")), Open(disks.At("two")),
+                             Open(disks.At("cd.iso"))};
+  stack[1].label = "SECOND";
+  t.drives.Insert('A', stack[0]);
+  DiskChanger changer('A', stack);
+  t.app.changer = &changer;
+  t.terminal.TypeKeys({"C", "C", "C", "Q"});
+  CatalogArchives(t.app);
+  EXPECT_EQ(t.terminal.KeysLeft(), 0u);
+  EXPECT_EQ(host.ReadFile("CAT/CATALOG.TXT"), expected);
+
+  const char* titles[] = {"a-rather-long-name-1.", "two", "cd.iso", ""};
+  const char* volumes[] = {"Volume: FIRST", "Volume: SECOND", "Volume: THIRD", nullptr};
+  for (std::size_t disk = 0; disk < 4; ++disk) {
+    SCOPED_TRACE(disk);
+    const std::vector<std::string> window = WindowAtKey(firstKey + disk);
+    EXPECT_EQ(TitleAtKey(firstKey + disk), titles[disk]);
+    if (volumes[disk] != nullptr) {
+      ASSERT_FALSE(window.empty());
+      EXPECT_EQ(window.front(), volumes[disk]);
+    } else {
+      // The message is wrapped to the window's width.
+      ASSERT_GE(window.size(), 2u);
+      EXPECT_EQ(window[0] + " " + window[1], "Not ready reading drive A");
+    }
+  }
+  EXPECT_TRUE(t.drives.IsEmpty('A'));
+  EXPECT_FALSE(host.Exists("TMP/temp0.$$$") || host.Exists("TMP/temp1.$$$"));
+}
+
+// What a damaged image gives: the lines of what can be read, the lines of
+// the same files from the whole image, and a note in the window for what
+// cannot be read.
+TEST_F(ImageRunTest, ADamagedImageGivesWhatCanBeReadAndSaysWhatCannot) {
+  const TempTree disk;
+  FillDisk(disk, "files", "one");
+  const std::string floppy = disk.At("disk.img");
+  const std::string cd = disk.At("cd.iso");
+  testing::MakeFatImage(floppy, disk.At("files"), {12, 1440, kLabel, 0});
+  testing::MakeIsoImage(cd, disk.At("files"), {kLabel, false, false});
+  t.drives.Insert('A', Open(floppy));
+  const std::string whole = CatalogueOnce();
+  // arc keeps its members sorted by name: GAMES.ARC's lines come first.
+  const std::string games = whole.substr(0, whole.find("EMPTY.DAT   , TOOLS"));
+  const std::string tools = whole.substr(games.size());
+  ASSERT_NE(games, "");
+  ASSERT_NE(tools, "");
+
+  // On mkfs.fat's floppy GAMES.ARC, copied first, starts at cluster 2; its
+  // FAT12 entry (bytes 3 and 4 of each FAT, at sectors 1 and 10) is made to
+  // lead back to cluster 2, so its chain loops after its first 512 bytes.
+  for (const std::uint64_t fat : {512u, 10u * 512u}) {
+    testing::PatchFile(floppy, fat + 3, {0x02, 0x40});
+  }
+  t.drives.Insert('A', Open(floppy));
+  const std::string looped = CatalogueOnce();
+  std::vector<std::string> window = WindowAtKey(t.terminal.screensAtKeys().size() - 1);
+  EXPECT_TRUE(looped.ends_with(tools)) << looped;
+  EXPECT_TRUE(games.starts_with(looped.substr(0, looped.size() - tools.size())));
+  EXPECT_LT(looped.size(), whole.size());
+  EXPECT_TRUE(std::find(window.begin(), window.end(), "  (damaged archive)") != window.end())
+      << ::testing::PrintToString(window);
+
+  // The CD cut short inside TOOLS.ARC, the last file genisoimage wrote.
+  const std::string bytes = FileBytes(cd);
+  const std::size_t at = bytes.find(FileBytes(disk.At("files/TOOLS.ARC")));
+  ASSERT_NE(at, std::string::npos);
+  std::filesystem::resize_file(cd, at + 20);
+  t.drives.Insert('A', Open(cd));
+  EXPECT_EQ(CatalogueOnce(), games);
+  window = WindowAtKey(t.terminal.screensAtKeys().size() - 1);
+  EXPECT_EQ(window.back(), "  (damaged archive)");
+}
+
+}  // namespace
+}  // namespace mirnovet
