@@ -4,7 +4,8 @@
 // lister, temporary files and catalogue file.
 //
 // Usage: mirnovet_bench_headless ARCHIVE_DIR WORK_DIR
-// Drive A: is ARCHIVE_DIR; C: is "/" and its current directory WORK_DIR, so
+// Drive A: is ARCHIVE_DIR, a directory or a disk image; C: is "/" and its
+// current directory WORK_DIR, so
 // that the catalogue and the temporary files go there as they do when the
 // program is started in WORK_DIR.
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "platform/command_interpreter.h"
+#include "platform/disk_source.h"
 #include "platform/drives.h"
 #include "platform/exit_cleanup.h"
 #include "platform/headless_terminal.h"
@@ -44,7 +46,13 @@ int main(int argc, char** argv) {
   HeadlessTerminal terminal;
   TextScreen screen{terminal};
   Drives drives;
-  drives.Map('A', argv[1]);
+  std::string refused;
+  const std::optional<Disk> disk = OpenDisk(argv[1], refused);
+  if (!disk) {
+    std::fprintf(stderr, "%s: %s\n", argv[1], refused.c_str());
+    return 2;
+  }
+  drives.Insert('A', *disk);
   drives.Map('C', "/");
   drives.SetCurrent('C', DosDirectory(argv[2]));
   CommandInterpreter interpreter{drives, screen};
