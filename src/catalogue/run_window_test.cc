@@ -59,5 +59,26 @@ TEST_F(RunWindowTest, ClearingBlanksTheWindowAndWhatRanPastIt) {
   for (int row = 1; row <= 24; ++row) EXPECT_EQ(screen.RowText(row), std::string(80, ' ')) << row;
 }
 
+TEST_F(RunWindowTest, TheTitleNamesTheDiskCutToFitTheFrame) {
+  struct Case {
+    std::string_view diskName;
+    std::string_view title;  // between the corners, "─" shown as '-'
+  };
+  const Case cases[] = {
+      {"", "------------------------"},
+      {"disk1.img", "[disk1.img]-------------"},
+      {"a-very-long-name-of-a-disk.img", "[a-very-long-name-of-a]-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.diskName);
+    DrawRunWindow(screen, c.diskName);
+    std::string top = screen.RowText(6, 55, 78);
+    for (char& ch : top) {
+      if (static_cast<std::uint8_t>(ch) == 0xc4) ch = '-';
+    }
+    EXPECT_EQ(top, c.title);
+  }
+}
+
 }  // namespace
 }  // namespace mirnovet

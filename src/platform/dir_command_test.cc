@@ -211,5 +211,40 @@ TEST(DirPatternTest, DosWildcards) {
   }
 }
 
+TEST_F(DirCommandTest, AnEmptyDriveIsNotReadyAndListsNothing) {
+  drives.Eject('A');
+  for (const DirForm form : {DirForm::kNormal, DirForm::kWide}) {
+    std::string out;
+    EXPECT_EQ(RunDir(drives, "A:\\*.ARC", form, out), "Not ready reading drive A");
+    EXPECT_EQ(out, "");
+  }
+}
+
+// A volume that read a directory only up to damage.
+class DamagedFileSystem : public MemoryFileSystem {
+ public:
+  std::string ListingDamage(const std::string& path) override {
+    return path == "/a" ? "directory's cluster chain is broken" : "";
+  }
+};
+
+TEST_F(DirCommandTest, ADirectoryReadInPartListsWhatWasReadAndSaysWhy) {
+  DamagedFileSystem damaged;
+  damaged.WriteFile("/a/TOOLS.ARC", "tools");
+  damaged.WriteFile("/a/README.TXT", "read me");
+  drives.Map('D', damaged, "/a");
+  std::string out;
+  EXPECT_EQ(RunDir(drives, "D:\\*.ARC", DirForm::kNormal, out),
+            "Damaged disk: directory's cluster chain is broken");
+  const std::vector<std::string> lines = CrLfLines(out);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[4].substr(0, 12), "TOOLS    ARC");
+  ExpectSummary(lines[5], "        1");
+  out.clear();
+  EXPECT_EQ(RunDir(drives, "D:\\*.COM", DirForm::kNormal, out),
+            "Damaged disk: directory's cluster chain is broken")
+      << "no match, but the damage is what the user must hear of";
+}
+
 }  // namespace
 }  // namespace mirnovet

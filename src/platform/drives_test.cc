@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "support/disk_images.h"
 #include "support/temp_tree.h"
 
 namespace mirnovet {
@@ -177,6 +178,34 @@ TEST(DrivesEnvironmentTest, StartsOnTheDriveThatHoldsTheWorkingDirectoryMostClos
   EXPECT_EQ(drives.CurrentDirectory('D'), cwd.substr(slash + 1));
   EXPECT_EQ(drives.Label('D'), "UTILS 2");
   EXPECT_FALSE(drives.IsMapped('E'));
+}
+
+TEST(DrivesEnvironmentTest, ADriveVariableMayNameAnImageAndWhatIsNeitherIsRefused) {
+  const testing::TempTree tree;
+  tree.WriteFile("content/TOOLS.ARC", "x");
+  testing::MakeFatImage(tree.At("disk.img"), tree.At("content"), {12, 1440, "FLOPPY", 0});
+  tree.WriteFile("notes.txt", "no disk\n");
+  ScopedEnv mapA("MIRNOVET_DRIVE_A", tree.At("disk.img"));
+  ScopedEnv mapB("MIRNOVET_DRIVE_B", tree.At("notes.txt"));
+  ScopedEnv mapD("MIRNOVET_DRIVE_D", tree.At("content"));
+  ScopedEnv labelD("MIRNOVET_LABEL_D", "");
+  std::string refused;
+  const Drives drives = Drives::FromEnvironment(nullptr, &refused);
+  EXPECT_EQ(refused, "MIRNOVET_DRIVE_B=" + tree.At("notes.txt") + ": " + std::string(kNoDisk));
+  EXPECT_FALSE(drives.IsMapped('B'));
+  ASSERT_TRUE(drives.IsMapped('A'));
+  EXPECT_EQ(drives.Label('A'), "FLOPPY");
+  EXPECT_EQ(drives.DiskName('A'), "disk.img");
+  EXPECT_TRUE(drives.Resolve("A:\\TOOLS.ARC").has_value());
+  EXPECT_EQ(drives.DiskName('D'), "") << "a directory is named by its letter alone";
+  // The image's "/" is no host directory: the working directory is on C:.
+  EXPECT_NE(drives.CurrentDrive(), 'A');
+
+  Disk other = *OpenDisk(tree.At("content"), refused);
+  other.label = "OTHER";
+  const Drives withDisk = Drives::FromEnvironment(&other, nullptr);
+  EXPECT_EQ(withDisk.HostRoot('A'), tree.At("content")) << "the disk takes A:'s variable's place";
+  EXPECT_EQ(withDisk.Label('A'), "OTHER");
 }
 
 }  // namespace
