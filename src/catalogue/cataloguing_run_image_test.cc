@@ -118,6 +118,27 @@ class ImageRunTest : public ::testing::Test {
   BasicTestApp<RecordingTerminal> t;
 };
 
+// Notes the inside of the run window as it stands when each command starts.
+class WindowRecordingInterpreter : public CommandInterpreter {
+ public:
+  WindowRecordingInterpreter(Drives& drives, TextScreen& screen)
+      : CommandInterpreter(drives, screen), screen_(screen) {}
+  void Run(std::string_view commandLine) override {
+    std::string window;
+    for (int row = 7; row <= 23; ++row) {
+      std::string text = screen_.RowText(row, 56, 78);
+      text.erase(text.find_last_not_of(' ') + 1);
+      if (!text.empty()) window += text + "\n";
+    }
+    windows.push_back(window);
+    CommandInterpreter::Run(commandLine);
+  }
+  std::vector<std::string> windows;
+
+ private:
+  TextScreen& screen_;
+};
+
 struct ImageKind {
   const char* name;
   std::function<void(const std::string& image, const std::string& from)> make;
@@ -315,6 +336,44 @@ TEST_F(ImageRunTest, ADamagedImageGivesWhatCanBeReadAndSaysWhatCannot) {
   EXPECT_EQ(CatalogueOnce(), games);
   window = WindowAtKey(t.terminal.screensAtKeys().size() - 1);
   EXPECT_EQ(window.back(), "  (damaged archive)");
+}
+
+// A CD whose root claims more bytes than the image holds: its archives are
+// catalogued, and the window says that the directory was not read whole.
+TEST_F(ImageRunTest, ARootDirectoryPastTheEndGivesItsArchivesAndSaysSo) {
+  const TempTree disk;
+  FillDisk(disk, "files", "one");
+  const std::string cd = disk.At("cd.iso");
+  testing::MakeIsoImage(cd, disk.At("files"), {kLabel, false, false});
+  t.drives.Insert('A', Open(cd));
+  const std::string whole = CatalogueOnce();
+  ASSERT_NE(whole, "");
+
+  // The root's record in the primary volume descriptor (sector 16): its
+  // data length, both-endian, at byte 156 + 10.
+  testing::PatchFile(cd, 16 * 2048 + 156 + 10, {0x00, 0x00, 0x00, 0x7F});
+  BasicTestApp<RecordingTerminal, WindowRecordingInterpreter> u;
+  u.drives.Insert('A', Open(cd));
+  u.drives.Map('C', host.path());
+  u.app.settings = t.app.settings;
+  std::filesystem::remove(host.At("CAT/CATALOG.TXT"));
+  u.terminal.Type("Q");
+  CatalogArchives(u.app);
+  // What lies past the root's extent is read as more of it: here the
+  // records of SUB, whose INNER.ARC is then catalogued too, as DOS, reading
+  // as much as the root claims, would have listed it.
+  const std::string damaged = host.ReadFile("CAT/CATALOG.TXT");
+  std::istringstream lines(whole);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_NE(damaged.find(line + "\n"), std::string::npos) << line;
+  }
+  // dir says so as it runs: the window shows it when the first archive is
+  // listed.
+  ASSERT_GE(u.interpreter.windows.size(), 2u);
+  EXPECT_NE(
+      u.interpreter.windows[1].find("Damaged disk: directory\nruns past the end of\nthe image\n"),
+      std::string::npos)
+      << u.interpreter.windows[1];
 }
 
 }  // namespace
