@@ -376,5 +376,52 @@ TEST_F(ImageRunTest, ARootDirectoryPastTheEndGivesItsArchivesAndSaysSo) {
       << u.interpreter.windows[1];
 }
 
+// A FAT32 root is a cluster chain like any directory: led out of the volume
+// after its first cluster, the archives listed there are catalogued and the
+// window says why the rest are not.
+TEST_F(ImageRunTest, ARootDirectoryWhoseChainBreaksGivesItsFirstArchivesAndSaysSo) {
+  const TempTree disk;
+  disk.MakeDirectory("files");
+  testing::MakeArcArchive(disk.At("files/A00.ARC"), {{"ONE.TXT", "one", "1990-01-02 03:04:06"}});
+  constexpr int kArchives = 40;
+  for (int n = 1; n < kArchives; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "files/A%02d.ARC", n);
+    std::filesystem::copy_file(disk.At("files/A00.ARC"), disk.At(name));
+  }
+  const std::string image = disk.At("disk.img");
+  testing::MakeFatImage(image, disk.At("files"), {32, 65536, kLabel, 0});
+  const std::string boot = FileBytes(image).substr(0, 512);
+  const auto byte = [&](std::size_t at) {
+    return std::uint32_t{static_cast<std::uint8_t>(boot[at])};
+  };
+  const std::uint32_t bytesPerSector = byte(11) | byte(12) << 8;
+  const std::uint32_t perCluster = byte(13) * bytesPerSector / 32;  // entries in a cluster
+  const std::uint32_t reserved = byte(14) | byte(15) << 8;
+  const std::uint32_t fatSectors = byte(36) | byte(37) << 8 | byte(38) << 16 | byte(39) << 24;
+  const std::uint32_t rootCluster = byte(44) | byte(45) << 8 | byte(46) << 16 | byte(47) << 24;
+  ASSERT_LT(perCluster, static_cast<std::uint32_t>(kArchives)) << "the root spans clusters";
+  for (std::uint32_t fat = 0; fat < byte(16); ++fat) {
+    const std::uint64_t at =
+        (std::uint64_t{reserved} + fat * fatSectors) * bytesPerSector + rootCluster * 4;
+    testing::PatchFile(image, at, {0, 0, 0xF0, 0});  // a cluster past the end of the volume
+  }
+
+  BasicTestApp<RecordingTerminal, WindowRecordingInterpreter> u;
+  u.drives.Insert('A', Open(image));
+  u.drives.Map('C', host.path());
+  u.app.settings = t.app.settings;
+  u.terminal.Type("Q");
+  CatalogArchives(u.app);
+  const std::string catalogue = host.ReadFile("CAT/CATALOG.TXT");
+  // The label entry takes the first slot of the first cluster.
+  EXPECT_EQ(std::count(catalogue.begin(), catalogue.end(), '\n'), perCluster - 1);
+  EXPECT_TRUE(catalogue.starts_with("ONE.TXT     , A00, UTILS 2, ")) << catalogue;
+  ASSERT_GE(u.interpreter.windows.size(), 2u);
+  EXPECT_TRUE(
+      u.interpreter.windows[1].starts_with("Damaged disk:\ndirectory's cluster\nchain is broken\n"))
+      << u.interpreter.windows[1];
+}
+
 }  // namespace
 }  // namespace mirnovet

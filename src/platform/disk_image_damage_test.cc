@@ -161,6 +161,24 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The library's walk ends quietly where a chain leaves the volume or loops:
+// the entries before are listed, and the listing says that it is not whole.
+TEST(DamagedImage, ADirectoryChainThatLeavesTheVolumeOrLoopsIsReportedBroken) {
+  for (const std::uint16_t next : {std::uint16_t{0xF00}, std::uint16_t{9}, std::uint16_t{0xFFF}}) {
+    SCOPED_TRACE(next);
+    const TempTree tree;
+    MakeFloppy(tree);
+    SetFat12(tree.At("disk.img"), 9, next);  // SUB's one cluster
+    DiskImageOpening opening = OpenDiskImage(tree.At("disk.img"));
+    ASSERT_NE(opening.image, nullptr);
+    const std::string_view sub[] = {"SUB"};
+    const ImageListing& listing = opening.image->ListDirectory(*opening.image->Lookup(sub));
+    ASSERT_FALSE(listing.entries.empty());
+    EXPECT_EQ(listing.entries[0].ShortName(), "IN.TXT");
+    EXPECT_EQ(listing.problem.empty(), next == 0xFFF) << listing.problem;
+  }
+}
+
 TEST(DamagedImage, CutInsideTheRootOrFatOpensOrIsRefusedButNeverHangs) {
   for (const std::uint64_t size : {kSector, 5 * kSector, 20 * kSector}) {
     const TempTree tree;

@@ -172,6 +172,15 @@ std::optional<std::vector<std::uint64_t>> FatImage::DirectorySectors(std::uint64
   tsk_fs_file_close(dir);
   if (!walked && sectors.empty()) return std::nullopt;
   whole = walked;
+  // The library ends a walk quietly where the chain leads out of the
+  // volume or back into itself: the last cluster's entry tells whether the
+  // chain really ended there. FAT12/16's root lies before the clusters.
+  if (whole && !sectors.empty() && sectors.back() >= geometry_.firstClusterSector) {
+    const std::uint64_t cluster =
+        (sectors.back() - geometry_.firstClusterSector) / geometry_.sectorsPerCluster + 2;
+    whole = EndsChain(*source_, volumeOffset_, geometry_, static_cast<std::uint32_t>(cluster))
+                .value_or(false);
+  }
   return sectors;
 }
 

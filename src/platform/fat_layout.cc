@@ -145,4 +145,28 @@ std::uint64_t CountFreeClusters(ArcSource& image, std::uint64_t volumeOffset,
   return free;
 }
 
+std::optional<bool> EndsChain(ArcSource& image, std::uint64_t volumeOffset,
+                              const FatGeometry& geometry, std::uint32_t cluster) {
+  if (cluster < 2 || cluster > std::uint64_t{geometry.clusterCount} + 1) return std::nullopt;
+  const std::uint64_t fatStart =
+      volumeOffset + std::uint64_t{geometry.reservedSectors} * geometry.bytesPerSector;
+  const std::uint64_t offset = geometry.width == FatWidth::k12   ? cluster * 3 / 2
+                               : geometry.width == FatWidth::k16 ? cluster * 2
+                                                                 : cluster * 4;
+  std::uint8_t bytes[4] = {};
+  const std::size_t size = geometry.width == FatWidth::k32 ? 4 : 2;
+  if (offset + size > std::uint64_t{geometry.sectorsPerFat} * geometry.bytesPerSector ||
+      fatStart + offset + size > image.Size() ||
+      !image.ReadAt(fatStart + offset, std::span(bytes).first(size))) {
+    return std::nullopt;
+  }
+  const std::span<const std::uint8_t> read(bytes, size);
+  if (geometry.width == FatWidth::k12) {
+    const std::uint16_t pair = Little16(read, 0);
+    return ((cluster & 1) ? pair >> 4 : pair & 0x0FFF) >= 0xFF8;
+  }
+  if (geometry.width == FatWidth::k16) return Little16(read, 0) >= 0xFFF8;
+  return (Little32(read, 0) & 0x0FFFFFFF) >= 0x0FFFFFF8;
+}
+
 }  // namespace mirnovet

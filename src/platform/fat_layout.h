@@ -70,4 +70,10 @@ std::uint64_t FatEntryAddress(const FatGeometry& geometry, std::uint64_t sector,
 std::uint64_t CountFreeClusters(ArcSource& image, std::uint64_t volumeOffset,
                                 const FatGeometry& geometry);
 
+// Whether the first FAT's entry for `cluster` ends a chain (FAT12 0xFF8 and
+// above, FAT16 0xFFF8, FAT32 0x0FFFFFF8); nullopt when the entry cannot be
+// read or the cluster is none of the volume's.
+std::optional<bool> EndsChain(ArcSource& image, std::uint64_t volumeOffset,
+                              const FatGeometry& geometry, std::uint32_t cluster);
+
 }  // namespace mirnovet
