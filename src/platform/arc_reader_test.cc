@@ -230,6 +230,28 @@ TEST(ArcReader, ReadsALargeArchiveWindowByWindow) {
   EXPECT_LE(source.reads.size(), bytes.size() / (64 * 1024 - 256) + 1);
 }
 
+TEST(ArcReader, LeavesASubdirectoryThatEndsInALaterWindow) {
+  // Short (method 1) and long headers inside a subdirectory of about
+  // 300 KiB, then a member after it.
+  Bytes inner;
+  for (int i = 0; i < 5000; ++i) {
+    Append(inner, Member("S" + std::to_string(i), static_cast<std::uint32_t>(i % 61),
+                         static_cast<std::uint8_t>(i % 2 == 0 ? 1 : 8)));
+  }
+  const Bytes bytes = Concat({Member("FIRST", 3), Nested(1, inner), Member("TOP", 9), EndMarker()});
+  LoggingSource source(bytes);
+  CollectingSink sink;
+  EXPECT_EQ(WalkArc(source, sink).status, ArcStatus::kComplete);
+  ASSERT_EQ(sink.members.size(), 5002u);
+  EXPECT_EQ(sink.members[1].Name(), "S0");
+  EXPECT_EQ(sink.members[1].depth, 1u);
+  EXPECT_EQ(sink.members[5000].Name(), "S4999");
+  EXPECT_EQ(sink.members[5001].Name(), "TOP");
+  EXPECT_EQ(sink.members[5001].depth, 0u);
+  EXPECT_EQ(sink.members[5001].headerOffset, bytes.size() - 2 - 29 - 9);
+  EXPECT_GT(source.reads.size(), 4u);
+}
+
 TEST(ArcReader, ReachesFarHeadersWithoutReadingTheDataBetween) {
   const std::uint32_t large = 3 * 1024 * 1024;
   const Bytes bytes = ArchiveOf(4, {large});
