@@ -47,16 +47,21 @@ int WalkArchive(int fd, Walk walk, OnMember&& onMember) {
   if (got <= 0) return 0;
   std::uint64_t bufferStart = 0;
   std::size_t bufferLength = static_cast<std::size_t>(got);
+  // A regular file that gives less than was asked has given all it holds:
+  // a small archive is walked from its one read.
+  bool wholeRest = bufferLength < chunk;
   std::uint64_t offset = 0;
   int members = 0;
   for (;;) {
-    if (offset + kHeader > bufferStart + bufferLength) {
+    if (offset + kHeader > bufferStart + bufferLength && !wholeRest) {
       // Near the end of the file a short read is expected: the end marker is 2 bytes.
       got = ::pread(fd, buffer, chunk, static_cast<off_t>(offset));
       if (got < 2) return members;
       bufferStart = offset;
       bufferLength = static_cast<std::size_t>(got);
+      wholeRest = bufferLength < chunk;
     }
+    if (offset - bufferStart >= bufferLength) return members;
     const unsigned char* h = buffer + (offset - bufferStart);
     const std::size_t available = bufferLength - static_cast<std::size_t>(offset - bufferStart);
     if (available < 2 || h[0] != 0x1A || h[1] == 0 || h[1] >= 30) return members;

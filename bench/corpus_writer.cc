@@ -4,8 +4,13 @@
 //
 // Usage: mirnovet_bench_corpus DIR ARCHIVES MEMBERS_PER_ARCHIVE [SEED]
 //        mirnovet_bench_corpus --member-files DIR COUNT [SEED]
-// The second form writes COUNT small member files (text and binary, fixed
-// dates) from which bench/run has Debian's arc make real archives.
+//        mirnovet_bench_corpus --empty-members DIR COUNT [SEED]
+// MEMBERS_PER_ARCHIVE is a number or a range LOW-HIGH, each archive's count
+// drawn from it. The second form writes COUNT small member files (text and
+// binary, fixed dates) from which bench/run has Debian's arc make real
+// archives. The third writes one archive of COUNT zero-length stored members
+// (29 bytes each) and after it an ordinary archive of 20 members: a listing
+// far larger than any other, and the run must go on past it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -129,6 +134,29 @@ int WriteMemberFiles(const std::string& dir, long count, Random& random) {
   return 0;
 }
 
+// An archive of `count` stored members with no data, all named alike but
+// for a counter, so that every one of them is a line of the listing.
+std::string EmptyMembers(long count, Random& random) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(count) * 29 + 2);
+  char name[13];
+  for (long m = 0; m < count; ++m) {
+    bytes += '\x1A';
+    bytes += '\2';
+    std::memset(name, 0, sizeof name);
+    std::snprintf(name, sizeof name, "E%07ld.DAT", m % 10000000);
+    bytes.append(name, sizeof name);
+    Put32(bytes, 0);
+    Put16(bytes, (10u << 9) | (6u << 5) | 15u);
+    Put16(bytes, (12u << 11) | (30u << 5));
+    Put16(bytes, random.Below(0x10000));
+    Put32(bytes, 0);
+  }
+  bytes += "\x1A";
+  bytes += '\0';
+  return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,14 +166,14 @@ int main(int argc, char** argv) {
   }
   if (argc < 4 || argc > 5) {
     std::fprintf(stderr,
-                 "usage: %s DIR ARCHIVES MEMBERS_PER_ARCHIVE [SEED]\n"
-                 "       %s --member-files DIR COUNT [SEED]\n",
-                 argv[0], argv[0]);
+                 "usage: %s DIR ARCHIVES MEMBERS_PER_ARCHIVE[-MOST] [SEED]\n"
+                 "       %s --member-files DIR COUNT [SEED]\n"
+                 "       %s --empty-members DIR COUNT [SEED]\n",
+                 argv[0], argv[0], argv[0]);
     return 2;
   }
-  const std::string dir = argv[1];
-  const long archives = std::atol(argv[2]);
-  const long members = std::atol(argv[3]);
+  const bool emptyMembers = std::string(argv[1]) == "--empty-members";
+  const std::string dir = emptyMembers ? argv[2] : argv[1];
   Random random(argc == 5 ? std::strtoull(argv[4], nullptr, 10) : 1988);
   if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
     std::perror(dir.c_str());
@@ -153,8 +181,30 @@ int main(int argc, char** argv) {
   }
   std::string bytes;
   char name[32];
+  if (emptyMembers) {
+    bytes = EmptyMembers(std::atol(argv[3]), random);
+    std::string ordinary;
+    for (int m = 0; m < 20; ++m) AppendMember(ordinary, random);
+    ordinary += "\x1A";
+    ordinary += '\0';
+    if (!WriteFile(dir + "/AR00001.ARC", bytes) || !WriteFile(dir + "/AR00002.ARC", ordinary)) {
+      std::perror(dir.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  const long archives = std::atol(argv[2]);
+  char* rest = nullptr;
+  const long fewest = std::strtol(argv[3], &rest, 10);
+  const long most = *rest == '-' ? std::atol(rest + 1) : fewest;
   for (long a = 1; a <= archives; ++a) {
     bytes.clear();
+    // A fixed count draws nothing, so that such a corpus keeps its bytes.
+    const long members =
+        most <= fewest
+            ? fewest
+            : fewest +
+                  static_cast<long>(random.Below(static_cast<std::uint32_t>(most - fewest + 1)));
     for (long m = 0; m < members; ++m) AppendMember(bytes, random);
     bytes += "\x1A";
     bytes += '\0';

@@ -6,7 +6,12 @@
 // it. No screen, no interpreter, no parsing beyond the fixed columns.
 //
 // Usage: mirnovet_protocol_floor [--replace=overwrite|unlink|truncate|rename]
-//            [--walk=per-header|buffered] [--checks] ARCHIVE_DIR TEMP_DIR CATALOGUE_FILE
+//            [--walk=per-header|buffered] [--checks] [--least]
+//            ARCHIVE_DIR TEMP_DIR CATALOGUE_FILE
+// --least is the floor of the task itself rather than of one design: the
+// headers walked 64 KiB at a time (a small archive in one read), a
+// temporary file overwritten in place and cut only when its new text is
+// shorter than the old, and read back until a read comes up short.
 // --replace picks how a temporary file is replaced, the one choice here that
 // the file system makes expensive or cheap (see bench/README.md); --walk
 // whether each header gets its own pread (the default: the lister reads no
@@ -24,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,10 +39,11 @@
 
 namespace {
 
-enum class Replace { kTruncate, kUnlink, kRename, kOverwrite };
+enum class Replace { kTruncate, kUnlink, kRename, kOverwrite, kLeast };
 Replace replaceMode = Replace::kOverwrite;
 mirnovet::bench::Walk walk = mirnovet::bench::Walk::kPerHeader;
 bool checks = false;
+bool stopAtShortRead = false;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::perror(what.c_str());
@@ -85,11 +92,24 @@ void ReplaceFile(const std::string& path, const std::string& text) {
     case Replace::kOverwrite:
       fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
       break;
+    case Replace::kLeast:
+      fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      break;
   }
   if (fd < 0) Fail(path);
   if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) Fail(path);
   if (replaceMode == Replace::kOverwrite && ::ftruncate(fd, static_cast<off_t>(text.size())) != 0)
     Fail(path);
+  if (replaceMode == Replace::kLeast) {
+    // What this program last wrote there; a file it has not written yet is
+    // cut once, whatever it held.
+    static std::map<std::string, std::size_t> lengths;
+    const auto known = lengths.find(path);
+    if ((known == lengths.end() || text.size() < known->second) &&
+        ::ftruncate(fd, static_cast<off_t>(text.size())) != 0)
+      Fail(path);
+    lengths[path] = text.size();
+  }
   if (::close(fd) != 0) Fail(path);
   if (replaceMode == Replace::kRename && ::rename(staged.c_str(), name) != 0) Fail(path);
 }
@@ -109,6 +129,7 @@ class ReadBuffer {
       if (got < 0) Fail(path);
       if (got == 0) break;
       used += static_cast<std::size_t>(got);
+      if (stopAtShortRead && used < capacity_) break;
     }
     ::close(fd);
     return {data_.get(), used};
@@ -287,7 +308,7 @@ void AppendToCatalogue(const std::string& path, const std::string& lines) {
   if (::close(fd) != 0) Fail(path);
 }
 
-// Takes one "--replace=MODE", "--walk=MODE" or "--checks"; false for anything else.
+// Takes one "--replace=MODE", "--walk=MODE", "--checks" or "--least"; false for anything else.
 bool ParseOption(std::string_view argument) {
   using mirnovet::bench::Walk;
   if (argument == "--replace=truncate")
@@ -304,7 +325,11 @@ bool ParseOption(std::string_view argument) {
     walk = Walk::kPerHeader;
   else if (argument == "--checks")
     checks = true;
-  else
+  else if (argument == "--least") {
+    replaceMode = Replace::kLeast;
+    walk = Walk::kBuffered;
+    stopAtShortRead = true;
+  } else
     return false;
   return true;
 }
@@ -320,7 +345,8 @@ int main(int argc, char** argv) {
   if (argc - first != 3) {
     std::fprintf(stderr,
                  "usage: %s [--replace=overwrite|unlink|truncate|rename] "
-                 "[--walk=per-header|buffered] [--checks] ARCHIVE_DIR TEMP_DIR CATALOGUE_FILE\n",
+                 "[--walk=per-header|buffered] [--checks] [--least] ARCHIVE_DIR TEMP_DIR "
+                 "CATALOGUE_FILE\n",
                  argv[0]);
     return 2;
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace mirnovet {
@@ -21,6 +22,12 @@ constexpr std::uint8_t kEndOfSubdirectory = 31;
 constexpr std::size_t kNameFieldSize = 13;
 constexpr std::size_t kOldHeaderSize = 25;
 constexpr std::size_t kHeaderSize = 29;
+// The most the walker reads at once. A small archive comes in one read;
+// a larger one 64 KiB at a time, and memory stays the same whatever the size.
+constexpr std::size_t kWindowSize = 64 * 1024;
+// Once headers lie this far apart, a window would bring in mostly member
+// data for a header or two, so the walker reads each header on its own.
+constexpr std::uint64_t kFarApart = kWindowSize / 4;
 
 std::uint16_t Little16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -68,9 +75,17 @@ class Walker {
   std::uint64_t End() const { return ends_.empty() ? source_.Size() : ends_.back(); }
   Step EndOfLevel(std::uint8_t method);
   Step Enter(const ArcMember& directory, std::uint64_t dataStart);
+  const std::uint8_t* Fetch(std::size_t wanted);
 
   ArcSource& source_;
   ArcMemberSink& sink_;
+  // The bytes [windowStart_, windowStart_ + windowLength_) of the source.
+  std::unique_ptr<std::uint8_t[]> window_;
+  std::uint64_t windowStart_ = 0;
+  std::size_t windowLength_ = 0;
+  std::size_t windowCapacity_ = 0;
+  std::uint64_t lastGap_ = 0;  // from the header before to the current one
+  std::array<std::uint8_t, kHeaderSize> single_{};
   std::uint64_t offset_ = 0;
   std::vector<std::uint64_t> ends_;
   ArcMember member_;
@@ -92,17 +107,50 @@ Walker::Step Walker::Damage(ArcDamage damage) {
   return Step::kDone;
 }
 
+// The `wanted` bytes at offset_, or null on a read error. They come from
+// the window when it holds them; otherwise the window is refilled from
+// offset_ on, up to the end of the source, so that the headers after this
+// one come with it. Member data in the window is skipped over, never looked
+// at. Where headers lie far apart, or where a window's read fails, the
+// header is read alone, exactly its own bytes: a far header costs no read
+// of the data before it, and a read error is reported at the very header
+// whose bytes cannot be had, as when every header had its own read.
+const std::uint8_t* Walker::Fetch(std::size_t wanted) {
+  if (offset_ >= windowStart_ && offset_ - windowStart_ <= windowLength_ &&
+      windowLength_ - (offset_ - windowStart_) >= wanted) {
+    return window_.get() + (offset_ - windowStart_);
+  }
+  const std::uint64_t size = source_.Size();
+  if (lastGap_ < kFarApart && size > offset_) {
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - offset_, kWindowSize));
+    if (length > wanted) {
+      if (windowCapacity_ < length) {
+        // Only as large as the file needs: the first window, from offset 0,
+        // is the largest this walk will ask for.
+        windowCapacity_ = length;
+        window_ = std::make_unique_for_overwrite<std::uint8_t[]>(windowCapacity_);
+      }
+      windowLength_ = 0;
+      if (source_.ReadAt(offset_, {window_.get(), length})) {
+        windowStart_ = offset_;
+        windowLength_ = length;
+        return window_.get();
+      }
+    }
+  }
+  if (!source_.ReadAt(offset_, {single_.data(), wanted})) return nullptr;
+  return single_.data();
+}
+
 Walker::Step Walker::Next() {
   const std::uint64_t end = End();
   if (offset_ >= end) return Damage(ArcDamage::kNoEndMarker);
-  // One read per header: a whole 29-byte header, or what is left of the
-  // file or subdirectory. Only a method-1 header (25 bytes) or an end marker
-  // (2 bytes) gets a few bytes more than it needs; member data beyond the
-  // header is never read.
-  std::array<std::uint8_t, kHeaderSize> header{};
+  // A whole 29-byte header, or what is left of the file or subdirectory.
   const std::uint64_t left = end - offset_;
   const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(left, kHeaderSize));
-  if (!source_.ReadAt(offset_, {header.data(), got})) return Damage(ArcDamage::kReadError);
+  const std::uint8_t* header = Fetch(got);
+  if (header == nullptr) return Damage(ArcDamage::kReadError);
   if (header[0] != kHeaderMarker) {
     if (offset_ == 0) {
       result_ = {.status = ArcStatus::kNotArc};
@@ -116,16 +164,18 @@ Walker::Step Walker::Next() {
 
   const std::size_t headerSize = method == kOldStored ? kOldHeaderSize : kHeaderSize;
   if (got < headerSize) return Damage(ArcDamage::kHeaderCutShort);
-  const bool named = ParseHeader(header.data(), offset_, member_);
+  const bool named = ParseHeader(header, offset_, member_);
   if (!named && !IsInformationItem(method)) return Damage(ArcDamage::kNameWithoutNul);
   const std::uint64_t dataStart = offset_ + headerSize;
-  if (Little32(header.data() + 15) > end - dataStart) return Damage(ArcDamage::kSizePastEnd);
+  const std::uint32_t dataSize = Little32(header + 15);
+  if (dataSize > end - dataStart) return Damage(ArcDamage::kSizePastEnd);
   if (method == kSubdirectory) return Enter(member_, dataStart);
   if (!IsInformationItem(method)) {
     member_.depth = static_cast<std::uint32_t>(ends_.size());
     sink_.OnMember(member_);
   }
-  offset_ = dataStart + Little32(header.data() + 15);
+  lastGap_ = headerSize + dataSize;
+  offset_ = dataStart + dataSize;
   return Step::kContinue;
 }
 

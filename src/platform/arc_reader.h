@@ -84,13 +84,15 @@ struct ArcWalkResult {
   std::uint32_t damageDepth = 0;   // subdirectory level of the damage
 };
 
-// Walks `source` from offset 0, handing every member to `sink`. Reads each
-// header with one ReadAt of at most 29 bytes, the longest header; after a
-// shorter one (an end marker, a method-1 header) the few bytes that follow
-// come with it and go unused. Member data is never read. Never trusts a
-// size: each compressed size is checked against the end of the file or the
-// enclosing subdirectory before it is skipped. Iterative, so deep nesting
-// costs no stack.
+// Walks `source` from offset 0, handing every member to `sink`. Reads the
+// source through a window of at most 64 KiB, so that a small archive takes
+// one ReadAt and a large one a read per 64 KiB; where headers lie far apart
+// each is read alone (29 bytes at most), and a window that cannot be read
+// is retried as the header alone, so a read error is reported at the header
+// it hides. Member data that comes with a window is skipped, never
+// interpreted. Never trusts a size: each compressed size is checked against
+// the end of the file or the enclosing subdirectory before it is skipped.
+// Iterative, so deep nesting costs no stack.
 ArcWalkResult WalkArc(ArcSource& source, ArcMemberSink& sink);
 
 // A short English phrase for a damage kind, e.g. "member name without NUL".

@@ -159,6 +159,140 @@ TEST(ArcReader, ReportsBytesThatCannotBeRead) {
   EXPECT_EQ(result.damageOffset, 0u);
 }
 
+// Archive bytes in memory that keeps a log of the reads asked of it, and
+// fails every read that touches the byte at `badOffset`, as a bad sector
+// would.
+class LoggingSource : public ArcSource {
+ public:
+  explicit LoggingSource(const Bytes& bytes, std::uint64_t badOffset = ~0ull)
+      : bytes_(bytes), badOffset_(badOffset) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+    reads.push_back({offset, buffer.size()});
+    if (badOffset_ >= offset && badOffset_ - offset < buffer.size()) return false;
+    MemoryArcSource memory(bytes_);
+    return memory.ReadAt(offset, buffer);
+  }
+
+  struct Read {
+    std::uint64_t offset;
+    std::size_t length;
+  };
+  std::vector<Read> reads;
+
+  std::uint64_t BytesRead() const {
+    std::uint64_t total = 0;
+    for (const Read& read : reads) total += read.length;
+    return total;
+  }
+
+ private:
+  const Bytes& bytes_;
+  std::uint64_t badOffset_;
+};
+
+// Members whose data sizes cycle through `sizes`, then the end marker.
+Bytes ArchiveOf(std::size_t members, std::initializer_list<std::uint32_t> sizes) {
+  Bytes bytes;
+  for (std::size_t i = 0; i < members; ++i) {
+    Append(bytes, Member("M" + std::to_string(i), sizes.begin()[i % sizes.size()]));
+  }
+  Append(bytes, EndMarker());
+  return bytes;
+}
+
+TEST(ArcReader, ReadsASmallArchiveInOneRead) {
+  const Bytes bytes = ArchiveOf(3, {10, 200, 0});
+  LoggingSource source(bytes);
+  CollectingSink sink;
+  EXPECT_EQ(WalkArc(source, sink).status, ArcStatus::kComplete);
+  EXPECT_EQ(sink.Names(), "M0 M1 M2");
+  ASSERT_EQ(source.reads.size(), 1u);
+  EXPECT_EQ(source.reads[0].length, bytes.size());
+}
+
+TEST(ArcReader, ReadsALargeArchiveWindowByWindow) {
+  // About 600 KiB of members small and odd-sized, so that headers and the
+  // end marker fall across the window's edges.
+  const Bytes bytes = ArchiveOf(12000, {0, 7, 97, 13});
+  LoggingSource source(bytes);
+  CollectingSink sink;
+  EXPECT_EQ(WalkArc(source, sink).status, ArcStatus::kComplete);
+  ASSERT_EQ(sink.members.size(), 12000u);
+  std::uint64_t offset = 0;
+  for (std::size_t i = 0; i < sink.members.size(); ++i) {
+    ASSERT_EQ(sink.members[i].headerOffset, offset) << i;
+    ASSERT_EQ(sink.members[i].Name(), "M" + std::to_string(i));
+    offset += 29 + sink.members[i].compressedSize;
+  }
+  for (const LoggingSource::Read& read : source.reads) EXPECT_LE(read.length, 64u * 1024);
+  // Each window starts at a header and holds all but the tail of the last.
+  EXPECT_LE(source.reads.size(), bytes.size() / (64 * 1024 - 256) + 1);
+}
+
+TEST(ArcReader, LeavesASubdirectoryThatEndsInALaterWindow) {
+  // Short (method 1) and long headers inside a subdirectory of about
+  // 300 KiB, then a member after it.
+  Bytes inner;
+  for (int i = 0; i < 5000; ++i) {
+    Append(inner, Member("S" + std::to_string(i), static_cast<std::uint32_t>(i % 61),
+                         static_cast<std::uint8_t>(i % 2 == 0 ? 1 : 8)));
+  }
+  const Bytes bytes = Concat({Member("FIRST", 3), Nested(1, inner), Member("TOP", 9), EndMarker()});
+  LoggingSource source(bytes);
+  CollectingSink sink;
+  EXPECT_EQ(WalkArc(source, sink).status, ArcStatus::kComplete);
+  ASSERT_EQ(sink.members.size(), 5002u);
+  EXPECT_EQ(sink.members[1].Name(), "S0");
+  EXPECT_EQ(sink.members[1].depth, 1u);
+  EXPECT_EQ(sink.members[5000].Name(), "S4999");
+  EXPECT_EQ(sink.members[5001].Name(), "TOP");
+  EXPECT_EQ(sink.members[5001].depth, 0u);
+  EXPECT_EQ(sink.members[5001].headerOffset, bytes.size() - 2 - 29 - 9);
+  EXPECT_GT(source.reads.size(), 4u);
+}
+
+TEST(ArcReader, ReachesFarHeadersWithoutReadingTheDataBetween) {
+  const std::uint32_t large = 3 * 1024 * 1024;
+  const Bytes bytes = ArchiveOf(4, {large});
+  LoggingSource source(bytes);
+  CollectingSink sink;
+  EXPECT_EQ(WalkArc(source, sink).status, ArcStatus::kComplete);
+  EXPECT_EQ(sink.Names(), "M0 M1 M2 M3");
+  // The first window, then the headers one by one.
+  EXPECT_LE(source.BytesRead(), 64u * 1024 + 4 * 29);
+}
+
+TEST(ArcReader, AnUnreadableByteMattersOnlyInAHeader) {
+  const Bytes bytes = ArchiveOf(4000, {40});  // 276,002 bytes
+  const std::uint64_t header1000 = 1000 * (29 + 40);
+  struct Case {
+    const char* what;
+    std::uint64_t badOffset;
+    ArcStatus status;
+    std::uint64_t damageOffset;
+    std::size_t members;
+  };
+  const Case cases[] = {
+      {"in member data", header1000 + 29 + 3, ArcStatus::kComplete, 0, 4000},
+      {"in the first header", 5, ArcStatus::kDamaged, 0, 0},
+      {"in a header", header1000 + 20, ArcStatus::kDamaged, header1000, 1000},
+      {"in the end marker", bytes.size() - 1, ArcStatus::kDamaged, bytes.size() - 2, 4000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoggingSource source(bytes, c.badOffset);
+    CollectingSink sink;
+    const ArcWalkResult result = WalkArc(source, sink);
+    EXPECT_EQ(result.status, c.status);
+    if (c.status == ArcStatus::kDamaged) {
+      EXPECT_EQ(result.damage, ArcDamage::kReadError);
+      EXPECT_EQ(result.damageOffset, c.damageOffset);
+    }
+    EXPECT_EQ(sink.members.size(), c.members);
+  }
+}
+
 TEST(ArcReader, FollowsDeepNestingWithoutRecursion) {
   const Bytes bytes =
       Concat({Nested(200, Member("DEEP.TXT", 1)), Member("TOP.TXT", 0), EndMarker()});
