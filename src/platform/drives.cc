@@ -388,13 +388,13 @@ Drives Drives::FromEnvironment(const Disk* driveA, std::string* refused) {
       drives.SetLabel(letter, DosLabel(*systemLabel));
     }
   }
-  drives.StartInWorkingDirectory();
+  drives.StartInWorkingDirectory(driveA != nullptr ? 'A' : '\0');
   return drives;
 }
 
 // The current drive is the one whose host directory holds the working
 // directory most closely; its current directory is the rest of that path.
-void Drives::StartInWorkingDirectory() {
+void Drives::StartInWorkingDirectory(char changing) {
   char buffer[PATH_MAX];
   if (getcwd(buffer, sizeof buffer) == nullptr) return;
   const std::string cwd{buffer};
@@ -402,7 +402,7 @@ void Drives::StartInWorkingDirectory() {
   std::size_t bestLength = 0;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     // An image's paths are its own: "/" there is not the host's root.
-    if (!IsMapped(letter) || !Files(letter)->HoldsHostPaths()) continue;
+    if (letter == changing || !IsMapped(letter) || !Files(letter)->HoldsHostPaths()) continue;
     char* real = realpath(HostRoot(letter).c_str(), nullptr);
     if (real == nullptr) continue;
     std::string root{real};

@@ -44,7 +44,8 @@ class Drives {
   // The program's drives: MIRNOVET_DRIVE_<L> (a directory or a disk
   // image), MIRNOVET_LABEL_<L>, C: is "/" unless set, and the current drive
   // and directory from the host's working directory. `driveA`, when given,
-  // is the disk in A: in place of MIRNOVET_DRIVE_A. With `refused` given, a
+  // is the disk in A: in place of MIRNOVET_DRIVE_A (and A: is then never
+  // the current drive: its disks come and go). With `refused` given, a
   // variable that names neither a directory nor an image leaves its drive
   // unmapped and the first such is described there; without it, the
   // directory is mapped whatever it is.
@@ -132,7 +133,10 @@ class Drives {
   // for or the directory changed; nullptr when it cannot be read.
   const CachedListing* CachedListingOf(FileSystem& files, const std::string& hostDir,
                                        Listing wanted) const;
-  void StartInWorkingDirectory();
+  // `changing`, when not '\0', is a drive whose disks change: the working
+  // directory is never looked for there, so that the catalogue path does
+  // not follow a disk out of the drive.
+  void StartInWorkingDirectory(char changing);
   static std::string StartDirectory(std::string_view below);
 
   std::array<Drive, 26> drives_{};

@@ -206,6 +206,14 @@ TEST(DrivesEnvironmentTest, ADriveVariableMayNameAnImageAndWhatIsNeitherIsRefuse
   const Drives withDisk = Drives::FromEnvironment(&other, nullptr);
   EXPECT_EQ(withDisk.HostRoot('A'), tree.At("content")) << "the disk takes A:'s variable's place";
   EXPECT_EQ(withDisk.Label('A'), "OTHER");
+
+  // Started inside a disk of the changer, the program starts on C:, so that
+  // the catalogue does not go with the disk when the next one comes in.
+  char buffer[4096];
+  ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
+  Disk here = *OpenDisk(buffer, refused);
+  const Drives inside = Drives::FromEnvironment(&here, nullptr);
+  EXPECT_EQ(inside.CurrentDrive(), 'C');
 }
 
 }  // namespace
