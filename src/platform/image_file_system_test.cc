@@ -262,6 +262,9 @@ TEST(DiskSourceTest, OpensDirectoriesAndImagesOfEveryKindAndRefusesTheRest) {
       EXPECT_EQ(disk->label, c.label);
     }
     EXPECT_EQ(disk->files->WriteProtected(), c.label.has_value());
+    if (c.name == "cd.iso") {
+      EXPECT_EQ(disk->files->BytesFree("/"), 0u) << "a CD has no room to give";
+    }
   }
 }
 
