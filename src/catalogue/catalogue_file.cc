@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "platform/exit_cleanup.h"
 #include "platform/signals_held.h"
@@ -83,19 +85,35 @@ int MendEnd(FileSystem& files, const std::string& path, WriteHandle& writer, std
 
 CatalogueFile::~CatalogueFile() = default;
 
+namespace {
+
+// Why the file open as the catalogue is not one to append to; "" when it is.
+std::string CatalogueRefusal(const EntryInfo& info) {
+  if (info.kind != EntryKind::kRegular) return std::string(kNotRegularFile);
+  if (info.links > 1) return std::string(kHardLinkedFile);
+  return "";
+}
+
+}  // namespace
+
 bool CatalogueFile::Open(FileSystem& files, const std::string& path, std::string& error,
                          const std::optional<Identity>& expected) {
   file_.reset();
   pending_.clear();
-  // Opening never waits: a FIFO without a reader fails at once.
+  // Opening never waits: a FIFO without a reader fails at once. A symbolic
+  // link is never followed: the lines go to the file named, or nowhere.
   int failure = 0;
-  std::unique_ptr<WriteHandle> file = files.OpenForWriting(
-      path, expected ? Creation::kMustExist : Creation::kCreate, Placement::kAppend, failure, 0644);
+  bool made = false;
+  std::unique_ptr<WriteHandle> file =
+      files.OpenOwnForWriting(path, expected ? Creation::kMustExist : Creation::kCreate,
+                              Placement::kAppend, failure, made, 0644);
   if (file == nullptr) {
     if (expected && failure == ENOENT) {
       error = "deleted during the run";
     } else if (failure == ENXIO) {
-      error = "not a regular file";  // a FIFO without a reader
+      error = kNotRegularFile;  // a FIFO without a reader
+    } else if (failure == ELOOP) {
+      error = kSymbolicLinkFile;
     } else {
       error = DescribeFileError(failure);
     }
@@ -104,12 +122,12 @@ bool CatalogueFile::Open(FileSystem& files, const std::string& path, std::string
   EntryInfo info;
   if (const int looked = file->Look(info); looked != 0) {
     error = DescribeFileError(looked);
-  } else if (info.kind != EntryKind::kRegular) {
-    error = "not a regular file";
   } else if (expected && (expected->device != info.device || expected->inode != info.inode ||
                           info.size < expected->size)) {
     error = "replaced during the run";
-  } else {
+  } else if (expected && info.links == 0) {
+    error = "deleted during the run";
+  } else if (error = CatalogueRefusal(info); error.empty()) {
     file_ = std::move(file);
     identity_ = {info.device, info.inode, info.size};
     return true;
@@ -140,11 +158,37 @@ bool CatalogueFile::Close(std::string& error) {
   return ok;
 }
 
+namespace {
+
+// Waits for the lock while another writer holds it, a millisecond at a
+// time: a writer holds it only for one write.
+int LockWaiting(WriteHandle& file, std::chrono::milliseconds patience) {
+  const auto giveUp = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    const int locked = file.TryLock();
+    if (locked != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) return locked;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace
+
 bool CatalogueFile::WritePending(std::string& error) {
   if (pending_.empty()) return true;
-  // The size the file had before this archive, to cut back to: its size
-  // when it was opened, as nothing else writes to it.
-  const std::uint64_t before = identity_.size;
+  // Under the lock no writer that takes it too can append: the end found
+  // now is where this archive's lines begin, and a failed write is cut
+  // back to it, whatever was appended since the file was opened.
+  if (const int locked = LockWaiting(*file_, lockPatience_); locked != 0) {
+    error = locked == EWOULDBLOCK ? "locked by another program" : DescribeFileError(locked);
+    return false;
+  }
+  EntryInfo now;
+  if (const int looked = file_->Look(now); looked != 0) {
+    file_->Unlock();
+    error = DescribeFileError(looked);
+    return false;
+  }
+  const std::uint64_t before = now.size;
   // A signal that ends the program between a short write and the cutting
   // back must not leave part of a line: the program's own handlers cut a
   // host file back themselves (at no cost here); elsewhere the signals are
@@ -158,38 +202,58 @@ bool CatalogueFile::WritePending(std::string& error) {
   } else {
     held.emplace();
   }
-  const int failure = file_->WriteAll(before, pending_);
+  std::size_t written = 0;
+  const int failure = file_->Write(before, pending_, written);
   if (failure == 0) {
     if (handlersCutBack) DisarmCutBack();
+    file_->Unlock();
     identity_.size = before + pending_.size();
     return true;
   }
   error = DescribeFileError(failure);
-  // A partial write may have put part of a line in the file.
-  if (const int cut = file_->Truncate(before); cut != 0) {
+  if (written > 0) TakeBack(written, error);
+  if (handlersCutBack) DisarmCutBack();
+  file_->Unlock();
+  if (failure == EFBIG && held) held->DiscardFileSizeSignal();
+  return false;
+}
+
+// A partial write put part of a line in the file: only its own bytes come
+// out. A writer that ignores the lock may have appended before them (they
+// stay) or after them, when they cannot come out without its lines: they
+// stay then, and the error says so.
+void CatalogueFile::TakeBack(std::size_t written, std::string& error) {
+  const std::optional<std::uint64_t> start = file_->LastAppendStart();
+  EntryInfo after;
+  int cut = file_->Look(after);
+  if (cut == 0 && (!start || after.size != *start + written)) {
+    error += "; part of its lines stays in the file, as another program wrote after them";
+    return;
+  }
+  if (cut == 0) cut = file_->Truncate(*start);
+  if (cut != 0) {
     error += "; the lines written in part could not be removed: ";
     error += DescribeFileError(cut);
   }
-  if (handlersCutBack) DisarmCutBack();
-  if (failure == EFBIG && held) held->DiscardFileSizeSignal();
-  return false;
 }
 
 bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& error) {
   // The file must be one that can be written, as the run will; as Open, a
   // FIFO or a device is never waited on.
   int failure = 0;
+  bool made = false;
   const std::unique_ptr<WriteHandle> writer =
-      files.OpenForWriting(path, Creation::kMustExist, Placement::kAtOffset, failure);
+      files.OpenOwnForWriting(path, Creation::kMustExist, Placement::kAtOffset, failure, made);
   if (writer == nullptr) {
-    // Missing: nothing to mend. A FIFO without a reader: Open says why not.
-    if (failure == ENOENT || failure == ENXIO) return true;
+    // Missing: nothing to mend. A FIFO without a reader, a symbolic link:
+    // Open says why not.
+    if (failure == ENOENT || failure == ENXIO || failure == ELOOP) return true;
     error = DescribeFileError(failure);
     return false;
   }
   EntryInfo info;
   failure = writer->Look(info);
-  if (failure == 0 && info.kind == EntryKind::kRegular && info.size > 0) {
+  if (failure == 0 && CatalogueRefusal(info).empty() && info.size > 0) {
     failure = MendEnd(files, path, *writer, info.size);
   }
   if (const int closed = writer->Close(); failure == 0) failure = closed;

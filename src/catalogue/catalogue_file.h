@@ -2,6 +2,7 @@
 // file always ends in whole lines, and a failed write is taken back out.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,6 +15,12 @@
 
 namespace mirnovet {
 
+// Why a catalogue is not used: a FIFO or a device, a symbolic link (never
+// followed), a file with a second name.
+inline constexpr std::string_view kNotRegularFile = "not a regular file";
+inline constexpr std::string_view kSymbolicLinkFile = "a symbolic link, which is never followed";
+inline constexpr std::string_view kHardLinkedFile = "a file with other names (hard links)";
+
 // Use: Open once per archive, AppendLine for each of its entries, Close.
 // Nothing reaches the file before Close. Bytes already in the file are never
 // changed. A run calls MendCatalogueEnd first, so that its lines never run
@@ -23,7 +30,10 @@ class CatalogueFile {
   // `interruptedWrite` says how a write is kept whole against a signal that
   // ends the program; kExitHandlersCutBack is for a program that has
   // installed the exit handlers.
-  explicit CatalogueFile(InterruptedWrite interruptedWrite) : interruptedWrite_(interruptedWrite) {}
+  // `lockPatience` is how long a write waits for another writer's lock.
+  explicit CatalogueFile(InterruptedWrite interruptedWrite,
+                         std::chrono::milliseconds lockPatience = std::chrono::seconds(5))
+      : interruptedWrite_(interruptedWrite), lockPatience_(lockPatience) {}
   CatalogueFile(const CatalogueFile&) = delete;
   CatalogueFile& operator=(const CatalogueFile&) = delete;
   // Closes the file without writing the lines not yet written by Close.
@@ -41,9 +51,10 @@ class CatalogueFile {
   // Opens `path` in `files` for appending, creating it (mode 0644 less the umask)
   // if it does not exist. With `expected`, the file must be that one still:
   // one deleted or put in its place since is not used. Anything but a
-  // regular file (a FIFO, a device) is refused without waiting on it. A
-  // file still open is closed first, its lines dropped. On failure returns
-  // false with the reason in `error`.
+  // regular file with one name (a FIFO, a device, a symbolic link, a hard
+  // link) is refused without waiting on it or following it. A file still
+  // open is closed first, its lines dropped. On failure returns false with
+  // the reason in `error`.
   bool Open(FileSystem& files, const std::string& path, std::string& error,
             const std::optional<Identity>& expected = std::nullopt);
   bool IsOpen() const { return file_ != nullptr; }
@@ -55,16 +66,20 @@ class CatalogueFile {
   // Collects the catalogue line of `record` and a CR LF.
   void AppendRecord(const CatalogRecord& record);
 
-  // Writes the collected lines at the end of the file in one write and
-  // closes it. When writing fails (full disk, file size limit, I/O error)
-  // the file is cut back to the size it had just before, and false comes
-  // back with the system's reason in `error`. True when nothing was open.
+  // Writes the collected lines at the end of the file in one write, under
+  // the file's lock, and closes it. When writing fails (full disk, file
+  // size limit, I/O error) only the bytes of this write are cut back out:
+  // lines another program appended since the file was opened stay. False
+  // comes back with the system's reason in `error`. True when nothing was
+  // open.
   bool Close(std::string& error);
 
  private:
   bool WritePending(std::string& error);
+  void TakeBack(std::size_t written, std::string& error);
 
   InterruptedWrite interruptedWrite_;
+  std::chrono::milliseconds lockPatience_;
   std::unique_ptr<WriteHandle> file_;
   Identity identity_;
   std::string pending_;

@@ -99,6 +99,16 @@ class WriteHandle {
   // The host descriptor, for the exit handlers' cutting back; -1 when the
   // file is no host file.
   virtual int HostDescriptor() const { return -1; }
+
+  // An exclusive lock on the file for the writers that take it too (on the
+  // host: flock), tried without waiting: 0, EWOULDBLOCK while another holds
+  // it, or the error code. A file system without locks grants every lock.
+  virtual int TryLock() { return 0; }
+  virtual void Unlock() {}
+  // Where the bytes of the last kAppend Write began, when they went in as
+  // one run of bytes; nullopt when that is not known or another writer's
+  // bytes came between them. Only a Write that failed is sure to know.
+  virtual std::optional<std::uint64_t> LastAppendStart() const { return std::nullopt; }
 };
 
 enum class Creation : std::uint8_t {
@@ -131,6 +141,14 @@ class FileSystem {
   virtual std::unique_ptr<WriteHandle> OpenForWriting(const std::string& path, Creation creation,
                                                       Placement placement, int& error,
                                                       std::uint32_t mode = 0666) = 0;
+  // As OpenForWriting, for a file that is to be the program's own: a
+  // symbolic link at the last component is never followed (ELOOP), and
+  // `made` says whether this call created the file. What the name leads to
+  // must still be checked on the handle (Look): a hard link, a FIFO with a
+  // reader or a device can be opened.
+  virtual std::unique_ptr<WriteHandle> OpenOwnForWriting(const std::string& path, Creation creation,
+                                                         Placement placement, int& error,
+                                                         bool& made, std::uint32_t mode = 0666);
   virtual int Remove(const std::string& path) = 0;
   // Whether a directory `path` may be entered (searched).
   virtual bool CanEnter(const std::string& path) = 0;
