@@ -220,7 +220,7 @@ std::string CommandInterpreter::RefusalOf(const EntryInfo& info) const {
     case EntryKind::kOther:
       return "not a regular file";
   }
-  if (info.links != 1) return "a file with other names (hard links), not a file of this program";
+  if (info.links != 1) return "a file with other names (hard links)";
   if (protected_ && info.SameFileAs(*protected_)) return "it is the catalogue file";
   return "";
 }
@@ -248,7 +248,10 @@ std::unique_ptr<WriteHandle> CommandInterpreter::OpenOwnFile(FileSystem& files,
   std::unique_ptr<WriteHandle> file =
       files.OpenOwnForWriting(hostPath, creation, Placement::kAtOffset, error, made);
   if (file == nullptr) {
+    // What came in place of the file looked at: a link, or a FIFO without
+    // a reader.
     if (error == ELOOP) refusal = RefusalOf(EntryInfo{.kind = EntryKind::kSymbolicLink});
+    if (error == ENXIO) refusal = RefusalOf(EntryInfo{.kind = EntryKind::kFifo});
     return nullptr;
   }
   EntryInfo opened;

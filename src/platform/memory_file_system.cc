@@ -388,6 +388,21 @@ std::unique_ptr<WriteHandle> MemoryFileSystem::OpenForWriting(const std::string&
                                                               Creation creation,
                                                               Placement placement, int& error,
                                                               std::uint32_t mode) {
+  bool made = false;
+  return Open(path, creation, placement, error, mode, Links::kFollow, made);
+}
+
+std::unique_ptr<WriteHandle> MemoryFileSystem::OpenOwnForWriting(const std::string& path,
+                                                                 Creation creation,
+                                                                 Placement placement, int& error,
+                                                                 bool& made, std::uint32_t mode) {
+  return Open(path, creation, placement, error, mode, Links::kKeep, made);
+}
+
+std::unique_ptr<WriteHandle> MemoryFileSystem::Open(const std::string& path, Creation creation,
+                                                    Placement placement, int& error,
+                                                    std::uint32_t mode, Links links, bool& made) {
+  made = false;
   if (writeProtected_) {
     error = kWriteProtectError;
     return nullptr;
@@ -395,6 +410,14 @@ std::unique_ptr<WriteHandle> MemoryFileSystem::OpenForWriting(const std::string&
   error = Enter(Operation::kOpenForWriting, path);
   if (error != 0) return nullptr;
   std::shared_ptr<Node> node = Resolve(path, error);
+  // O_NOFOLLOW: a link at the last component is not gone through.
+  if (links == Links::kKeep) {
+    if (const std::shared_ptr<Node> named = Find(path);
+        named != nullptr && named->kind == EntryKind::kSymbolicLink) {
+      error = ELOOP;
+      return nullptr;
+    }
+  }
   if (node == nullptr && error == ENOENT && creation == Creation::kCreate) {
     const std::shared_ptr<Node> parent = Find(ParentOf(Normal(path)));
     if (parent == nullptr || parent->kind != EntryKind::kDirectory) {
@@ -409,6 +432,7 @@ std::unique_ptr<WriteHandle> MemoryFileSystem::OpenForWriting(const std::string&
     node->permissions = mode & 0777;
     Put(path, node);
     error = 0;
+    made = true;
   }
   if (node == nullptr) return nullptr;
   if (node->kind == EntryKind::kDirectory) {
@@ -441,29 +465,6 @@ int MemoryFileSystem::Remove(const std::string& path) {
   nodes_.erase(found);
   TouchParentOf(at);
   return 0;
-}
-
-std::unique_ptr<WriteHandle> MemoryFileSystem::OpenOwnForWriting(const std::string& path,
-                                                                 Creation creation,
-                                                                 Placement placement, int& error,
-                                                                 bool& made, std::uint32_t mode) {
-  // The hook comes first, as the host's open would see a name swapped
-  // before it acts.
-  if (!writeProtected_) {
-    if (hook_) hook_(Operation::kOpenForWriting, Normal(path));
-  }
-  const std::shared_ptr<Node> found = Find(path);
-  if (found != nullptr && found->kind == EntryKind::kSymbolicLink) {
-    error = ELOOP;
-    return nullptr;
-  }
-  made = found == nullptr && creation == Creation::kCreate;
-  const Hook hook = std::move(hook_);  // called once for the one open
-  hook_ = nullptr;
-  std::unique_ptr<WriteHandle> file = OpenForWriting(path, creation, placement, error, mode);
-  hook_ = hook;
-  if (file == nullptr) made = false;
-  return file;
 }
 
 bool MemoryFileSystem::CanEnter(const std::string& path) {

@@ -104,6 +104,10 @@ class MemoryFileSystem : public FileSystem {
   // Calls the hook, then gives the fault that strikes; 0 when none.
   int Enter(Operation operation, const std::string& path);
   std::shared_ptr<Node> Find(const std::string& path) const;
+  // Opening for writing; with Links::kKeep a link at the last component is
+  // refused (ELOOP). `made` says whether the file was created.
+  std::unique_ptr<WriteHandle> Open(const std::string& path, Creation creation, Placement placement,
+                                    int& error, std::uint32_t mode, Links links, bool& made);
   // Follows symbolic links from `path`; nullptr with ENOENT or ELOOP.
   std::shared_ptr<Node> Resolve(const std::string& path, int& error) const;
   std::shared_ptr<Node> Put(const std::string& path, std::shared_ptr<Node> node);
