@@ -22,7 +22,9 @@ namespace {
 // default, so that neither the write nor the cutting back after a failed
 // one is left half done. SIGKILL cannot be held back; one write of a small
 // buffer leaves it almost no moment to strike in.
-class TerminationSignalsHeld {
+}  // namespace
+
+class CatalogueFile::TerminationSignalsHeld {
  public:
   TerminationSignalsHeld() : held_(kExitSignals, {SIGXFSZ}) {}
 
@@ -42,6 +44,8 @@ class TerminationSignalsHeld {
  private:
   SignalsHeld held_;
 };
+
+namespace {
 
 // Whether `piece` could be the beginning of a line that a run writes: the
 // lister shows every member name in 12 columns without control characters,
@@ -83,7 +87,24 @@ int MendEnd(FileSystem& files, const std::string& path, WriteHandle& writer, std
 
 }  // namespace
 
-CatalogueFile::~CatalogueFile() = default;
+CatalogueFile::CatalogueFile(InterruptedWrite interruptedWrite,
+                             std::chrono::milliseconds lockPatience)
+    : interruptedWrite_(interruptedWrite), lockPatience_(lockPatience) {}
+
+CatalogueFile::~CatalogueFile() {
+  Abandon();
+}
+
+// Parts of a long archive already in the file go again: its lines go in
+// whole or not at all.
+void CatalogueFile::Abandon() {
+  if (writing_) {
+    std::string ignored;
+    TakeBack(0, ignored);
+    EndWriting(0);
+  }
+  failure_.clear();
+}
 
 namespace {
 
@@ -98,6 +119,7 @@ std::string CatalogueRefusal(const EntryInfo& info) {
 
 bool CatalogueFile::Open(FileSystem& files, const std::string& path, std::string& error,
                          const std::optional<Identity>& expected) {
+  if (file_ != nullptr) Abandon();
   file_.reset();
   pending_.clear();
   // Opening never waits: a FIFO without a reader fails at once. A symbolic
@@ -139,11 +161,13 @@ bool CatalogueFile::Open(FileSystem& files, const std::string& path, std::string
 void CatalogueFile::AppendRecord(const CatalogRecord& record) {
   AppendCatalogRecord(record, pending_);
   pending_ += "\r\n";
+  if (pending_.size() >= kWriteChunk) WritePart();
 }
 
 void CatalogueFile::AppendLine(std::string_view text) {
   pending_ += text;
   pending_ += "\r\n";
+  if (pending_.size() >= kWriteChunk) WritePart();
 }
 
 bool CatalogueFile::Close(std::string& error) {
@@ -161,7 +185,7 @@ bool CatalogueFile::Close(std::string& error) {
 namespace {
 
 // Waits for the lock while another writer holds it, a millisecond at a
-// time: a writer holds it only for one write.
+// time: a writer holds it only while it writes one archive's lines.
 int LockWaiting(WriteHandle& file, std::chrono::milliseconds patience) {
   const auto giveUp = std::chrono::steady_clock::now() + patience;
   for (;;) {
@@ -173,11 +197,10 @@ int LockWaiting(WriteHandle& file, std::chrono::milliseconds patience) {
 
 }  // namespace
 
-bool CatalogueFile::WritePending(std::string& error) {
-  if (pending_.empty()) return true;
-  // Under the lock no writer that takes it too can append: the end found
-  // now is where this archive's lines begin, and a failed write is cut
-  // back to it, whatever was appended since the file was opened.
+// Under the lock no writer that takes it too can append: the end found now
+// is where this archive's lines begin, and a failed write is cut back to
+// it, whatever was appended since the file was opened.
+bool CatalogueFile::BeginWriting(std::string& error) {
   if (const int locked = LockWaiting(*file_, lockPatience_); locked != 0) {
     error = locked == EWOULDBLOCK ? "locked by another program" : DescribeFileError(locked);
     return false;
@@ -188,46 +211,115 @@ bool CatalogueFile::WritePending(std::string& error) {
     error = DescribeFileError(looked);
     return false;
   }
-  const std::uint64_t before = now.size;
+  writing_ = Writing{};
+  writing_->end = now.size;
   // A signal that ends the program between a short write and the cutting
   // back must not leave part of a line: the program's own handlers cut a
   // host file back themselves (at no cost here); elsewhere the signals are
   // held back for the write.
-  std::optional<TerminationSignalsHeld> held;
   const int descriptor = file_->HostDescriptor();
-  const bool handlersCutBack =
+  writing_->handlersCutBack =
       interruptedWrite_ == InterruptedWrite::kExitHandlersCutBack && descriptor >= 0;
-  if (handlersCutBack) {
-    ArmCutBack(descriptor, static_cast<off_t>(before));
+  if (writing_->handlersCutBack) {
+    ArmCutBack(descriptor, static_cast<off_t>(now.size));
   } else {
-    held.emplace();
+    writing_->held = std::make_unique<TerminationSignalsHeld>();
   }
+  return true;
+}
+
+void CatalogueFile::EndWriting(int failure) {
+  if (writing_->handlersCutBack) DisarmCutBack();
+  file_->Unlock();
+  if (failure == EFBIG && writing_->held) writing_->held->DiscardFileSizeSignal();
+  writing_.reset();
+}
+
+// One write of what is collected. False, with the reason in `error` and
+// this archive's bytes taken back out, when it fails.
+bool CatalogueFile::WriteCollected(std::string& error) {
   std::size_t written = 0;
-  const int failure = file_->Write(before, pending_, written);
+  const int failure = file_->Write(writing_->end, pending_, written);
   if (failure == 0) {
-    if (handlersCutBack) DisarmCutBack();
-    file_->Unlock();
-    identity_.size = before + pending_.size();
+    // Where a part of a long archive went: its parts must lie end to end
+    // for the archive to be taken out whole should a later part fail.
+    if (const std::optional<std::uint64_t> start = file_->LastAppendStart()) {
+      if (!writing_->start) writing_->start = *start;
+      if (*start != *writing_->start + writing_->written) writing_->interleaved = true;
+    } else {
+      writing_->interleaved = true;
+    }
+    writing_->written += pending_.size();
+    pending_.clear();
     return true;
   }
   error = DescribeFileError(failure);
-  if (written > 0) TakeBack(written, error);
-  if (handlersCutBack) DisarmCutBack();
-  file_->Unlock();
-  if (failure == EFBIG && held) held->DiscardFileSizeSignal();
+  TakeBack(written, error);
+  EndWriting(failure);
+  pending_.clear();
   return false;
 }
 
-// A partial write put part of a line in the file: only its own bytes come
-// out. A writer that ignores the lock may have appended before them (they
-// stay) or after them, when they cannot come out without its lines: they
-// stay then, and the error says so.
+// A long archive's lines go in a chunk at a time, so that they are never
+// held whole; they are all taken back if a later chunk fails.
+void CatalogueFile::WritePart() {
+  if (!failure_.empty()) {
+    pending_.clear();
+    return;
+  }
+  std::string error;
+  if (!writing_ && !BeginWriting(error)) {
+    failure_ = error;
+    pending_.clear();
+    return;
+  }
+  if (!WriteCollected(error)) failure_ = error;
+}
+
+bool CatalogueFile::WritePending(std::string& error) {
+  if (!failure_.empty()) {
+    error = failure_;
+    failure_.clear();
+    return false;
+  }
+  if (pending_.empty() && !writing_) return true;
+  if (!writing_ && !BeginWriting(error)) return false;
+  std::size_t written = 0;
+  const int failure = file_->Write(writing_->end, pending_, written);
+  if (failure == 0) {
+    identity_.size = writing_->end + writing_->written + pending_.size();
+    EndWriting(0);
+    return true;
+  }
+  error = DescribeFileError(failure);
+  TakeBack(written, error);
+  EndWriting(failure);
+  return false;
+}
+
+// Failed write of `written` bytes: only this archive's own bytes come out.
+// A writer that ignores the lock may have appended before them (its lines
+// stay) or between or after them, when they cannot come out without its
+// lines: they stay then, and the error says so.
 void CatalogueFile::TakeBack(std::size_t written, std::string& error) {
-  const std::optional<std::uint64_t> start = file_->LastAppendStart();
+  const std::uint64_t before = writing_->written;  // in earlier parts
+  if (written == 0 && before == 0) return;
+  std::optional<std::uint64_t> start = writing_->start;
+  bool endToEnd = !writing_->interleaved;
+  if (written > 0) {
+    const std::optional<std::uint64_t> last = file_->LastAppendStart();
+    if (!last) {
+      endToEnd = false;
+    } else if (!start) {
+      start = last;
+    } else if (*last != *start + before) {
+      endToEnd = false;
+    }
+  }
   EntryInfo after;
   int cut = file_->Look(after);
-  if (cut == 0 && (!start || after.size != *start + written)) {
-    error += "; part of its lines stays in the file, as another program wrote after them";
+  if (cut == 0 && (!endToEnd || !start || after.size != *start + before + written)) {
+    error += "; part of its lines stays in the file, as another program wrote beside them";
     return;
   }
   if (cut == 0) cut = file_->Truncate(*start);

@@ -32,8 +32,7 @@ class CatalogueFile {
   // installed the exit handlers.
   // `lockPatience` is how long a write waits for another writer's lock.
   explicit CatalogueFile(InterruptedWrite interruptedWrite,
-                         std::chrono::milliseconds lockPatience = std::chrono::seconds(5))
-      : interruptedWrite_(interruptedWrite), lockPatience_(lockPatience) {}
+                         std::chrono::milliseconds lockPatience = std::chrono::seconds(5));
   CatalogueFile(const CatalogueFile&) = delete;
   CatalogueFile& operator=(const CatalogueFile&) = delete;
   // Closes the file without writing the lines not yet written by Close.
@@ -61,6 +60,10 @@ class CatalogueFile {
   // The open file, or after a Close that wrote everything, the file closed.
   Identity identity() const { return identity_; }
 
+  // An archive's lines are collected up to this much and then written, under
+  // the file's lock until Close; a failure of any part takes them all out.
+  static constexpr std::size_t kWriteChunk = std::size_t{256} << 10;
+
   // Collects `text` and a CR LF for Close; `text` should hold no line end.
   void AppendLine(std::string_view text);
   // Collects the catalogue line of `record` and a CR LF.
@@ -75,14 +78,33 @@ class CatalogueFile {
   bool Close(std::string& error);
 
  private:
+  class TerminationSignalsHeld;
+  // An archive's lines on their way into the file, from its first write to
+  // Close: the lock is held and a signal's cutting back armed.
+  struct Writing {
+    std::uint64_t end = 0;               // the file's end under the lock
+    std::optional<std::uint64_t> start;  // where the first part went
+    std::uint64_t written = 0;           // bytes of the parts written
+    bool interleaved = false;            // another's bytes came between
+    bool handlersCutBack = false;
+    std::unique_ptr<TerminationSignalsHeld> held;
+  };
+
   bool WritePending(std::string& error);
+  void WritePart();
+  bool BeginWriting(std::string& error);
+  bool WriteCollected(std::string& error);
+  void EndWriting(int failure);
   void TakeBack(std::size_t written, std::string& error);
+  void Abandon();
 
   InterruptedWrite interruptedWrite_;
   std::chrono::milliseconds lockPatience_;
   std::unique_ptr<WriteHandle> file_;
   Identity identity_;
   std::string pending_;
+  std::optional<Writing> writing_;
+  std::string failure_;  // of a part written before Close
 };
 
 // Makes the catalogue at `path` in `files` end in a line end before a run appends

@@ -113,6 +113,7 @@ class HostWriteHandle : public WriteHandle {
     done = 0;
     appendStart_.reset();
     appendKnown_ = true;
+    lastWriteSize_ = data.size();
     while (!data.empty()) {
       const ssize_t written =
           placement_ == Placement::kAppend
@@ -125,7 +126,8 @@ class HostWriteHandle : public WriteHandle {
       // Only a short append is followed by another, and only then can
       // another writer's bytes come between: its place is asked for then,
       // so that a write that goes in whole costs no more than the write.
-      if (placement_ == Placement::kAppend && count < data.size()) NoteAppended(count, done);
+      if (placement_ == Placement::kAppend && (count < data.size() || done > 0))
+        NoteAppended(count, done);
       data.remove_prefix(count);
       offset += count;
       done += count;
@@ -133,8 +135,14 @@ class HostWriteHandle : public WriteHandle {
     return 0;
   }
 
+  // A write that went in whole in one call is asked where it went only
+  // now: the descriptor still stands at its end.
   std::optional<std::uint64_t> LastAppendStart() const override {
-    return appendKnown_ ? appendStart_ : std::nullopt;
+    if (placement_ != Placement::kAppend || !appendKnown_) return std::nullopt;
+    if (appendStart_) return appendStart_;
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    if (end < 0 || static_cast<std::uint64_t>(end) < lastWriteSize_) return std::nullopt;
+    return static_cast<std::uint64_t>(end) - lastWriteSize_;
   }
 
   int TryLock() override {
@@ -179,6 +187,7 @@ class HostWriteHandle : public WriteHandle {
   Placement placement_;
   std::optional<std::uint64_t> appendStart_;
   bool appendKnown_ = true;
+  std::size_t lastWriteSize_ = 0;
 };
 
 class PosixFileSystem : public FileSystem {
