@@ -139,6 +139,9 @@ std::optional<std::vector<DirEntry>> ReadDirectory(FileSystem& files, const std:
     entry.mtime = item.info.mtime;
     entries.push_back(std::move(entry));
   }
+  // The listing goes before the names are given out, so that a directory
+  // of many entries is held twice over only while it is converted.
+  std::vector<DirectoryItem>().swap(items);
   AssignShortNames(entries);
   return entries;
 }
