@@ -10,6 +10,7 @@
 
 #include "platform/arc_lister.h"
 #include "platform/dir_command.h"
+#include "platform/exit_cleanup.h"
 #include "platform/host_file_system.h"
 #include "platform/output_spill.h"
 
@@ -261,6 +262,9 @@ std::unique_ptr<WriteHandle> CommandInterpreter::OpenOwnFile(FileSystem& files,
     error = EISDIR;
   } else if (refusal = RefusalOf(opened); refusal.empty()) {
     redirectionFile_ = opened;
+    // From now on the file is the program's own: a signal that ends the
+    // program while the command runs may remove it, and only it.
+    if (files.HoldsHostPaths()) IdentifyTemporaryFile(hostPath, opened.device, opened.inode);
     return file;
   }
   file->Close();
