@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "catalogue/archive_listing.h"
 #include "catalogue/cataloguing_run.h"
 #include "platform/command_interpreter.h"
 #include "platform/drives.h"
@@ -242,6 +243,24 @@ TEST_F(OwnFilesOnDiskTest, AFifoNamedLikeTheListingIsNamedAndKept) {
   const RunResult result = RunOn(drives, /*failing=*/true);
   EXPECT_TRUE(result.ended);
   EXPECT_EQ(result.message, "Cannot use T:\\temp0.$$$: a FIFO, not a file of this program");
+  EXPECT_TRUE(std::filesystem::is_fifo(tree.At("t/temp0.$$$")));
+}
+
+// Directory too: the FIFO is named and left where it is.
+TEST_F(OwnFilesOnDiskTest, DirectoryNamesAFifoInTheListingsPlaceAndKeepsIt) {
+  ASSERT_EQ(::mkfifo(tree.At("t/temp0.$$$").c_str(), 0644), 0);
+  RecordingTerminal terminal;
+  TextScreen screen(terminal);
+  CommandInterpreter interpreter(drives, screen);
+  App app(screen, drives, interpreter);
+  app.settings = {"A:", "C:", "T:", "CATALOG.TXT"};
+  terminal.TypeText("\r ");  // *.ARC, then a key for the message
+  ListArchives(app);
+  EXPECT_EQ(terminal.KeysLeft(), 0u);
+  ASSERT_EQ(terminal.screensAtKeys().size(), 2u);
+  const std::string row = RowText(terminal.screensAtKeys().back(), 3);
+  EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1),
+            "Cannot use T:\\temp0.$$$: a FIFO, not a file of this program");
   EXPECT_TRUE(std::filesystem::is_fifo(tree.At("t/temp0.$$$")));
 }
 
