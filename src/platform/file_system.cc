@@ -11,6 +11,15 @@ std::string DescribeFileError(int error) {
   return std::strerror(error);
 }
 
+// A file system that lists a directory whole hands it on from there.
+int FileSystem::ForEachEntry(const std::string& path,
+                             const std::function<void(DirectoryItem&&)>& each) {
+  std::vector<DirectoryItem> items;
+  const int failure = ListDirectory(path, items);
+  for (DirectoryItem& item : items) each(std::move(item));
+  return failure;
+}
+
 // A file system without links of its own (a disk image) needs no more than
 // a look before the open; the host and the memory one do it in one step.
 std::unique_ptr<WriteHandle> FileSystem::OpenOwnForWriting(const std::string& path,

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -128,6 +129,11 @@ class FileSystem {
   // The entries of directory `path` ("." and ".." left out), in no order;
   // 0, or the code of why it cannot be read.
   virtual int ListDirectory(const std::string& path, std::vector<DirectoryItem>& items) = 0;
+  // The same entries handed to `each` one at a time, so that a directory
+  // of many entries need not be held twice over by a caller that keeps
+  // them in a form of its own. Those before a failure have been handed on.
+  virtual int ForEachEntry(const std::string& path,
+                           const std::function<void(DirectoryItem&&)>& each);
   // The entry `path` names, the last component not followed when it is a
   // link (lstat); with `follow`, what it leads to (stat).
   enum class Links : std::uint8_t { kKeep, kFollow };

@@ -193,6 +193,11 @@ class HostWriteHandle : public WriteHandle {
 class PosixFileSystem : public FileSystem {
  public:
   int ListDirectory(const std::string& path, std::vector<DirectoryItem>& items) override {
+    return ForEachEntry(path, [&items](DirectoryItem&& item) { items.push_back(std::move(item)); });
+  }
+
+  int ForEachEntry(const std::string& path,
+                   const std::function<void(DirectoryItem&&)>& each) override {
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) return errno;
     const int dirFd = ::dirfd(dir);
@@ -215,7 +220,7 @@ class PosixFileSystem : public FileSystem {
         failure = errno;
         break;
       }
-      items.push_back({std::string(name), InfoOf(status)});
+      each({std::string(name), InfoOf(status)});
     }
     ::closedir(dir);
     return failure;
