@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "catalogue/file_failure.h"
 #include "catalogue/line_reader.h"
@@ -53,7 +54,7 @@ int ShowListing(App& app, const RunFile& file, std::string& error) {
     error = DescribeFileError(ENOENT);
     return -1;
   }
-  if (!listing.Open(*file.files, file.path, error)) return -1;
+  if (!listing.Open(*file.files, file.path, error, file.made)) return -1;
   int lineCount = 0;
   while (!listing.AtEnd()) {
     ++lineCount;
@@ -65,6 +66,10 @@ int ShowListing(App& app, const RunFile& file, std::string& error) {
       WaitKey(app);
       ShowMode(app, "WAIT", Blink::kBlinking);
     }
+  }
+  if (!listing.ReadError().empty()) {
+    error = listing.ReadError();
+    return -1;
   }
   listing.Close();
   return lineCount;
@@ -89,12 +94,16 @@ Outcome ShowAndDeleteListing(App& app, const RunFile& listing, const RunPaths& p
   }
   std::string failure = app.interpreter.RedirectionError();
   if (failure.empty()) outcome.lineCount = ShowListing(app, listing, failure);
-  if (const int removed = listing.Remove(); removed != 0 && failure.empty()) {
-    failure = DescribeFileError(removed);
+  if (std::string removed = listing.Remove(); !removed.empty() && failure.empty()) {
+    failure = std::move(removed);
   }
   if (!failure.empty()) {
     outcome.failedPath = paths.directoryListing;
     outcome.reason = failure;
+  } else if (!app.interpreter.UnreadableDirectory().empty()) {
+    // Its header lines are shown, and then why no archive could be.
+    outcome.failedPath = paths.archivePath;
+    outcome.reason = app.interpreter.UnreadableDirectory();
   }
   return outcome;
 }
@@ -113,10 +122,12 @@ void ListArchives(App& app) {
   DrawWindow(app.screen, kListingWindow);
 
   const RunPaths paths = RunPaths::For(app.settings);
-  const RunFile listing = RunFileFor(app.drives, paths.directoryListing);
+  RunFile listing = RunFileFor(app.drives, paths.directoryListing);
+  ProtectCatalogue(app, paths);
   listing.RegisterTemporary();
   app.screen.Locate(21, 3);
   app.interpreter.Run(paths.WideDirectoryCommand(pattern));
+  listing.Identify(app.interpreter.RedirectionFile());
   const Outcome outcome = ShowAndDeleteListing(app, listing, paths, pattern);
   listing.UnregisterTemporary();
 

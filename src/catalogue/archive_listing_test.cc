@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/host_file_system.h"
 #include "support/grid_text.h"
 #include "support/temp_tree.h"
 #include "support/test_app.h"
@@ -26,6 +27,12 @@ class ListingInterpreter : public RecordingInterpreter {
     std::string text;
     for (int i = 1; i <= lines; ++i) text += "line " + std::to_string(i) + "\r\n";
     std::ofstream(hostListing, std::ios::binary) << text;
+  }
+  // The file it wrote is the listing's own, to be deleted after it is shown.
+  std::optional<EntryInfo> RedirectionFile() const override {
+    EntryInfo info;
+    if (HostFileSystem().LookUp(hostListing, info, FileSystem::Links::kKeep) != 0) return {};
+    return info;
   }
 };
 

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "platform/exit_cleanup.h"
 #include "platform/signals_held.h"
@@ -20,7 +22,9 @@ namespace {
 // default, so that neither the write nor the cutting back after a failed
 // one is left half done. SIGKILL cannot be held back; one write of a small
 // buffer leaves it almost no moment to strike in.
-class TerminationSignalsHeld {
+}  // namespace
+
+class CatalogueFile::TerminationSignalsHeld {
  public:
   TerminationSignalsHeld() : held_(kExitSignals, {SIGXFSZ}) {}
 
@@ -40,6 +44,8 @@ class TerminationSignalsHeld {
  private:
   SignalsHeld held_;
 };
+
+namespace {
 
 // Whether `piece` could be the beginning of a line that a run writes: the
 // lister shows every member name in 12 columns without control characters,
@@ -81,21 +87,55 @@ int MendEnd(FileSystem& files, const std::string& path, WriteHandle& writer, std
 
 }  // namespace
 
-CatalogueFile::~CatalogueFile() = default;
+CatalogueFile::CatalogueFile(InterruptedWrite interruptedWrite,
+                             std::chrono::milliseconds lockPatience)
+    : interruptedWrite_(interruptedWrite), lockPatience_(lockPatience) {}
+
+CatalogueFile::~CatalogueFile() {
+  Abandon();
+}
+
+// Parts of a long archive already in the file go again: its lines go in
+// whole or not at all.
+void CatalogueFile::Abandon() {
+  if (writing_) {
+    std::string ignored;
+    TakeBack(0, ignored);
+    EndWriting(0);
+  }
+  failure_.clear();
+}
+
+namespace {
+
+// Why the file open as the catalogue is not one to append to; "" when it is.
+std::string CatalogueRefusal(const EntryInfo& info) {
+  if (info.kind != EntryKind::kRegular) return std::string(kNotRegularFile);
+  if (info.links > 1) return std::string(kHardLinkedFile);
+  return "";
+}
+
+}  // namespace
 
 bool CatalogueFile::Open(FileSystem& files, const std::string& path, std::string& error,
                          const std::optional<Identity>& expected) {
+  if (file_ != nullptr) Abandon();
   file_.reset();
   pending_.clear();
-  // Opening never waits: a FIFO without a reader fails at once.
+  // Opening never waits: a FIFO without a reader fails at once. A symbolic
+  // link is never followed: the lines go to the file named, or nowhere.
   int failure = 0;
-  std::unique_ptr<WriteHandle> file = files.OpenForWriting(
-      path, expected ? Creation::kMustExist : Creation::kCreate, Placement::kAppend, failure, 0644);
+  bool made = false;
+  std::unique_ptr<WriteHandle> file =
+      files.OpenOwnForWriting(path, expected ? Creation::kMustExist : Creation::kCreate,
+                              Placement::kAppend, failure, made, 0644);
   if (file == nullptr) {
     if (expected && failure == ENOENT) {
       error = "deleted during the run";
     } else if (failure == ENXIO) {
-      error = "not a regular file";  // a FIFO without a reader
+      error = kNotRegularFile;  // a FIFO without a reader
+    } else if (failure == ELOOP) {
+      error = kSymbolicLinkFile;
     } else {
       error = DescribeFileError(failure);
     }
@@ -104,12 +144,12 @@ bool CatalogueFile::Open(FileSystem& files, const std::string& path, std::string
   EntryInfo info;
   if (const int looked = file->Look(info); looked != 0) {
     error = DescribeFileError(looked);
-  } else if (info.kind != EntryKind::kRegular) {
-    error = "not a regular file";
   } else if (expected && (expected->device != info.device || expected->inode != info.inode ||
                           info.size < expected->size)) {
     error = "replaced during the run";
-  } else {
+  } else if (expected && info.links == 0) {
+    error = "deleted during the run";
+  } else if (error = CatalogueRefusal(info); error.empty()) {
     file_ = std::move(file);
     identity_ = {info.device, info.inode, info.size};
     return true;
@@ -121,11 +161,13 @@ bool CatalogueFile::Open(FileSystem& files, const std::string& path, std::string
 void CatalogueFile::AppendRecord(const CatalogRecord& record) {
   AppendCatalogRecord(record, pending_);
   pending_ += "\r\n";
+  if (pending_.size() >= kWriteChunk) WritePart();
 }
 
 void CatalogueFile::AppendLine(std::string_view text) {
   pending_ += text;
   pending_ += "\r\n";
+  if (pending_.size() >= kWriteChunk) WritePart();
 }
 
 bool CatalogueFile::Close(std::string& error) {
@@ -140,56 +182,170 @@ bool CatalogueFile::Close(std::string& error) {
   return ok;
 }
 
-bool CatalogueFile::WritePending(std::string& error) {
-  if (pending_.empty()) return true;
-  // The size the file had before this archive, to cut back to: its size
-  // when it was opened, as nothing else writes to it.
-  const std::uint64_t before = identity_.size;
+namespace {
+
+// Waits for the lock while another writer holds it, a millisecond at a
+// time: a writer holds it only while it writes one archive's lines.
+int LockWaiting(WriteHandle& file, std::chrono::milliseconds patience) {
+  const auto giveUp = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    const int locked = file.TryLock();
+    if (locked != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) return locked;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace
+
+// Under the lock no writer that takes it too can append: the end found now
+// is where this archive's lines begin, and a failed write is cut back to
+// it, whatever was appended since the file was opened.
+bool CatalogueFile::BeginWriting(std::string& error) {
+  if (const int locked = LockWaiting(*file_, lockPatience_); locked != 0) {
+    error = locked == EWOULDBLOCK ? "locked by another program" : DescribeFileError(locked);
+    return false;
+  }
+  EntryInfo now;
+  if (const int looked = file_->Look(now); looked != 0) {
+    file_->Unlock();
+    error = DescribeFileError(looked);
+    return false;
+  }
+  writing_ = Writing{};
+  writing_->end = now.size;
   // A signal that ends the program between a short write and the cutting
   // back must not leave part of a line: the program's own handlers cut a
   // host file back themselves (at no cost here); elsewhere the signals are
   // held back for the write.
-  std::optional<TerminationSignalsHeld> held;
   const int descriptor = file_->HostDescriptor();
-  const bool handlersCutBack =
+  writing_->handlersCutBack =
       interruptedWrite_ == InterruptedWrite::kExitHandlersCutBack && descriptor >= 0;
-  if (handlersCutBack) {
-    ArmCutBack(descriptor, static_cast<off_t>(before));
+  if (writing_->handlersCutBack) {
+    ArmCutBack(descriptor, static_cast<off_t>(now.size));
   } else {
-    held.emplace();
+    writing_->held = std::make_unique<TerminationSignalsHeld>();
   }
-  const int failure = file_->WriteAll(before, pending_);
+  return true;
+}
+
+void CatalogueFile::EndWriting(int failure) {
+  if (writing_->handlersCutBack) DisarmCutBack();
+  file_->Unlock();
+  if (failure == EFBIG && writing_->held) writing_->held->DiscardFileSizeSignal();
+  writing_.reset();
+}
+
+// One write of what is collected. False, with the reason in `error` and
+// this archive's bytes taken back out, when it fails.
+bool CatalogueFile::WriteCollected(std::string& error) {
+  std::size_t written = 0;
+  const int failure = file_->Write(writing_->end, pending_, written);
   if (failure == 0) {
-    if (handlersCutBack) DisarmCutBack();
-    identity_.size = before + pending_.size();
+    // Where a part of a long archive went: its parts must lie end to end
+    // for the archive to be taken out whole should a later part fail.
+    if (const std::optional<std::uint64_t> start = file_->LastAppendStart()) {
+      if (!writing_->start) writing_->start = *start;
+      if (*start != *writing_->start + writing_->written) writing_->interleaved = true;
+    } else {
+      writing_->interleaved = true;
+    }
+    writing_->written += pending_.size();
+    pending_.clear();
     return true;
   }
   error = DescribeFileError(failure);
-  // A partial write may have put part of a line in the file.
-  if (const int cut = file_->Truncate(before); cut != 0) {
+  TakeBack(written, error);
+  EndWriting(failure);
+  pending_.clear();
+  return false;
+}
+
+// A long archive's lines go in a chunk at a time, so that they are never
+// held whole; they are all taken back if a later chunk fails.
+void CatalogueFile::WritePart() {
+  if (!failure_.empty()) {
+    pending_.clear();
+    return;
+  }
+  std::string error;
+  if (!writing_ && !BeginWriting(error)) {
+    failure_ = error;
+    pending_.clear();
+    return;
+  }
+  if (!WriteCollected(error)) failure_ = error;
+}
+
+bool CatalogueFile::WritePending(std::string& error) {
+  if (!failure_.empty()) {
+    error = failure_;
+    failure_.clear();
+    return false;
+  }
+  if (pending_.empty() && !writing_) return true;
+  if (!writing_ && !BeginWriting(error)) return false;
+  std::size_t written = 0;
+  const int failure = file_->Write(writing_->end, pending_, written);
+  if (failure == 0) {
+    identity_.size = writing_->end + writing_->written + pending_.size();
+    EndWriting(0);
+    return true;
+  }
+  error = DescribeFileError(failure);
+  TakeBack(written, error);
+  EndWriting(failure);
+  return false;
+}
+
+// Failed write of `written` bytes: only this archive's own bytes come out.
+// A writer that ignores the lock may have appended before them (its lines
+// stay) or between or after them, when they cannot come out without its
+// lines: they stay then, and the error says so.
+void CatalogueFile::TakeBack(std::size_t written, std::string& error) {
+  const std::uint64_t before = writing_->written;  // in earlier parts
+  if (written == 0 && before == 0) return;
+  std::optional<std::uint64_t> start = writing_->start;
+  bool endToEnd = !writing_->interleaved;
+  if (written > 0) {
+    const std::optional<std::uint64_t> last = file_->LastAppendStart();
+    if (!last) {
+      endToEnd = false;
+    } else if (!start) {
+      start = last;
+    } else if (*last != *start + before) {
+      endToEnd = false;
+    }
+  }
+  EntryInfo after;
+  int cut = file_->Look(after);
+  if (cut == 0 && (!endToEnd || !start || after.size != *start + before + written)) {
+    error += "; part of its lines stays in the file, as another program wrote beside them";
+    return;
+  }
+  if (cut == 0) cut = file_->Truncate(*start);
+  if (cut != 0) {
     error += "; the lines written in part could not be removed: ";
     error += DescribeFileError(cut);
   }
-  if (handlersCutBack) DisarmCutBack();
-  if (failure == EFBIG && held) held->DiscardFileSizeSignal();
-  return false;
 }
 
 bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& error) {
   // The file must be one that can be written, as the run will; as Open, a
   // FIFO or a device is never waited on.
   int failure = 0;
+  bool made = false;
   const std::unique_ptr<WriteHandle> writer =
-      files.OpenForWriting(path, Creation::kMustExist, Placement::kAtOffset, failure);
+      files.OpenOwnForWriting(path, Creation::kMustExist, Placement::kAtOffset, failure, made);
   if (writer == nullptr) {
-    // Missing: nothing to mend. A FIFO without a reader: Open says why not.
-    if (failure == ENOENT || failure == ENXIO) return true;
+    // Missing: nothing to mend. A FIFO without a reader, a symbolic link:
+    // Open says why not.
+    if (failure == ENOENT || failure == ENXIO || failure == ELOOP) return true;
     error = DescribeFileError(failure);
     return false;
   }
   EntryInfo info;
   failure = writer->Look(info);
-  if (failure == 0 && info.kind == EntryKind::kRegular && info.size > 0) {
+  if (failure == 0 && CatalogueRefusal(info).empty() && info.size > 0) {
     failure = MendEnd(files, path, *writer, info.size);
   }
   if (const int closed = writer->Close(); failure == 0) failure = closed;

@@ -1,6 +1,8 @@
 #include "catalogue/catalogue_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -180,6 +182,149 @@ TEST_P(CatalogueFileWriteTest, AFailedWriteLeavesTheFileAsItWasAndIsReported) {
     EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0),
               "failed: File too large");
     EXPECT_EQ(ReadFile(), before) << "limit " << before.size() + extra;
+  }
+}
+
+// Runs `body` in a child under a file size limit that `body` sets itself
+// (through `limitTo`), with SIGXFSZ as the program has it; gives back what
+// the child reported.
+template <typename Body>
+std::string InChildWithSizeLimit(InterruptedWrite way, Body body) {
+  int result[2];
+  if (::pipe(result) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(result[0]);
+    if (way == InterruptedWrite::kExitHandlersCutBack) InstallExitHandlers();
+    const auto limitTo = [](std::uint64_t size) {
+      rlimit limit{};
+      ::getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = size;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const std::string report = body(limitTo);
+    (void)!::write(result[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(result[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(result[0], buffer, sizeof buffer)) > 0;) {
+    report.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(result[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status)) return "child ended by signal " + std::to_string(status);
+  return report;
+}
+
+// Another program appends a line (without taking the lock) between the
+// opening and the write that fails: its line stays, only the run's own
+// bytes come out.
+TEST_P(CatalogueFileWriteTest, AFailedWriteTakesBackOnlyItsOwnBytes) {
+  const std::string before = "OLD, LINE\r\n";
+  const std::string other = "OTHER, LINE\r\n";
+  WriteFile(before);
+  const std::string report = InChildWithSizeLimit(GetParam(), [&](auto limitTo) {
+    CatalogueFile file(GetParam());
+    std::string error;
+    if (!file.Open(HostFileSystem(), path_, error)) return "open: " + error;
+    file.AppendLine("FIRST, LINE");
+    file.AppendLine("SECOND, LINE");
+    const int writer = ::open(path_.c_str(), O_WRONLY | O_APPEND);
+    (void)!::write(writer, other.data(), other.size());
+    ::close(writer);
+    limitTo(before.size() + other.size() + 5);  // part of the first line fits
+    return file.Close(error) ? std::string("written") : "failed: " + error;
+  });
+  EXPECT_EQ(report, "failed: File too large");
+  EXPECT_EQ(ReadFile(), before + other);
+}
+
+// An archive too long to collect whole goes in parts; when a later part
+// fails, the parts before it come out too.
+TEST_P(CatalogueFileWriteTest, ALongArchiveGoesInPartsAndComesOutWhole) {
+  const std::string before = "OLD, LINE\r\n";
+  const std::string line(70, 'L');
+  const std::size_t lines = 3 * CatalogueFile::kWriteChunk / (line.size() + 2);
+  WriteFile(before);
+  AppendArchive({"SHORT"});
+  const std::string withShort = ReadFile();
+  const std::string report = InChildWithSizeLimit(GetParam(), [&](auto limitTo) {
+    limitTo(withShort.size() + 2 * CatalogueFile::kWriteChunk + 100);
+    CatalogueFile file(GetParam());
+    std::string error;
+    if (!file.Open(HostFileSystem(), path_, error)) return "open: " + error;
+    for (std::size_t i = 0; i < lines; ++i) file.AppendLine(line);
+    return file.Close(error) ? std::string("written") : "failed: " + error;
+  });
+  EXPECT_EQ(report, "failed: File too large");
+  EXPECT_EQ(ReadFile(), withShort);
+
+  // Without the limit it goes in whole; dropped before Close, it goes again.
+  {
+    CatalogueFile file(GetParam());
+    std::string error;
+    ASSERT_TRUE(file.Open(HostFileSystem(), path_, error)) << error;
+    for (std::size_t i = 0; i < lines; ++i) file.AppendLine(line);
+    EXPECT_GT(std::filesystem::file_size(path_), withShort.size()) << "written in parts";
+  }
+  EXPECT_EQ(ReadFile(), withShort);
+  CatalogueFile file(GetParam());
+  std::string error;
+  ASSERT_TRUE(file.Open(HostFileSystem(), path_, error)) << error;
+  for (std::size_t i = 0; i < lines; ++i) file.AppendLine(line);
+  ASSERT_TRUE(file.Close(error)) << error;
+  EXPECT_EQ(ReadFile().size(), withShort.size() + lines * (line.size() + 2));
+}
+
+// A writer that takes the file's lock holds the run's write back; one that
+// keeps it too long is named.
+TEST_F(CatalogueFileTest, AWriterHoldingTheLockIsWaitedForThenNamed) {
+  WriteFile("OLD\r\n");
+  const int other = ::open(path_.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  CatalogueFile file(InterruptedWrite::kHoldSignals, std::chrono::milliseconds(20));
+  std::string error;
+  ASSERT_TRUE(file.Open(HostFileSystem(), path_, error)) << error;
+  file.AppendLine("NEW");
+  EXPECT_FALSE(file.Close(error));
+  EXPECT_EQ(error, "locked by another program");
+  EXPECT_EQ(ReadFile(), "OLD\r\n");
+  ::flock(other, LOCK_UN);
+  ::close(other);
+  ASSERT_TRUE(file.Open(HostFileSystem(), path_, error)) << error;
+  file.AppendLine("NEW");
+  ASSERT_TRUE(file.Close(error)) << error;
+  EXPECT_EQ(ReadFile(), "OLD\r\nNEW\r\n");
+}
+
+// A catalogue that is a symbolic link or has a second name is not written:
+// neither the file it leads to nor the other name changes.
+TEST_F(CatalogueFileTest, ALinkedCatalogueIsRefused) {
+  const std::string other = directory_ + "/other";
+  std::ofstream(other, std::ios::binary) << "OTHER\r\nunended";
+  struct Case {
+    const char* what;
+    bool symbolic;
+    std::string_view reason;
+  } cases[] = {{"symbolic link", true, kSymbolicLinkFile}, {"hard link", false, kHardLinkedFile}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path_);
+    if (c.symbolic) {
+      std::filesystem::create_symlink(other, path_);
+    } else {
+      std::filesystem::create_hard_link(other, path_);
+    }
+    std::string error;
+    EXPECT_TRUE(MendCatalogueEnd(HostFileSystem(), path_, error)) << error;
+    CatalogueFile file(InterruptedWrite::kHoldSignals);
+    EXPECT_FALSE(file.Open(HostFileSystem(), path_, error));
+    EXPECT_EQ(error, c.reason);
+    std::ifstream in(other, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "OTHER\r\nunended");
   }
 }
 

@@ -322,8 +322,8 @@ TEST_F(FaultsTest, OddFilesAndPathsAreNamed) {
   }
   archivePath_ = "A:";
 
-  // A directory where the listing was, after it has been read: it cannot be
-  // deleted as a file can.
+  // A directory where the listing was, after it has been read: it is not
+  // the run's to delete, and is named and left alone.
   std::filesystem::remove(tree.At("c/CATALOG.TXT"));
   const RunResult result = Run(/*failing=*/true, "T:", [&](int archive) {
     if (archive != 1) return;
@@ -331,7 +331,8 @@ TEST_F(FaultsTest, OddFilesAndPathsAreNamed) {
     tree.MakeDirectory("t/temp0.$$$/in");
   });
   EXPECT_TRUE(result.ended);
-  EXPECT_EQ(result.message, "Cannot use T:\\temp0.$$$: Is a directory");
+  EXPECT_EQ(result.message, "Cannot use T:\\temp0.$$$: replaced during the run");
+  EXPECT_TRUE(tree.Exists("t/temp0.$$$/in"));
   EXPECT_EQ(WholeLines(tree.ReadFile("c/CATALOG.TXT")), 6u);
   EXPECT_FALSE(tree.Exists("t/temp1.$$$"));
 }

@@ -335,7 +335,8 @@ TEST_F(ImageRunTest, ADamagedImageGivesWhatCanBeReadAndSaysWhatCannot) {
   t.drives.Insert('A', Open(cd));
   EXPECT_EQ(CatalogueOnce(), games);
   window = WindowAtKey(t.terminal.screensAtKeys().size() - 1);
-  EXPECT_EQ(window.back(), "  (damaged archive)");
+  EXPECT_TRUE(std::find(window.begin(), window.end(), "  (damaged archive)") != window.end())
+      << ::testing::PrintToString(window);
 }
 
 // A CD whose root claims more bytes than the image holds: its archives are

@@ -288,7 +288,7 @@ TEST_F(MemoryFaultsTest, FilesThatCannotBeUsedOrDeletedAreNamed) {
          ASSERT_EQ(temporaryDisk.Remove("/t/temp0.$$$"), 0);
          temporaryDisk.MakeDirectory("/t/temp0.$$$/in");
        },
-       "Cannot use T:\\temp0.$$$: Is a directory"},
+       "Cannot use T:\\temp0.$$$: replaced during the run"},
       {"a listing that may not be deleted",
        [&] { temporaryDisk.Fail("/t/temp0.$$$", Operation::kRemove, EPERM); },
        "Cannot use T:\\temp0.$$$: Operation not permitted"},

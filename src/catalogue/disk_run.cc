@@ -51,14 +51,18 @@ class DiskRun {
  private:
   void Announce();
   bool ReadDirectoryHeader(LineReader& listing, std::string& volumeLabel);
-  bool CatalogArchive(std::string_view line, const std::string& volumeLabel);
+  // False after a failure; `unread` says whether the archive could not be
+  // read at all.
+  bool CatalogArchive(std::string_view line, const std::string& volumeLabel, bool& unread);
+  // Whether `info` is one of the temporary files this run wrote.
+  bool IsTemporaryFile(const EntryInfo& info) const;
   void Progress(std::string_view text, LineEnd end) { ProgressLine(app_.screen, text, end); }
   // Runs a command whose output goes to the temporary file `dosPath`; false
   // (reported and cleaned up) when the line was refused because `subject`
   // holds a character that would redirect it, or when that file could not
   // be made or written.
   bool RunCommand(const std::string& commandLine, const std::string& subject,
-                  const std::string& dosPath);
+                  const std::string& dosPath, RunFile& file);
   RunFile HostPath(const std::string& dosPath);
   bool OpenForReading(LineReader& reader, const RunFile& file, const std::string& dosPath);
   bool Fail(const std::string& dosPath, const std::string& reason);
@@ -89,6 +93,7 @@ bool DiskRun::Run() {
   catalogueHost_ = HostPath(paths_.catalogue);
   listingHost_.RegisterTemporary();
   archiverListingHost_.RegisterTemporary();
+  ProtectCatalogue(app_, paths_);
   std::string error;
   if (catalogueHost_.files != nullptr &&
       !MendCatalogueEnd(*catalogueHost_.files, catalogueHost_.path, error)) {
@@ -96,24 +101,39 @@ bool DiskRun::Run() {
   }
 
   LocateProgressRow(app_.screen);
-  if (!RunCommand(paths_.DirectoryCommand(), paths_.archivePath, paths_.directoryListing)) {
+  if (!RunCommand(paths_.DirectoryCommand(), paths_.archivePath, paths_.directoryListing,
+                  listingHost_)) {
     return false;
+  }
+  // A directory that cannot be read is not an empty disk.
+  if (const std::string& unreadable = app_.interpreter.UnreadableDirectory(); !unreadable.empty()) {
+    return Fail(paths_.archivePath, unreadable);
   }
   LineReader listing;
   if (!OpenForReading(listing, listingHost_, paths_.directoryListing)) return false;
   std::string volumeLabel;
+  int archives = 0;
+  int unreadArchives = 0;
   if (ReadDirectoryHeader(listing, volumeLabel)) {
-    for (int archives = 0;; ++archives) {
+    for (;; ++archives) {
       if (listing.AtEnd()) {
+        if (!listing.ReadError().empty()) return Fail(paths_.directoryListing, listing.ReadError());
         Progress(archives == 0 ? "No archives found" : "No more archives", LineEnd::kBreak);
         break;
       }
       const std::string_view line = listing.ReadLine();
       if (IsSummaryLine(line)) break;
-      if (!CatalogArchive(line, volumeLabel)) return false;
+      bool unread = false;
+      if (!CatalogArchive(line, volumeLabel, unread)) return false;
+      if (unread) ++unreadArchives;
     }
   }
   listing.Close();
+  // A disk whose archives were not all read does not end as if they were.
+  if (unreadArchives > 0) {
+    Progress("Not read: " + std::to_string(unreadArchives) + " of " + std::to_string(archives),
+             LineEnd::kBreak);
+  }
   std::string failedPath;
   if (!RemoveTemporaryFiles(failedPath, error)) {
     ReportFileFailure(app_, failedPath, error);
@@ -158,12 +178,12 @@ bool DiskRun::ReadDirectoryHeader(LineReader& listing, std::string& volumeLabel)
   return true;
 }
 
-bool DiskRun::CatalogArchive(std::string_view line, const std::string& volumeLabel) {
+bool DiskRun::CatalogArchive(std::string_view line, const std::string& volumeLabel, bool& unread) {
   const ArchiveLine archive = ParseArchiveLine(line);
   Progress("Archive: " + archive.name, LineEnd::kBreak);
   if (!RunCommand(paths_.ArchiverCommand(archive.name, archive.extension),
                   JoinDosPath(paths_.archivePath, archive.name + "." + archive.extension),
-                  paths_.archiverListing)) {
+                  paths_.archiverListing, archiverListingHost_)) {
     return false;
   }
 
@@ -176,6 +196,11 @@ bool DiskRun::CatalogArchive(std::string_view line, const std::string& volumeLab
     return Fail(paths_.catalogue, error);
   }
   catalogue_ = catalogue.identity();
+  EntryInfo catalogueFile;
+  catalogueFile.device = catalogue_->device;
+  catalogueFile.inode = catalogue_->inode;
+  if (IsTemporaryFile(catalogueFile)) return Fail(paths_.catalogue, "it is a temporary file");
+  app_.interpreter.ProtectFile(catalogueFile);
 
   bool started = false;
   while (!entries.AtEnd()) {
@@ -197,7 +222,10 @@ bool DiskRun::CatalogArchive(std::string_view line, const std::string& volumeLab
                             entry.columns34to40, entry.columns44to47, entry.date, entry.time});
   }
   // The lister says after its end marker where an archive is damaged.
+  // A listing that could not be read to its end is not catalogued.
+  if (!entries.ReadError().empty()) return Fail(paths_.archiverListing, entries.ReadError());
   if (!started) {
+    unread = true;
     Progress("  (cannot be read)", LineEnd::kBreak);
   } else if (!ended) {
     Progress("  (listing incomplete)", LineEnd::kBreak);
@@ -213,13 +241,19 @@ bool DiskRun::CatalogArchive(std::string_view line, const std::string& volumeLab
 // its torn last line catalogued; a stale one left from an earlier run, where
 // the file cannot be made, would be read as this disk's.
 bool DiskRun::RunCommand(const std::string& commandLine, const std::string& subject,
-                         const std::string& dosPath) {
+                         const std::string& dosPath, RunFile& file) {
   const bool onProgressRow = AtProgressRow(app_.screen);
   app_.interpreter.Run(commandLine);
+  file.Identify(app_.interpreter.RedirectionFile());
   if (onProgressRow) KeepMessageInWindow(app_.screen);
   if (app_.interpreter.Refused()) return Fail(subject, std::string(kNoRedirectionInPaths));
   const std::string& error = app_.interpreter.RedirectionError();
   return error.empty() || Fail(dosPath, error);
+}
+
+bool DiskRun::IsTemporaryFile(const EntryInfo& info) const {
+  return (listingHost_.made && listingHost_.made->SameFileAs(info)) ||
+         (archiverListingHost_.made && archiverListingHost_.made->SameFileAs(info));
 }
 
 RunFile DiskRun::HostPath(const std::string& dosPath) {
@@ -229,7 +263,7 @@ RunFile DiskRun::HostPath(const std::string& dosPath) {
 bool DiskRun::OpenForReading(LineReader& reader, const RunFile& file, const std::string& dosPath) {
   if (file.files == nullptr) return Fail(dosPath, DescribeFileError(ENOENT));
   std::string error;
-  if (reader.Open(*file.files, file.path, error)) return true;
+  if (reader.Open(*file.files, file.path, error, file.made)) return true;
   return Fail(dosPath, error);
 }
 
@@ -248,10 +282,10 @@ bool DiskRun::RemoveTemporaryFiles(std::string& failedPath, std::string& reason)
   const std::pair<const RunFile*, const std::string*> files[] = {
       {&listingHost_, &paths_.directoryListing}, {&archiverListingHost_, &paths_.archiverListing}};
   for (const auto& [file, dosPath] : files) {
-    if (const int error = file->Remove(); error != 0 && ok) {
+    if (std::string error = file->Remove(); !error.empty() && ok) {
       ok = false;
       failedPath = *dosPath;
-      reason = DescribeFileError(error);
+      reason = std::move(error);
     }
     file->UnregisterTemporary();
   }

@@ -1,79 +1,111 @@
-// Reads a listing file whole with a few reads and splits it into lines.
+// Reads a listing file a chunk at a time and splits it into lines.
 #include "catalogue/line_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace mirnovet {
 
-bool LineReader::Open(FileSystem& files, const std::string& path, std::string& error) {
+bool LineReader::Open(FileSystem& files, const std::string& path, std::string& error,
+                      const std::optional<EntryInfo>& expected) {
   Close();
   int failure = 0;
-  const std::unique_ptr<ReadHandle> file = files.OpenForReading(path, failure);
+  std::unique_ptr<ReadHandle> file = files.OpenForReading(path, failure);
   if (file == nullptr) {
     error = DescribeFileError(failure);
     return false;
   }
-  if (!ReadAll(*file, error)) {
+  if (expected) {
+    EntryInfo opened;
+    if (const int looked = file->Look(opened); looked != 0) {
+      error = DescribeFileError(looked);
+      return false;
+    }
+    if (!opened.SameFileAs(*expected)) {
+      error = "replaced during the run";
+      return false;
+    }
+  }
+  file_ = std::move(file);
+  atFileEnd_ = false;
+  // The first read is made here, so that a name that cannot be read (a
+  // directory) fails the open rather than looking like an empty file.
+  Fill();
+  if (!readError_.empty()) {
+    error = readError_;
     Close();
     return false;
   }
   return true;
 }
 
-// Reads `file` to its end, refusing to hold more than kMaxFileSize bytes. A
-// listing fits the first buffer, so two read() calls take it (the second
-// sees the end); a larger file doubles the buffer as it goes. The buffer is
-// not cleared first: only what read() filled is ever looked at.
-bool LineReader::ReadAll(ReadHandle& file, std::string& error) {
-  constexpr std::size_t kFirstBuffer = 16 * 1024;
+bool LineReader::Fill() {
+  if (atFileEnd_) return false;
   if (capacity_ == 0) {
-    buffer_ = std::make_unique_for_overwrite<char[]>(kFirstBuffer);
-    capacity_ = kFirstBuffer;
+    buffer_ = std::make_unique_for_overwrite<char[]>(kChunk);
+    capacity_ = kChunk;
   }
-  for (;;) {
-    if (size_ == capacity_) {
-      if (size_ > kMaxFileSize) {
-        error = DescribeFileError(EFBIG);
-        return false;
-      }
-      const std::size_t larger = std::min(capacity_ * 2, kMaxFileSize + 1);
-      auto grown = std::make_unique_for_overwrite<char[]>(larger);
-      std::memcpy(grown.get(), buffer_.get(), size_);
-      buffer_ = std::move(grown);
-      capacity_ = larger;
-    }
-    int failure = 0;
-    const std::int64_t got = file.ReadUpTo(
-        size_, std::span(reinterpret_cast<std::uint8_t*>(buffer_.get()) + size_, capacity_ - size_),
-        failure);
-    if (got < 0) {
-      error = DescribeFileError(failure);
-      return false;
-    }
-    if (got == 0) return true;
-    size_ += static_cast<std::size_t>(got);
+  if (position_ > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + position_, size_ - position_);
+    size_ -= position_;
+    position_ = 0;
   }
+  if (size_ == capacity_) {
+    // One line fills the buffer: it grows, up to the longest line.
+    const std::size_t larger = std::min(capacity_ * 2, kLongestLine);
+    if (larger == capacity_) return false;
+    auto grown = std::make_unique_for_overwrite<char[]>(larger);
+    std::memcpy(grown.get(), buffer_.get(), size_);
+    buffer_ = std::move(grown);
+    capacity_ = larger;
+  }
+  int failure = 0;
+  const std::int64_t got = file_->ReadUpTo(
+      fileOffset_,
+      std::span(reinterpret_cast<std::uint8_t*>(buffer_.get()) + size_, capacity_ - size_),
+      failure);
+  if (got <= 0) {
+    if (got < 0) readError_ = DescribeFileError(failure);
+    atFileEnd_ = true;
+    return false;
+  }
+  size_ += static_cast<std::size_t>(got);
+  fileOffset_ += static_cast<std::uint64_t>(got);
+  return true;
+}
+
+bool LineReader::AtEnd() {
+  return position_ >= size_ && !Fill();
 }
 
 std::string_view LineReader::ReadLine() {
-  if (AtEnd()) return {};
-  const std::string_view rest(buffer_.get() + position_, size_ - position_);
-  const std::size_t newline = rest.find('\n');
-  std::string_view line = rest.substr(0, newline);
-  if (newline == std::string_view::npos) {
-    position_ = size_;
-    return line;
+  std::size_t searched = 0;  // how much of the rest is known to hold no '\n'
+  for (;;) {
+    if (AtEnd()) return {};
+    const std::string_view rest(buffer_.get() + position_, size_ - position_);
+    const std::size_t newline = rest.find('\n', searched);
+    if (newline != std::string_view::npos) {
+      std::string_view line = rest.substr(0, newline);
+      position_ += newline + 1;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      return line;
+    }
+    searched = rest.size();
+    if (!Fill()) {
+      // The end of the file, or a line as long as the buffer can hold.
+      const std::string_view last(buffer_.get() + position_, size_ - position_);
+      position_ = size_;
+      return last;
+    }
   }
-  position_ += newline + 1;
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
 }
 
 void LineReader::Close() {
-  constexpr std::size_t kKeptBuffer = 1 << 20;
-  if (capacity_ > kKeptBuffer) {
+  file_.reset();
+  fileOffset_ = 0;
+  atFileEnd_ = true;
+  readError_.clear();
+  if (capacity_ > kChunk) {
     buffer_.reset();
     capacity_ = 0;
   }

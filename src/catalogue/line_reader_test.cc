@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/host_file_system.h"
 
 namespace mirnovet {
@@ -78,14 +79,45 @@ TEST_F(LineReaderTest, OpenFailuresGiveTheSystemsReasonAndNoLines) {
   EXPECT_TRUE(reader.AtEnd());
 }
 
-TEST_F(LineReaderTest, RefusesAFileOverTheCap) {
-  const std::string path = WriteFile("huge", "");
-  // Sparse, so that the test costs no disk space.
-  std::filesystem::resize_file(path, LineReader::kMaxFileSize + 1);
+// A listing far larger than one chunk streams through: lines that cross
+// the chunks' edges come back whole, and a line longer than the longest
+// comes back in pieces, so that no file can make the reader hold it whole.
+TEST_F(LineReaderTest, StreamsAListingOfAnyLengthInChunks) {
+  std::string contents;
+  std::vector<std::string> expected;
+  for (int i = 0; contents.size() < 5 * LineReader::kChunk; ++i) {
+    expected.push_back(
+        std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26)) +
+        std::to_string(i));
+    contents += expected.back() + (i % 3 == 0 ? "\n" : "\r\n");
+  }
+  const std::string longLine(2 * LineReader::kLongestLine + 5, 'L');
+  contents += longLine + "\r\nlast";
+  expected.push_back(std::string(LineReader::kLongestLine, 'L'));
+  expected.push_back(std::string(LineReader::kLongestLine, 'L'));
+  expected.push_back("LLLLL");
+  expected.push_back("last");
   LineReader reader;
   std::string error;
-  EXPECT_FALSE(reader.Open(HostFileSystem(), path, error));
-  EXPECT_EQ(error, "File too large");
+  ASSERT_TRUE(reader.Open(HostFileSystem(), WriteFile("long", contents), error)) << error;
+  EXPECT_EQ(AllLines(reader), expected);
+  EXPECT_EQ(reader.ReadError(), "");
+}
+
+// The file must be the one the caller wrote: a name that leads to another
+// file since is not read.
+TEST_F(LineReaderTest, AFileOtherThanTheOneExpectedIsNotRead) {
+  const std::string path = WriteFile("listing", "mine\r\n");
+  EntryInfo mine;
+  ASSERT_EQ(HostFileSystem().LookUp(path, mine, FileSystem::Links::kKeep), 0);
+  LineReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.Open(HostFileSystem(), path, error, mine)) << error;
+  EXPECT_EQ(reader.ReadLine(), "mine");
+  // Made while the first is still there, so that it cannot get its inode.
+  std::filesystem::rename(WriteFile("other", "someone else's\r\n"), path);
+  EXPECT_FALSE(reader.Open(HostFileSystem(), path, error, mine));
+  EXPECT_EQ(error, "replaced during the run");
   EXPECT_TRUE(reader.AtEnd());
 }
 

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "platform/command_interpreter.h"
 #include "platform/drives.h"
 #include "platform/exit_cleanup.h"
 
@@ -11,13 +12,26 @@ namespace mirnovet {
 RunFile RunFileFor(const Drives& drives, std::string_view dosPath) {
   auto resolved = drives.Resolve(dosPath, ResolveMode::kCreate);
   if (!resolved) return {};
-  return {resolved->files, std::move(resolved->hostPath)};
+  return {resolved->files, std::move(resolved->hostPath), std::nullopt};
 }
 
-int RunFile::Remove() const {
-  if (files == nullptr) return 0;
-  const int error = files->Remove(path);
-  return error == ENOENT ? 0 : error;
+void RunFile::Identify(const std::optional<EntryInfo>& written) {
+  if (!written) return;
+  made = written;
+  if (files != nullptr && files->HoldsHostPaths()) {
+    IdentifyTemporaryFile(path, written->device, written->inode);
+  }
+}
+
+std::string RunFile::Remove() const {
+  if (files == nullptr || !made) return "";
+  EntryInfo found;
+  int error = files->LookUp(path, found, FileSystem::Links::kKeep);
+  if (error == 0 && (found.kind != EntryKind::kRegular || !found.SameFileAs(*made))) {
+    return "replaced during the run";
+  }
+  if (error == 0) error = files->Remove(path);
+  return error == 0 || error == ENOENT ? "" : DescribeFileError(error);
 }
 
 void RunFile::RegisterTemporary() const {
@@ -26,6 +40,17 @@ void RunFile::RegisterTemporary() const {
 
 void RunFile::UnregisterTemporary() const {
   if (files != nullptr && files->HoldsHostPaths()) UnregisterTemporaryFile(path);
+}
+
+void ProtectCatalogue(App& app, const RunPaths& paths) {
+  const RunFile catalogue = RunFileFor(app.drives, paths.catalogue);
+  EntryInfo info;
+  if (catalogue.files != nullptr &&
+      catalogue.files->LookUp(catalogue.path, info, FileSystem::Links::kKeep) == 0) {
+    app.interpreter.ProtectFile(info);
+  } else {
+    app.interpreter.ProtectFile(std::nullopt);
+  }
 }
 
 std::string JoinDosPath(std::string_view directory, std::string_view name) {

@@ -2,6 +2,7 @@
 // from the Settings by plain concatenation.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,15 +12,24 @@
 namespace mirnovet {
 
 class Drives;
+struct RunPaths;
 
 // A file that a listing or a run reads, makes or deletes: the file system
 // of its drive and its path there.
 struct RunFile {
   FileSystem* files = nullptr;  // nullptr when the DOS path leads nowhere
   std::string path;
+  // The file a command of this run made or emptied there, once one has.
+  std::optional<EntryInfo> made;
 
-  // Deletes the file: 0, also when there is none, or the error code.
-  int Remove() const;
+  // Records the file a command just wrote there (nullopt: none), also for
+  // the exit clean-up.
+  void Identify(const std::optional<EntryInfo>& written);
+  // Deletes the file, when it is the one this run made or emptied and the
+  // name still leads to it: "", also when there is nothing to delete, or
+  // the reason it cannot be deleted. Anything else found under the name is
+  // left alone, and named as "replaced during the run".
+  std::string Remove() const;
   // Hands a temporary file to the exit clean-up, or takes it back; only a
   // host file can be removed there.
   void RegisterTemporary() const;
@@ -29,6 +39,10 @@ struct RunFile {
 // The file to be read or made at a DOS path; no file system when the path
 // leads nowhere (a drive that is not ready, a missing directory).
 RunFile RunFileFor(const Drives& drives, std::string_view dosPath);
+
+// Tells the command interpreter which file is the catalogue, so that no
+// redirection ever writes it (a temporary name that leads to it).
+void ProtectCatalogue(App& app, const RunPaths& paths);
 
 // Joins a directory setting and a name with one backslash. A setting at a
 // drive root ("C:\") already ends in one, and no second is added.

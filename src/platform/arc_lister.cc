@@ -13,10 +13,11 @@ namespace {
 // Formats each member as it is found and keeps the totals.
 class ListingSink : public ArcMemberSink {
  public:
-  explicit ListingSink(std::string& out) : out_(out) {}
+  ListingSink(std::string& out, const OutputSpill* spill) : out_(out), spill_(spill) {}
 
   void OnMember(const ArcMember& member) override {
     AppendMemberLine(member, out_);
+    OfferOutput(out_, spill_);
     ++members_;
     originalBytes_ += member.originalSize;
     compressedBytes_ += member.compressedSize;
@@ -26,6 +27,7 @@ class ListingSink : public ArcMemberSink {
 
  private:
   std::string& out_;
+  const OutputSpill* spill_;
   std::uint64_t members_ = 0;
   std::uint64_t originalBytes_ = 0;
   std::uint64_t compressedBytes_ = 0;
@@ -70,18 +72,20 @@ void AppendDamage(const ArcWalkResult& result, std::string& out) {
 }  // namespace
 
 void WriteArcListing(FileSystem& files, const std::string& path, std::string_view shownName,
-                     std::string& out, std::optional<EntryKind> knownKind) {
+                     std::string& out, std::optional<EntryKind> knownKind,
+                     const OutputSpill* spill) {
   ArcFile file(files, path, knownKind);
   if (file.kind() != ArcFileKind::kRegular) {
     AppendReason(shownName, RefusalReason(file), out);
     return;
   }
   // The header goes out first so that members can be formatted as they are
-  // found; a file that turns out to be no archive takes it back.
+  // found; a file that turns out to be no archive takes it back, which it
+  // can: that is known at the first header, before any member is spilled.
   const std::size_t start = out.size();
   AppendListingHeader(shownName, out);
   AppendListingMarker(out);
-  ListingSink sink(out);
+  ListingSink sink(out, spill);
   const ArcWalkResult result = WalkArc(file, sink);
   if (result.status == ArcStatus::kEmpty || result.status == ArcStatus::kNotArc) {
     out.resize(start);

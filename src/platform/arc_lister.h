@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/output_spill.h"
 
 namespace mirnovet {
 
@@ -19,7 +20,10 @@ inline constexpr std::string_view kArchiveDamagedAt = "Archive damaged at byte "
 // listing's header. Never fails: an archive that cannot be read gives a
 // listing without markers and a line that says why.
 // `knownKind`, when given, is what a lookup just made found at `path`.
+// With `spill`, `out` is handed on between member lines as it fills, so
+// that an archive of any number of members is listed in little memory.
 void WriteArcListing(FileSystem& files, const std::string& path, std::string_view shownName,
-                     std::string& out, std::optional<EntryKind> knownKind = std::nullopt);
+                     std::string& out, std::optional<EntryKind> knownKind = std::nullopt,
+                     const OutputSpill* spill = nullptr);
 
 }  // namespace mirnovet

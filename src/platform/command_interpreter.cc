@@ -10,8 +10,9 @@
 
 #include "platform/arc_lister.h"
 #include "platform/dir_command.h"
+#include "platform/exit_cleanup.h"
 #include "platform/host_file_system.h"
-#include "platform/write_all.h"
+#include "platform/output_spill.h"
 
 namespace mirnovet {
 namespace {
@@ -60,23 +61,39 @@ std::size_t FindWideSwitch(std::string_view arguments) {
   return std::string_view::npos;
 }
 
-// Writes `data` from the start of the file, in one write() as a rule, and
-// cuts the file to what was written. The file is not opened with O_TRUNC:
-// on ext4, a file truncated to nothing is flushed to the disk on close,
-// which made every command of a long run wait for the disk (about 0.2 ms
-// against 15 us). A failed write leaves what was written and gives the
-// errno; 0 when all is written.
-int ReplaceContent(WriteHandle& file, std::string_view data) {
-  std::size_t written = 0;
-  int failure = file.Write(0, data, written);
-  // Only a regular file has a length to cut; anything else (a device, a
-  // FIFO) answers EINVAL, which is no failure of the command.
-  if (const int cut = file.Truncate(written); cut != 0 && cut != EINVAL && failure == 0) {
-    failure = cut;
+// Writes a command's output from the start of the file as it comes, and
+// cuts the file to what was written at the end. The file is not opened with
+// O_TRUNC: on ext4, a file truncated to nothing is flushed to the disk on
+// close, which made every command of a long run wait for the disk (about
+// 0.2 ms against 15 us). After a failed write the rest of the output is
+// dropped; the failure is what Finish reports.
+class RedirectionWriter {
+ public:
+  explicit RedirectionWriter(WriteHandle& file) : file_(file) {}
+
+  void Write(std::string_view data) {
+    if (failure_ != 0 || data.empty()) return;
+    std::size_t written = 0;
+    failure_ = file_.Write(offset_, data, written);
+    offset_ += written;
   }
-  if (const int closed = file.Close(); failure == 0) failure = closed;
-  return failure;
-}
+
+  // 0 when all of the output is in the file and the file closed.
+  int Finish() {
+    // Only a regular file has a length to cut; anything else answers
+    // EINVAL, which is no failure of the command.
+    if (const int cut = file_.Truncate(offset_); cut != 0 && cut != EINVAL && failure_ == 0) {
+      failure_ = cut;
+    }
+    if (const int closed = file_.Close(); failure_ == 0) failure_ = closed;
+    return failure_;
+  }
+
+ private:
+  WriteHandle& file_;
+  std::uint64_t offset_ = 0;
+  int failure_ = 0;
+};
 
 }  // namespace
 
@@ -88,38 +105,53 @@ void CommandInterpreter::Run(std::string_view commandLine) {
 
 void CommandInterpreter::RunLine(std::string_view commandLine) {
   redirectionError_.clear();
+  redirectionFile_.reset();
+  unreadableDirectory_.clear();
   refused_ = IsRefused(commandLine);
   if (refused_) {
     screen_.PrintLine(kRefused);
     return;
   }
   const std::size_t arrow = commandLine.find('>');
-  std::unique_ptr<WriteHandle> file;
-  if (arrow != std::string_view::npos) {
-    // The file is made (or found) before the command runs, so that a name
-    // that cannot be written stops the command, as on DOS.
-    int error = 0;
-    file = OpenRedirection(Trim(commandLine.substr(arrow + 1)), error);
-    if (file == nullptr) {
+  std::string out;
+  if (arrow == std::string_view::npos) {
+    const std::string message = Execute(commandLine, out, nullptr);
+    PrintOutput(out);
+    if (!message.empty()) screen_.PrintLine(message);
+    return;
+  }
+  // The file is made (or found) before the command runs, so that a name
+  // that cannot be written stops the command, as on DOS.
+  const std::string_view dosName = Trim(commandLine.substr(arrow + 1));
+  int error = 0;
+  std::string refusal;
+  std::unique_ptr<WriteHandle> file = OpenRedirection(dosName, error, refusal);
+  if (file == nullptr) {
+    if (refusal.empty()) {
       redirectionError_ = DescribeFileError(error);
       screen_.PrintLine(kCreationError);
-      return;
+    } else {
+      redirectionError_ = refusal;
+      screen_.PrintLine(std::string(kNotOwnFile).append(dosName));
     }
+    return;
   }
-  std::string out;
-  const std::string message = Execute(commandLine.substr(0, arrow), out);
-  if (file != nullptr) {
-    if (const int failure = ReplaceContent(*file, out); failure != 0) {
-      redirectionError_ = DescribeFileError(failure);
-      screen_.PrintLine(kWriteError);
-    }
-  } else {
-    PrintOutput(out);
+  RedirectionWriter writer(*file);
+  const OutputSpill spill = [&writer](std::string& text) {
+    writer.Write(text);
+    text.clear();
+  };
+  const std::string message = Execute(commandLine.substr(0, arrow), out, &spill);
+  writer.Write(out);
+  if (const int failure = writer.Finish(); failure != 0) {
+    redirectionError_ = DescribeFileError(failure);
+    screen_.PrintLine(kWriteError);
   }
   if (!message.empty()) screen_.PrintLine(message);
 }
 
-std::string CommandInterpreter::Execute(std::string_view command, std::string& out) {
+std::string CommandInterpreter::Execute(std::string_view command, std::string& out,
+                                        const OutputSpill* spill) {
   command = Trim(command);
   if (command.empty()) return "";
   std::size_t wordEnd = 0;
@@ -128,20 +160,26 @@ std::string CommandInterpreter::Execute(std::string_view command, std::string& o
   }
   const std::string_view word = command.substr(0, wordEnd);
   const std::string_view arguments = command.substr(wordEnd);
-  if (EqualsIgnoringCase(word, "dir")) return RunDirCommand(arguments, out);
-  if (EqualsIgnoringCase(word, "pkarc")) return RunPkarcCommand(arguments, out);
+  if (EqualsIgnoringCase(word, "dir")) return RunDirCommand(arguments, out, spill);
+  if (EqualsIgnoringCase(word, "pkarc")) return RunPkarcCommand(arguments, out, spill);
   return std::string{kBadCommand};
 }
 
-std::string CommandInterpreter::RunDirCommand(std::string_view arguments, std::string& out) {
+std::string CommandInterpreter::RunDirCommand(std::string_view arguments, std::string& out,
+                                              const OutputSpill* spill) {
   arguments = Trim(arguments);
   const std::size_t wide = FindWideSwitch(arguments);
   const std::string_view path = Trim(arguments.substr(0, wide));
-  return RunDir(drives_, path, wide == std::string_view::npos ? DirForm::kNormal : DirForm::kWide,
-                out);
+  int readError = 0;
+  std::string message =
+      RunDir(drives_, path, wide == std::string_view::npos ? DirForm::kNormal : DirForm::kWide, out,
+             spill, &readError);
+  if (readError != 0) unreadableDirectory_ = DescribeFileError(readError);
+  return message;
 }
 
-std::string CommandInterpreter::RunPkarcCommand(std::string_view arguments, std::string& out) {
+std::string CommandInterpreter::RunPkarcCommand(std::string_view arguments, std::string& out,
+                                                const OutputSpill* spill) {
   arguments = Trim(arguments);
   if (arguments.empty() || Lower(arguments[0]) != 'v' ||
       (arguments.size() > 1 && !IsBlank(arguments[1]))) {
@@ -152,7 +190,7 @@ std::string CommandInterpreter::RunPkarcCommand(std::string_view arguments, std:
   // lister reports it as missing.
   const std::optional<ResolvedPath> path = drives_.Resolve(archive, ResolveMode::kCreate);
   if (path) {
-    WriteArcListing(*path->files, path->hostPath, archive, out, path->kind);
+    WriteArcListing(*path->files, path->hostPath, archive, out, path->kind, spill);
   } else {
     WriteArcListing(HostFileSystem(), std::string{}, archive, out);
   }
@@ -169,19 +207,83 @@ bool IsAbsolute(std::string_view dosName) {
 
 }  // namespace
 
+std::string CommandInterpreter::RefusalOf(const EntryInfo& info) const {
+  switch (info.kind) {
+    case EntryKind::kRegular:
+      break;
+    case EntryKind::kSymbolicLink:
+      return "a symbolic link, which is never followed";
+    case EntryKind::kFifo:
+      return "a FIFO, not a file of this program";
+    case EntryKind::kDevice:
+      return "a device, not a file of this program";
+    case EntryKind::kDirectory:  // named by its errno, as a failed open would
+    case EntryKind::kOther:
+      return "not a regular file";
+  }
+  if (info.links != 1) return "a file with other names (hard links)";
+  if (protected_ && info.SameFileAs(*protected_)) return "it is the catalogue file";
+  return "";
+}
+
+// Looked at before it is opened, so that a link, a FIFO or a device is not
+// even opened; looked at again on the open file, so that one swapped in
+// between is never written.
+std::unique_ptr<WriteHandle> CommandInterpreter::OpenOwnFile(FileSystem& files,
+                                                             const std::string& hostPath,
+                                                             Creation creation, int& error,
+                                                             std::string& refusal) {
+  EntryInfo found;
+  if (const int looked = files.LookUp(hostPath, found, FileSystem::Links::kKeep); looked != 0) {
+    if (looked != ENOENT || creation == Creation::kMustExist) {
+      error = looked;
+      return nullptr;
+    }
+  } else if (found.kind == EntryKind::kDirectory) {
+    error = EISDIR;
+    return nullptr;
+  } else if (refusal = RefusalOf(found); !refusal.empty()) {
+    return nullptr;
+  }
+  bool made = false;
+  std::unique_ptr<WriteHandle> file =
+      files.OpenOwnForWriting(hostPath, creation, Placement::kAtOffset, error, made);
+  if (file == nullptr) {
+    // What came in place of the file looked at: a link, or a FIFO without
+    // a reader.
+    EntryInfo came;
+    came.kind = error == ELOOP ? EntryKind::kSymbolicLink : EntryKind::kFifo;
+    if (error == ELOOP || error == ENXIO) refusal = RefusalOf(came);
+    return nullptr;
+  }
+  EntryInfo opened;
+  if (const int looked = file->Look(opened); looked != 0) {
+    error = looked;
+  } else if (opened.kind == EntryKind::kDirectory) {
+    error = EISDIR;
+  } else if (refusal = RefusalOf(opened); refusal.empty()) {
+    redirectionFile_ = opened;
+    // From now on the file is the program's own: a signal that ends the
+    // program while the command runs may remove it, and only it.
+    if (files.HoldsHostPaths()) IdentifyTemporaryFile(hostPath, opened.device, opened.inode);
+    return file;
+  }
+  file->Close();
+  return nullptr;
+}
+
 std::unique_ptr<WriteHandle> CommandInterpreter::OpenRedirection(std::string_view dosName,
-                                                                 int& error) {
+                                                                 int& error, std::string& refusal) {
   error = ENOENT;  // the reason when there is no name or no such directory
   if (dosName.empty()) return nullptr;
   // A run sends every archive's listing to the same file: the host path
   // found the last time is used while that file is there. Once it is gone
   // the name is looked up again, as the caller that reads the file does: a
   // name that now leads elsewhere must not bring the old file back.
-  // A file that is opened never waits: a FIFO without a reader fails at once.
   if (dosName == lastRedirection_ && lastRedirectionFiles_ != nullptr) {
-    std::unique_ptr<WriteHandle> file = lastRedirectionFiles_->OpenForWriting(
-        lastRedirectionHost_, Creation::kMustExist, Placement::kAtOffset, error);
-    if (file != nullptr) return file;
+    std::unique_ptr<WriteHandle> file = OpenOwnFile(*lastRedirectionFiles_, lastRedirectionHost_,
+                                                    Creation::kMustExist, error, refusal);
+    if (file != nullptr || !refusal.empty() || error != ENOENT) return file;
   }
   const std::optional<ResolvedPath> path = drives_.Resolve(dosName, ResolveMode::kCreate);
   if (!path) {
@@ -189,7 +291,7 @@ std::unique_ptr<WriteHandle> CommandInterpreter::OpenRedirection(std::string_vie
     return nullptr;
   }
   std::unique_ptr<WriteHandle> file =
-      path->files->OpenForWriting(path->hostPath, Creation::kCreate, Placement::kAtOffset, error);
+      OpenOwnFile(*path->files, path->hostPath, Creation::kCreate, error, refusal);
   if (file != nullptr && IsAbsolute(dosName)) {
     lastRedirection_ = dosName;
     lastRedirectionHost_ = path->hostPath;

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/command_output.h"
 #include "platform/drives.h"
+#include "platform/output_spill.h"
 
 namespace mirnovet {
 
@@ -36,23 +38,47 @@ class CommandInterpreter {
   // After Run: the line was refused and ran nothing.
   bool Refused() const { return refused_; }
 
+  // After Run: which file the redirection wrote (made or emptied by this
+  // line); nullopt when there was none or it could not be used. Only such
+  // a file is the program's own to delete, and only while it is still it.
+  virtual std::optional<EntryInfo> RedirectionFile() const { return redirectionFile_; }
+
+  // After Run: the reason "dir" could not read the directory it was to
+  // list, which is no empty one ("Permission denied", ...); "" when none.
+  const std::string& UnreadableDirectory() const { return unreadableDirectory_; }
+
+  // A file no redirection may ever write, found by its device and inode
+  // (the catalogue); nullopt for none.
+  void ProtectFile(std::optional<EntryInfo> file) { protected_ = std::move(file); }
+
   static constexpr std::string_view kRefused =
       "Refused: a command line may hold one > and no >>, < or |";
   static constexpr std::string_view kBadCommand = "Bad command or file name";
   static constexpr std::string_view kCreationError = "File creation error";
   static constexpr std::string_view kWriteError = "File write error";
+  // On the screen when a redirection file is not the program's own.
+  static constexpr std::string_view kNotOwnFile = "Refused: not a file of this program: ";
 
  private:
   void RunLine(std::string_view commandLine);
   // Runs the command part of a line; its output is appended to `out`.
   // Returns the message for the screen ("" when none).
-  std::string Execute(std::string_view command, std::string& out);
-  std::string RunDirCommand(std::string_view arguments, std::string& out);
-  std::string RunPkarcCommand(std::string_view arguments, std::string& out);
-  // Opens the redirection file for writing, created when missing; -1 on
-  // failure. Its old content is replaced when the command has ended.
-  // nullptr, with the error code in `error`, when the file cannot be made.
-  std::unique_ptr<WriteHandle> OpenRedirection(std::string_view dosName, int& error);
+  std::string Execute(std::string_view command, std::string& out, const OutputSpill* spill);
+  std::string RunDirCommand(std::string_view arguments, std::string& out, const OutputSpill* spill);
+  std::string RunPkarcCommand(std::string_view arguments, std::string& out,
+                              const OutputSpill* spill);
+  // Opens the redirection file for writing, created when missing. Its old
+  // content is replaced as the command writes. nullptr, with the error
+  // code in `error`, when the file cannot be made.
+  // A file that is there must be a regular file with one link that is not
+  // the protected file: anything else is never opened, or when swapped in
+  // at the moment of the open, never written (`refusal` says why).
+  std::unique_ptr<WriteHandle> OpenRedirection(std::string_view dosName, int& error,
+                                               std::string& refusal);
+  std::unique_ptr<WriteHandle> OpenOwnFile(FileSystem& files, const std::string& hostPath,
+                                           Creation creation, int& error, std::string& refusal);
+  // Why `info` may not be written as a redirection; "" when it may.
+  std::string RefusalOf(const EntryInfo& info) const;
   void PrintOutput(std::string_view out);
 
   std::string lastRedirection_;      // the DOS name of the last file opened
@@ -63,6 +89,9 @@ class CommandInterpreter {
   CommandOutput& screen_;
   std::string redirectionError_;
   bool refused_ = false;
+  std::optional<EntryInfo> redirectionFile_;
+  std::string unreadableDirectory_;
+  std::optional<EntryInfo> protected_;
 };
 
 }  // namespace mirnovet

@@ -11,6 +11,7 @@
 #include "platform/dir_command.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -149,10 +150,13 @@ void AppendHeader(const Drives& drives, char drive, const std::string& directory
   AppendLine(out, "");
 }
 
-void AppendEntries(const std::vector<const DirEntry*>& entries, DirForm form, std::string& out) {
+void AppendEntries(const std::vector<const DirEntry*>& entries, DirForm form, std::string& out,
+                   const OutputSpill* spill) {
   if (form == DirForm::kNormal) {
-    for (const DirEntry* entry : entries)
+    for (const DirEntry* entry : entries) {
       AppendLine(out, NameColumns(*entry) + DetailColumns(*entry));
+      OfferOutput(out, spill);
+    }
     return;
   }
   for (std::size_t i = 0; i < entries.size(); i += kNamesPerWideLine) {
@@ -162,6 +166,7 @@ void AppendEntries(const std::vector<const DirEntry*>& entries, DirForm form, st
       line += NameColumns(*entries[j]);
     }
     AppendLine(out, line);
+    OfferOutput(out, spill);
   }
 }
 
@@ -223,8 +228,9 @@ bool MatchesPattern(std::string_view pattern, const DirEntry& entry) {
          FieldMatches(PatternField(extPart, kExtWidth), entry.shortExt);
 }
 
-std::string RunDir(const Drives& drives, std::string_view argument, DirForm form,
-                   std::string& out) {
+std::string RunDir(const Drives& drives, std::string_view argument, DirForm form, std::string& out,
+                   const OutputSpill* spill, int* readError) {
+  if (readError != nullptr) *readError = 0;
   const char drive = drives.DriveOf(argument);
   if (drive != '\0' && drives.IsEmpty(drive)) return std::string(kNotReadyReading) + drive;
   if (drive == '\0' || !drives.IsMapped(drive)) return std::string(kInvalidDrive);
@@ -234,9 +240,18 @@ std::string RunDir(const Drives& drives, std::string_view argument, DirForm form
       drives, drive,
       directory ? directory->DosDirectory() : TypedDirectory(drives, drive, target.directory), out);
   if (!directory) return std::string(kFileNotFound);
+  int unreadable = 0;
   std::optional<std::vector<DirEntry>> entries =
-      ReadDirectory(*directory->files, directory->hostPath);
-  if (!entries) return std::string(kFileNotFound);
+      ReadDirectory(*directory->files, directory->hostPath, &unreadable);
+  // A directory that is there but cannot be read is no empty one: its
+  // reason is the message, and no summary line follows.
+  if (!entries) {
+    if (unreadable == 0 || unreadable == ENOENT || unreadable == ENOTDIR) {
+      return std::string(kFileNotFound);
+    }
+    if (readError != nullptr) *readError = unreadable;
+    return DescribeFileError(unreadable);
+  }
 
   std::vector<const DirEntry*> matching;
   for (const DirEntry& entry : *entries) {
@@ -247,7 +262,7 @@ std::string RunDir(const Drives& drives, std::string_view argument, DirForm form
   std::sort(matching.begin(), matching.end(), [](const DirEntry* a, const DirEntry* b) {
     return a->shortBase != b->shortBase ? a->shortBase < b->shortBase : a->shortExt < b->shortExt;
   });
-  AppendEntries(matching, form, out);
+  AppendEntries(matching, form, out, spill);
   AppendSummary(matching.size(), *directory, out);
   return damage.empty() ? "" : DamagedDisk(damage);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/drives.h"
+#include "platform/output_spill.h"
 #include "platform/short_names.h"
 
 namespace mirnovet {
@@ -41,7 +42,12 @@ bool MatchesPattern(std::string_view pattern, const DirEntry& entry);
 //   kDamagedDisk and why - the directory was read only up to damage (what
 //                   was read is listed, with the summary);
 //   kFileNotFound - no entry matches or the directory does not exist
-//                   (only the four header lines are added).
-std::string RunDir(const Drives& drives, std::string_view argument, DirForm form, std::string& out);
+//                   (only the four header lines are added);
+//   the system's reason ("Permission denied", ...) - the directory exists
+//                   but cannot be read (only the four header lines).
+// With `spill`, `out` is handed on between lines as it fills; `readError`,
+// when given, gets the code of why the directory could not be read (0).
+std::string RunDir(const Drives& drives, std::string_view argument, DirForm form, std::string& out,
+                   const OutputSpill* spill = nullptr, int* readError = nullptr);
 
 }  // namespace mirnovet

@@ -2,6 +2,7 @@
 #include "platform/exit_cleanup.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,8 +22,13 @@ namespace {
 // A slot is published by setting `used` after the path is in place and
 // withdrawn by clearing `used` before the path changes, so a handler that
 // interrupts either never sees half a path.
+// A path is removed only once `known` says which file the program made or
+// emptied there, and only while the name still leads to that file.
 struct TemporarySlot {
   volatile std::sig_atomic_t used = 0;
+  volatile std::sig_atomic_t known = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
   std::array<char, kMaxTemporaryPathLength + 1> path{};
 };
 std::array<TemporarySlot, kMaxTemporaryFiles> temporarySlots;
@@ -57,7 +63,13 @@ void RestoreTerminal() noexcept {
 
 void RemoveTemporaryFiles() noexcept {
   for (TemporarySlot& slot : temporarySlots) {
-    if (slot.used) unlink(slot.path.data());
+    if (!slot.used || !slot.known) continue;
+    struct stat status {};
+    if (lstat(slot.path.data(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_dev != slot.device || status.st_ino != slot.inode) {
+      continue;  // not the program's file any more
+    }
+    unlink(slot.path.data());
   }
 }
 
@@ -86,6 +98,7 @@ bool RegisterTemporaryFile(const std::string& hostPath) {
   if (hostPath.size() > kMaxTemporaryPathLength) return false;
   for (TemporarySlot& slot : temporarySlots) {
     if (slot.used) continue;
+    slot.known = 0;
     std::memcpy(slot.path.data(), hostPath.c_str(), hostPath.size() + 1);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     slot.used = 1;
@@ -101,6 +114,19 @@ void UnregisterTemporaryFile(const std::string& hostPath) {
       std::atomic_signal_fence(std::memory_order_seq_cst);
       return;
     }
+  }
+}
+
+void IdentifyTemporaryFile(const std::string& hostPath, std::uint64_t device, std::uint64_t inode) {
+  for (TemporarySlot& slot : temporarySlots) {
+    if (!slot.used || hostPath != slot.path.data()) continue;
+    slot.known = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot.device = static_cast<dev_t>(device);
+    slot.inode = static_cast<ino_t>(inode);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot.known = 1;
+    return;
   }
 }
 

@@ -31,7 +31,11 @@ inline constexpr int kExitSignals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT,  SI
 // then simply not removed on a signal.
 inline constexpr int kMaxTemporaryFiles = 8;
 inline constexpr std::size_t kMaxTemporaryPathLength = 4095;
+// A registered file is removed only once IdentifyTemporaryFile has said
+// which file the program wrote there, and only while the name still leads
+// to it: nothing the program did not make or empty itself is removed.
 bool RegisterTemporaryFile(const std::string& hostPath);
+void IdentifyTemporaryFile(const std::string& hostPath, std::uint64_t device, std::uint64_t inode);
 void UnregisterTemporaryFile(const std::string& hostPath);
 
 // How to put the terminal back without curses: the terminal settings from

@@ -46,7 +46,9 @@ TEST_F(ExitCleanupTest, SignalRestoresTerminalThenRemovesRegisteredFilesAndExits
   signals.push_back(SIGRTMIN + 1);
   for (const int signalNumber : signals) {
     SCOPED_TRACE(signalNumber);
-    for (const char* name : {"temp0.$$$", "temp1.$$$", "catalog.txt"}) Create(name);
+    for (const char* name : {"temp0.$$$", "temp1.$$$", "temp2.$$$", "temp3.$$$", "catalog.txt"}) {
+      Create(name);
+    }
     int restore[2];
     ASSERT_EQ(pipe(restore), 0);
     const pid_t pid = fork();
@@ -55,9 +57,23 @@ TEST_F(ExitCleanupTest, SignalRestoresTerminalThenRemovesRegisteredFilesAndExits
       InstallExitHandlers();
       // A pipe stands for the terminal: the reset bytes arrive there.
       SetTerminalRestore(restore[1], termios{}, "\x1b[m\x1b[?25h\x1b[?1049l");
+      const auto identify = [&](const char* name) {
+        struct stat made {};
+        if (stat(Path(name).c_str(), &made) != 0) _exit(97);
+        IdentifyTemporaryFile(Path(name), made.st_dev, made.st_ino);
+      };
       RegisterTemporaryFile(Path("temp0.$$$"));
+      identify("temp0.$$$");
       RegisterTemporaryFile(Path("temp1.$$$"));
+      identify("temp1.$$$");
       UnregisterTemporaryFile(Path("temp1.$$$"));  // its owner has taken care of it
+      // Never made or emptied by this program: kept.
+      RegisterTemporaryFile(Path("temp2.$$$"));
+      // Made, and then put back by someone else's file under its name: kept.
+      RegisterTemporaryFile(Path("temp3.$$$"));
+      identify("temp3.$$$");
+      Remove(Path("temp3.$$$"));
+      if (symlink(Path("catalog.txt").c_str(), Path("temp3.$$$").c_str()) != 0) _exit(96);
       // A catalogue write cut short: the part of a line goes again.
       const int catalogue = open(Path("catalog.txt").c_str(), O_WRONLY | O_APPEND);
       ArmCutBack(catalogue, 3);
@@ -79,6 +95,10 @@ TEST_F(ExitCleanupTest, SignalRestoresTerminalThenRemovesRegisteredFilesAndExits
     EXPECT_EQ(written, "\x1b[m\x1b[?25h\x1b[?1049l");
     EXPECT_FALSE(Exists(Path("temp0.$$$")));
     EXPECT_TRUE(Exists(Path("temp1.$$$")));
+    EXPECT_TRUE(Exists(Path("temp2.$$$")));
+    EXPECT_TRUE(Exists(Path("temp3.$$$")));
+    Remove(Path("temp2.$$$"));
+    Remove(Path("temp3.$$$"));
     EXPECT_TRUE(Exists(Path("catalog.txt")));
     EXPECT_EQ(std::filesystem::file_size(Path("catalog.txt")), 3u);
   }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -104,6 +105,16 @@ class WriteHandle {
   // The host descriptor, for the exit handlers' cutting back; -1 when the
   // file is no host file.
   virtual int HostDescriptor() const { return -1; }
+
+  // An exclusive lock on the file for the writers that take it too (on the
+  // host: flock), tried without waiting: 0, EWOULDBLOCK while another holds
+  // it, or the error code. A file system without locks grants every lock.
+  virtual int TryLock() { return 0; }
+  virtual void Unlock() {}
+  // Where the bytes of the last kAppend Write began, when they went in as
+  // one run of bytes; nullopt when that is not known or another writer's
+  // bytes came between them. Only a Write that failed is sure to know.
+  virtual std::optional<std::uint64_t> LastAppendStart() const { return std::nullopt; }
 };
 
 enum class Creation : std::uint8_t {
@@ -123,6 +134,11 @@ class FileSystem {
   // The entries of directory `path` ("." and ".." left out), in no order;
   // 0, or the code of why it cannot be read.
   virtual int ListDirectory(const std::string& path, std::vector<DirectoryItem>& items) = 0;
+  // The same entries handed to `each` one at a time, so that a directory
+  // of many entries need not be held twice over by a caller that keeps
+  // them in a form of its own. Those before a failure have been handed on.
+  virtual int ForEachEntry(const std::string& path,
+                           const std::function<void(DirectoryItem&&)>& each);
   // The entry `path` names, the last component not followed when it is a
   // link (lstat); with `follow`, what it leads to (stat).
   enum class Links : std::uint8_t { kKeep, kFollow };
@@ -136,6 +152,14 @@ class FileSystem {
   virtual std::unique_ptr<WriteHandle> OpenForWriting(const std::string& path, Creation creation,
                                                       Placement placement, int& error,
                                                       std::uint32_t mode = 0666) = 0;
+  // As OpenForWriting, for a file that is to be the program's own: a
+  // symbolic link at the last component is never followed (ELOOP), and
+  // `made` says whether this call created the file. What the name leads to
+  // must still be checked on the handle (Look): a hard link, a FIFO with a
+  // reader or a device can be opened.
+  virtual std::unique_ptr<WriteHandle> OpenOwnForWriting(const std::string& path, Creation creation,
+                                                         Placement placement, int& error,
+                                                         bool& made, std::uint32_t mode = 0666);
   virtual int Remove(const std::string& path) = 0;
   // Whether a directory `path` may be entered (searched).
   virtual bool CanEnter(const std::string& path) = 0;

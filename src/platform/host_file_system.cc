@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -110,6 +111,9 @@ class HostWriteHandle : public WriteHandle {
 
   int Write(std::uint64_t offset, std::string_view data, std::size_t& done) override {
     done = 0;
+    appendStart_.reset();
+    appendKnown_ = true;
+    lastWriteSize_ = data.size();
     while (!data.empty()) {
       const ssize_t written =
           placement_ == Placement::kAppend
@@ -118,12 +122,39 @@ class HostWriteHandle : public WriteHandle {
       if (written < 0 && errno == EINTR) continue;
       if (written < 0) return errno;
       if (written == 0) return EIO;  // no progress and no reason: do not spin
-      data.remove_prefix(static_cast<std::size_t>(written));
-      offset += static_cast<std::uint64_t>(written);
-      done += static_cast<std::size_t>(written);
+      const auto count = static_cast<std::size_t>(written);
+      // Only a short append is followed by another, and only then can
+      // another writer's bytes come between: its place is asked for then,
+      // so that a write that goes in whole costs no more than the write.
+      if (placement_ == Placement::kAppend && (count < data.size() || done > 0))
+        NoteAppended(count, done);
+      data.remove_prefix(count);
+      offset += count;
+      done += count;
     }
     return 0;
   }
+
+  // A write that went in whole in one call is asked where it went only
+  // now: the descriptor still stands at its end.
+  std::optional<std::uint64_t> LastAppendStart() const override {
+    if (placement_ != Placement::kAppend || !appendKnown_) return std::nullopt;
+    if (appendStart_) return appendStart_;
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    if (end < 0 || static_cast<std::uint64_t>(end) < lastWriteSize_) return std::nullopt;
+    return static_cast<std::uint64_t>(end) - lastWriteSize_;
+  }
+
+  int TryLock() override {
+    for (;;) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return 0;
+      if (errno == EINTR) continue;
+      // A file system that has no locks has no writers that take them.
+      if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return 0;
+      return errno;
+    }
+  }
+  void Unlock() override { ::flock(fd_, LOCK_UN); }
 
   int Truncate(std::uint64_t size) override {
     return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : errno;
@@ -137,13 +168,36 @@ class HostWriteHandle : public WriteHandle {
   }
 
  private:
+  // Where a short append's bytes went: the descriptor stands at their end.
+  void NoteAppended(std::size_t count, std::size_t before) {
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    if (end < 0 || static_cast<std::uint64_t>(end) < count) {
+      appendKnown_ = false;
+      return;
+    }
+    const std::uint64_t start = static_cast<std::uint64_t>(end) - count;
+    if (before == 0) {
+      appendStart_ = start;
+    } else if (!appendStart_ || *appendStart_ + before != start) {
+      appendKnown_ = false;  // another writer's bytes came between
+    }
+  }
+
   int fd_;
   Placement placement_;
+  std::optional<std::uint64_t> appendStart_;
+  bool appendKnown_ = true;
+  std::size_t lastWriteSize_ = 0;
 };
 
 class PosixFileSystem : public FileSystem {
  public:
   int ListDirectory(const std::string& path, std::vector<DirectoryItem>& items) override {
+    return ForEachEntry(path, [&items](DirectoryItem&& item) { items.push_back(std::move(item)); });
+  }
+
+  int ForEachEntry(const std::string& path,
+                   const std::function<void(DirectoryItem&&)>& each) override {
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) return errno;
     const int dirFd = ::dirfd(dir);
@@ -160,9 +214,13 @@ class PosixFileSystem : public FileSystem {
       struct stat status {};
       if (::fstatat(dirFd, found->d_name, &status, 0) != 0 &&
           ::fstatat(dirFd, found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        continue;  // gone since readdir, or not to be looked at at all
+        if (errno == ENOENT) continue;  // gone since readdir
+        // A directory that may be read but not searched (mode 744) shows
+        // names whose files cannot be reached: it cannot be listed.
+        failure = errno;
+        break;
       }
-      items.push_back({std::string(name), InfoOf(status)});
+      each({std::string(name), InfoOf(status)});
     }
     ::closedir(dir);
     return failure;
@@ -198,6 +256,32 @@ class PosixFileSystem : public FileSystem {
       return nullptr;
     }
     return std::make_unique<HostWriteHandle>(fd, placement);
+  }
+
+  std::unique_ptr<WriteHandle> OpenOwnForWriting(const std::string& path, Creation creation,
+                                                 Placement placement, int& error, bool& made,
+                                                 std::uint32_t mode) override {
+    int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
+    if (placement == Placement::kAppend) flags |= O_APPEND;
+    made = false;
+    // Made with O_EXCL, so that a file found there is known not to be the
+    // program's; the name may come and go between the two opens, which are
+    // tried again then.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      if (creation == Creation::kCreate) {
+        const int fd = OpenRetrying(path.c_str(), flags | O_CREAT | O_EXCL, mode);
+        if (fd >= 0) {
+          made = true;
+          return std::make_unique<HostWriteHandle>(fd, placement);
+        }
+        if (errno != EEXIST) break;
+      }
+      const int fd = OpenRetrying(path.c_str(), flags);
+      if (fd >= 0) return std::make_unique<HostWriteHandle>(fd, placement);
+      if (errno != ENOENT || creation != Creation::kCreate) break;
+    }
+    error = errno;
+    return nullptr;
   }
 
   int Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }

@@ -2,6 +2,7 @@
 #include "platform/memory_file_system.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -15,11 +16,17 @@ struct MemoryFileSystem::Node {
   std::int64_t modified = 0;
   std::uint64_t inode = 0;
   std::uint32_t permissions = 0644;
+  std::uint64_t links = 0;  // names in the tree
+  std::uint64_t device = 0;
+  bool locked = false;
 };
 
 namespace {
 
-constexpr std::uint64_t kDevice = 0x4d454d;  // one volume
+// Each file system is a volume of its own, so that no two of them hold
+// files that look the same.
+constexpr std::uint64_t kFirstDevice = 0x4d454d00;
+std::atomic<std::uint64_t> nextDevice{kFirstDevice};
 constexpr std::uint64_t kBytesFreeUnlimited = std::uint64_t{1} << 30;
 constexpr int kMaxLinks = 8;
 
@@ -51,9 +58,9 @@ EntryInfo InfoOf(const MemoryFileSystem::Node& node) {
   info.size = node.kind == EntryKind::kSymbolicLink ? node.linkTarget.size() : node.data.size();
   info.mtime = node.mtime;
   info.modified = node.modified;
-  info.device = kDevice;
+  info.device = node.device;
   info.inode = node.inode;
-  info.links = 1;
+  info.links = node.links;
   info.permissions = node.permissions;
   return info;
 }
@@ -116,8 +123,24 @@ class MemoryFileSystem::Writer : public WriteHandle {
       return 0;
     }
     if (placement_ == Placement::kAppend) offset = node_->data.size();
+    appendStart_ = offset;
     return owner_.WriteInto(*node_, offset, data, written);
   }
+
+  std::optional<std::uint64_t> LastAppendStart() const override {
+    return placement_ == Placement::kAppend ? appendStart_ : std::nullopt;
+  }
+  int TryLock() override {
+    if (node_->locked) return EWOULDBLOCK;
+    node_->locked = true;
+    holdsLock_ = true;
+    return 0;
+  }
+  void Unlock() override {
+    if (holdsLock_) node_->locked = false;
+    holdsLock_ = false;
+  }
+  ~Writer() override { Unlock(); }
 
   int Truncate(std::uint64_t size) override {
     if (const int fault = owner_.Enter(Operation::kTruncate, path_)) return fault;
@@ -139,10 +162,13 @@ class MemoryFileSystem::Writer : public WriteHandle {
   std::string path_;
   std::shared_ptr<Node> node_;
   Placement placement_;
+  std::optional<std::uint64_t> appendStart_;
+  bool holdsLock_ = false;
 };
 
-MemoryFileSystem::MemoryFileSystem() {
+MemoryFileSystem::MemoryFileSystem() : device_(nextDevice++) {
   auto root = std::make_shared<Node>();
+  root->device = device_;
   root->kind = EntryKind::kDirectory;
   root->permissions = 0755;
   root->inode = nextInode_++;
@@ -189,10 +215,27 @@ std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::Put(const std::string&
   const std::string at = Normal(path);
   if (at != "/") MakeDirectory(ParentOf(at));
   node->inode = nextInode_++;
+  node->device = device_;
   Touch(*node);
-  nodes_[at] = node;
-  TouchParentOf(at);
+  Link(at, node);
   return node;
+}
+
+void MemoryFileSystem::Link(const std::string& path, std::shared_ptr<Node> node) {
+  const std::string at = Normal(path);
+  std::shared_ptr<Node>& place = nodes_[at];
+  if (place != nullptr) --place->links;
+  ++node->links;
+  place = std::move(node);
+  TouchParentOf(at);
+}
+
+void MemoryFileSystem::MakeHardLink(const std::string& path, const std::string& existing) {
+  if (std::shared_ptr<Node> node = Find(existing)) Link(path, std::move(node));
+}
+
+void MemoryFileSystem::HoldLock(const std::string& path, bool held) {
+  if (std::shared_ptr<Node> node = Find(path)) node->locked = held;
 }
 
 void MemoryFileSystem::MakeDirectory(const std::string& path) {
@@ -303,7 +346,8 @@ int MemoryFileSystem::ListDirectory(const std::string& path, std::vector<Directo
   const std::shared_ptr<Node> dir = Resolve(path, error);
   if (dir == nullptr) return error;
   if (dir->kind != EntryKind::kDirectory) return ENOTDIR;
-  if ((dir->permissions & 0444) == 0) return EACCES;
+  // Without search permission its names lead to nothing that can be looked at.
+  if ((dir->permissions & 0444) == 0 || (dir->permissions & 0111) == 0) return EACCES;
   const std::string at = Normal(path);
   const std::string prefix = at == "/" ? "/" : at + "/";
   for (auto it = nodes_.lower_bound(prefix); it != nodes_.end(); ++it) {
@@ -344,6 +388,21 @@ std::unique_ptr<WriteHandle> MemoryFileSystem::OpenForWriting(const std::string&
                                                               Creation creation,
                                                               Placement placement, int& error,
                                                               std::uint32_t mode) {
+  bool made = false;
+  return Open(path, creation, placement, error, mode, Links::kFollow, made);
+}
+
+std::unique_ptr<WriteHandle> MemoryFileSystem::OpenOwnForWriting(const std::string& path,
+                                                                 Creation creation,
+                                                                 Placement placement, int& error,
+                                                                 bool& made, std::uint32_t mode) {
+  return Open(path, creation, placement, error, mode, Links::kKeep, made);
+}
+
+std::unique_ptr<WriteHandle> MemoryFileSystem::Open(const std::string& path, Creation creation,
+                                                    Placement placement, int& error,
+                                                    std::uint32_t mode, Links links, bool& made) {
+  made = false;
   if (writeProtected_) {
     error = kWriteProtectError;
     return nullptr;
@@ -351,6 +410,14 @@ std::unique_ptr<WriteHandle> MemoryFileSystem::OpenForWriting(const std::string&
   error = Enter(Operation::kOpenForWriting, path);
   if (error != 0) return nullptr;
   std::shared_ptr<Node> node = Resolve(path, error);
+  // O_NOFOLLOW: a link at the last component is not gone through.
+  if (links == Links::kKeep) {
+    if (const std::shared_ptr<Node> named = Find(path);
+        named != nullptr && named->kind == EntryKind::kSymbolicLink) {
+      error = ELOOP;
+      return nullptr;
+    }
+  }
   if (node == nullptr && error == ENOENT && creation == Creation::kCreate) {
     const std::shared_ptr<Node> parent = Find(ParentOf(Normal(path)));
     if (parent == nullptr || parent->kind != EntryKind::kDirectory) {
@@ -365,6 +432,7 @@ std::unique_ptr<WriteHandle> MemoryFileSystem::OpenForWriting(const std::string&
     node->permissions = mode & 0777;
     Put(path, node);
     error = 0;
+    made = true;
   }
   if (node == nullptr) return nullptr;
   if (node->kind == EntryKind::kDirectory) {
@@ -393,6 +461,7 @@ int MemoryFileSystem::Remove(const std::string& path) {
   if (found->second->kind == EntryKind::kDirectory) return EISDIR;
   const std::shared_ptr<Node> parent = Find(ParentOf(at));
   if (parent != nullptr && (parent->permissions & 0222) == 0) return EACCES;
+  --found->second->links;
   nodes_.erase(found);
   TouchParentOf(at);
   return 0;

@@ -50,6 +50,11 @@ class MemoryFileSystem : public FileSystem {
   void WriteFile(const std::string& path, std::string contents);
   void MakeFifo(const std::string& path);
   void MakeSymbolicLink(const std::string& path, const std::string& target);
+  // A second name `path` for the file `existing` names, as link(2) makes.
+  void MakeHardLink(const std::string& path, const std::string& existing);
+  // Holds the lock of the file at `path` as another writer would, or lets
+  // it go; a run's TryLock meanwhile gets EWOULDBLOCK.
+  void HoldLock(const std::string& path, bool held);
   void SetPermissions(const std::string& path, std::uint32_t permissions);
   // The time that new and changed files get (seconds since 1970).
   void SetClock(std::time_t now) { now_ = now; }
@@ -77,6 +82,9 @@ class MemoryFileSystem : public FileSystem {
   std::unique_ptr<WriteHandle> OpenForWriting(const std::string& path, Creation creation,
                                               Placement placement, int& error,
                                               std::uint32_t mode = 0666) override;
+  std::unique_ptr<WriteHandle> OpenOwnForWriting(const std::string& path, Creation creation,
+                                                 Placement placement, int& error, bool& made,
+                                                 std::uint32_t mode = 0666) override;
   int Remove(const std::string& path) override;
   bool CanEnter(const std::string& path) override;
   std::optional<std::uint64_t> BytesFree(const std::string& path) override;
@@ -96,9 +104,15 @@ class MemoryFileSystem : public FileSystem {
   // Calls the hook, then gives the fault that strikes; 0 when none.
   int Enter(Operation operation, const std::string& path);
   std::shared_ptr<Node> Find(const std::string& path) const;
+  // Opening for writing; with Links::kKeep a link at the last component is
+  // refused (ELOOP). `made` says whether the file was created.
+  std::unique_ptr<WriteHandle> Open(const std::string& path, Creation creation, Placement placement,
+                                    int& error, std::uint32_t mode, Links links, bool& made);
   // Follows symbolic links from `path`; nullptr with ENOENT or ELOOP.
   std::shared_ptr<Node> Resolve(const std::string& path, int& error) const;
   std::shared_ptr<Node> Put(const std::string& path, std::shared_ptr<Node> node);
+  // Puts `node` at `path` as one more name of it; what stood there loses one.
+  void Link(const std::string& path, std::shared_ptr<Node> node);
   void Touch(Node& node);
   void TouchParentOf(const std::string& path);
   // Grows `node` to hold `data` at `offset`, within the capacity.
@@ -113,6 +127,7 @@ class MemoryFileSystem : public FileSystem {
   Hook hook_;
   std::time_t now_ = 668'182'042;  // 03-05-91 14:07:22 UTC
   std::int64_t changes_ = 0;
+  std::uint64_t device_;
   std::uint64_t nextInode_ = 1;
 };
 

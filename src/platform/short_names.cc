@@ -3,9 +3,11 @@
 #include "platform/short_names.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/ascii_case.h"
 
@@ -51,11 +53,41 @@ std::pair<std::string, std::string> AliasParts(std::string_view hostName) {
   return {stem, UpperAllowed(hostName.substr(dot + 1), kExtLength)};
 }
 
+// The 8.3 names held: the real names of a directory's entries, found by
+// binary search among the entries themselves, so that a directory of many
+// entries costs four bytes for each, and the aliases handed out.
+class TakenNames {
+ public:
+  using Name = std::pair<const std::string&, const std::string&>;
+
+  // `holders` are the indices of the entries that hold their real name,
+  // sorted by it.
+  TakenNames(const std::vector<DirEntry>& entries, std::vector<std::uint32_t> holders)
+      : entries_(entries), holders_(std::move(holders)) {}
+
+  static Name NameOf(const DirEntry& entry) { return {entry.shortBase, entry.shortExt}; }
+
+  // Takes BASE.EXT for an alias: false when it is held already.
+  bool Take(const std::string& base, const std::string& ext) {
+    const Name name(base, ext);
+    const auto held = std::lower_bound(
+        holders_.begin(), holders_.end(), name,
+        [&](std::uint32_t index, const Name& n) { return NameOf(entries_[index]) < n; });
+    if (held != holders_.end() && NameOf(entries_[*held]) == name) return false;
+    return aliases_.insert(Joined(base, ext)).second;
+  }
+
+ private:
+  const std::vector<DirEntry>& entries_;
+  std::vector<std::uint32_t> holders_;
+  std::unordered_set<std::string> aliases_;
+};
+
 // Hands out BASE~N.EXT names; the next N to try is kept per stem and
 // extension, so a directory with thousands of similar names stays O(n).
 class AliasMaker {
  public:
-  explicit AliasMaker(std::unordered_set<std::string>& taken) : taken_(taken) {}
+  explicit AliasMaker(TakenNames& taken) : taken_(taken) {}
 
   void Assign(DirEntry& entry) {
     auto [stem, ext] = AliasParts(entry.hostName);
@@ -65,7 +97,7 @@ class AliasMaker {
       const std::string number = "~" + std::to_string(++next);
       std::string base = stem.substr(0, std::min(stem.size(), kBaseLength - number.size()));
       base += number;
-      if (taken_.insert(Joined(base, ext)).second) {
+      if (taken_.Take(base, ext)) {
         entry.shortBase = std::move(base);
         entry.shortExt = ext;
         return;
@@ -74,7 +106,7 @@ class AliasMaker {
   }
 
  private:
-  std::unordered_set<std::string>& taken_;
+  TakenNames& taken_;
   std::unordered_map<std::string, unsigned> nextNumber_;
 };
 
@@ -101,48 +133,89 @@ bool IsValidShortName(std::string_view name, NameBytes names) {
 void AssignShortNames(std::vector<DirEntry>& entries, NameBytes names) {
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.hostName < b.hostName; });
-  std::unordered_set<std::string> taken;
-  taken.reserve(entries.size() * 2);
-  std::vector<DirEntry*> needAlias;
-  // Valid names are placed first, so an alias never takes a real name's place.
-  for (DirEntry& entry : entries) {
-    if (IsValidShortName(entry.hostName, names)) {
-      std::string upper = UpperAscii(entry.hostName);
-      if (taken.insert(upper).second) {
-        const std::size_t dot = upper.find('.');
-        entry.shortBase = upper.substr(0, dot);
-        entry.shortExt = dot == std::string::npos ? "" : upper.substr(dot + 1);
-        continue;
-      }
-    }
-    needAlias.push_back(&entry);
+  // Valid names are placed first, so an alias never takes a real name's
+  // place.
+  std::vector<std::uint32_t> holders;
+  for (std::uint32_t index = 0; index < entries.size(); ++index) {
+    DirEntry& entry = entries[index];
+    entry.shortBase.clear();
+    entry.shortExt.clear();
+    if (!IsValidShortName(entry.hostName, names)) continue;
+    const std::string upper = UpperAscii(entry.hostName);
+    const std::size_t dot = upper.find('.');
+    entry.shortBase = upper.substr(0, dot);
+    entry.shortExt = dot == std::string::npos ? "" : upper.substr(dot + 1);
+    holders.push_back(index);
   }
+  // Of the names equal but for case, the first in byte order keeps the
+  // name (the sort is stable, and the indices are in byte order); the
+  // others get aliases.
+  std::stable_sort(holders.begin(), holders.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return TakenNames::NameOf(entries[a]) < TakenNames::NameOf(entries[b]);
+  });
+  std::vector<std::uint32_t> unique;
+  unique.reserve(holders.size());
+  for (const std::uint32_t index : holders) {
+    if (!unique.empty() &&
+        TakenNames::NameOf(entries[unique.back()]) == TakenNames::NameOf(entries[index])) {
+      entries[index].shortBase.clear();
+      entries[index].shortExt.clear();
+    } else {
+      unique.push_back(index);
+    }
+  }
+  std::vector<std::uint32_t>().swap(holders);
+  // Aliases are handed out in byte order of the names that need them.
+  std::vector<DirEntry*> needAlias;
+  for (DirEntry& entry : entries) {
+    if (entry.shortBase.empty()) needAlias.push_back(&entry);
+  }
+  TakenNames taken(entries, std::move(unique));
   AliasMaker maker{taken};
   for (DirEntry* entry : needAlias) maker.Assign(*entry);
 }
 
 std::optional<std::vector<DirEntry>> ReadDirectory(FileSystem& files, const std::string& dir,
                                                    int* error) {
-  std::vector<DirectoryItem> items;
-  if (const int failure = files.ListDirectory(dir, items); failure != 0) {
-    if (error != nullptr) *error = failure;
-    return std::nullopt;
-  }
-  std::vector<DirEntry> entries;
-  entries.reserve(items.size());
-  for (DirectoryItem& item : items) {
-    if (item.name.starts_with('.')) continue;  // dot-files are hidden
-    DirEntry entry;
-    entry.hostName = std::move(item.name);
-    entry.isDirectory = item.info.kind == EntryKind::kDirectory;
+  // The entries are gathered small first (their names end to end, and a few
+  // dozen bytes each besides) and then given their full form at once, so that a
+  // directory of many entries is never held twice over in full.
+  struct Gathered {
+    std::uint64_t size;
+    std::time_t mtime;
+    std::optional<DosStamp> dosStamp;
+    std::uint32_t nameEnd;  // no directory holds 4 GiB of names
+    bool isDirectory;
+  };
+  std::string names;
+  std::vector<Gathered> gathered;
+  const int failure = files.ForEachEntry(dir, [&](DirectoryItem&& item) {
+    if (item.name.starts_with('.')) return;  // dot-files are hidden
+    const bool isDirectory = item.info.kind == EntryKind::kDirectory;
     // A symbolic link that leads nowhere, or round in a loop, is listed as
     // the empty file it looks like, so that whoever opens it hears why not.
     const bool brokenLink = item.info.kind == EntryKind::kSymbolicLink;
-    entry.size = entry.isDirectory || brokenLink ? 0 : item.info.size;
-    entry.mtime = item.info.mtime;
-    entry.dosStamp = item.info.dosStamp;
-    entries.push_back(std::move(entry));
+    names += item.name;
+    gathered.push_back({isDirectory || brokenLink ? 0 : item.info.size, item.info.mtime,
+                        item.info.dosStamp, static_cast<std::uint32_t>(names.size()), isDirectory});
+  });
+  if (failure != 0) {
+    if (error != nullptr) *error = failure;
+    return std::nullopt;
   }
+  std::vector<DirEntry> entries(gathered.size());
+  std::uint32_t nameStart = 0;
+  for (std::size_t i = 0; i < gathered.size(); ++i) {
+    DirEntry& entry = entries[i];
+    entry.hostName = names.substr(nameStart, gathered[i].nameEnd - nameStart);
+    entry.isDirectory = gathered[i].isDirectory;
+    entry.size = gathered[i].size;
+    entry.mtime = gathered[i].mtime;
+    entry.dosStamp = gathered[i].dosStamp;
+    nameStart = gathered[i].nameEnd;
+  }
+  std::vector<Gathered>().swap(gathered);
+  std::string().swap(names);
   AssignShortNames(entries, files.ListsDosNames() ? NameBytes::kDos : NameBytes::kHost);
   return entries;
 }
