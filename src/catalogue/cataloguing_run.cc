@@ -6,6 +6,7 @@
 
 #include "catalogue/disk_run.h"
 #include "catalogue/run_window.h"
+#include "platform/drives.h"
 #include "screen/main_screen.h"
 #include "screen/menu_bar.h"
 
@@ -30,7 +31,12 @@ NextStep ContinueMenu(App& app) {
 
 void CatalogArchives(App& app) {
   for (;;) {
-    if (!CatalogueDisk(app)) break;
+    {
+      // What a disk's run finds (its directories, dir's listing) is kept
+      // for that run only: between disks the user may change anything.
+      const DrivesHold held(app.drives);
+      if (!CatalogueDisk(app)) break;
+    }
     ClearPromptRows(app);
     ShowMode(app, "DISK", Blink::kBlinking);
     if (ContinueMenu(app) == NextStep::kQuit) break;

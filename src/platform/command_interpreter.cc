@@ -150,7 +150,8 @@ std::string CommandInterpreter::RunPkarcCommand(std::string_view arguments, std:
   const std::string_view archive = Trim(arguments.substr(1));
   // An archive that is not found keeps its name as written, so that the
   // lister reports it as missing.
-  const std::optional<ResolvedPath> path = drives_.Resolve(archive, ResolveMode::kCreate);
+  const std::optional<ResolvedPath> path =
+      drives_.Resolve(archive, ResolveMode::kCreate, Freshness::kListingWillDo);
   if (path) {
     WriteArcListing(*path->files, path->hostPath, archive, out, path->kind);
   } else {

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <unordered_map>
@@ -176,7 +177,7 @@ bool Drives::ChangeDirectory(std::string_view dosPath) {
 // host name is what the lookup below would find component by component.
 // Paths with ".." take the long way.
 bool Drives::ResolveExactly(const std::vector<std::string_view>& parts, std::size_t last,
-                            std::string hostDir, ResolvedPath& resolved) {
+                            std::string hostDir, Freshness freshness, ResolvedPath& resolved) {
   std::vector<std::string> components = resolved.components;
   for (std::size_t i = 0; i < last; ++i) {
     if (parts[i].empty() || parts[i] == ".") continue;
@@ -184,15 +185,20 @@ bool Drives::ResolveExactly(const std::vector<std::string_view>& parts, std::siz
     hostDir = HostJoin(hostDir, parts[i]);
     components.emplace_back(parts[i]);
   }
-  EntryInfo info;
-  if (resolved.files->LookUp(hostDir, info, FileSystem::Links::kFollow) != 0) return false;
-  resolved.kind = info.kind;
+  if (freshness == Freshness::kListingWillDo && resolved.files->ListedAsRegular(hostDir)) {
+    resolved.kind = EntryKind::kRegular;
+  } else {
+    EntryInfo info;
+    if (resolved.files->LookUp(hostDir, info, FileSystem::Links::kFollow) != 0) return false;
+    resolved.kind = info.kind;
+  }
   resolved.components = std::move(components);
   resolved.hostPath = std::move(hostDir);
   return true;
 }
 
-std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMode mode) const {
+std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMode mode,
+                                            Freshness freshness) const {
   dosPath = UpToNul(dosPath);
   const char drive = DriveOf(dosPath);
   if (drive == '\0' || !IsMapped(drive)) return std::nullopt;
@@ -214,7 +220,7 @@ std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMod
   const std::vector<std::string_view> parts = Split(dosPath, IsSeparator);
   std::size_t last = parts.size();
   while (last > 0 && parts[last - 1].empty()) --last;
-  if (ResolveExactly(parts, last, hostDir, resolved)) return resolved;
+  if (ResolveExactly(parts, last, hostDir, freshness, resolved)) return resolved;
   for (std::size_t i = 0; i < last; ++i) {
     const std::string_view part = parts[i];
     if (part.empty() || part == ".") continue;  // "\\" counts as one separator
@@ -307,6 +313,19 @@ const Drives::CachedListing* Drives::CachedListingOf(FileSystem& files, const st
   if (listings_.size() >= kCachedListings) listings_.erase(listings_.begin());
   listings_.push_back(std::move(listing));
   return listings_.back().get();
+}
+
+DrivesHold::DrivesHold(const Drives& drives) {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    FileSystem* files = drives.Files(letter);
+    if (files == nullptr || std::find(held_.begin(), held_.end(), files) != held_.end()) continue;
+    files->BeginHold();
+    held_.push_back(files);
+  }
+}
+
+DrivesHold::~DrivesHold() {
+  for (FileSystem* files : held_) files->EndHold();
 }
 
 Drives Drives::FromEnvironment() {

@@ -34,6 +34,15 @@ enum class ResolveMode {
   kCreate,    // the last component may be missing; it then keeps its name as written
 };
 
+// How fresh the look at the last component of a path must be.
+enum class Freshness : std::uint8_t {
+  kLookNow,
+  // A listing of its directory made during the current hold will do when
+  // it found a regular file there: the caller opens it without following
+  // a link and looks at what it opened.
+  kListingWillDo,
+};
+
 class Drives {
  public:
   static constexpr std::size_t kMaxDirectoryLength = 63;  // the 64-byte buffer, NUL included
@@ -87,7 +96,8 @@ class Drives {
   // Resolves a DOS path on a mapped drive; nullopt when the drive is not
   // mapped or a component is not found. '..' never leaves the drive root.
   std::optional<ResolvedPath> Resolve(std::string_view dosPath,
-                                      ResolveMode mode = ResolveMode::kExisting) const;
+                                      ResolveMode mode = ResolveMode::kExisting,
+                                      Freshness freshness = Freshness::kLookNow) const;
 
  private:
   struct Drive {
@@ -104,7 +114,7 @@ class Drives {
   std::optional<std::string> FindEntry(FileSystem& files, const std::string& hostDir,
                                        std::string_view name) const;
   static bool ResolveExactly(const std::vector<std::string_view>& parts, std::size_t last,
-                             std::string hostDir, ResolvedPath& resolved);
+                             std::string hostDir, Freshness freshness, ResolvedPath& resolved);
   enum class Listing { kCached, kFresh };
   // The listing of `hostDir` from the cache, read again when kFresh is asked
   // for or the directory changed; nullptr when it cannot be read.
@@ -116,6 +126,19 @@ class Drives {
   std::array<Drive, 26> drives_{};
   char current_ = 'C';
   mutable std::vector<std::shared_ptr<CachedListing>> listings_;
+};
+
+// A hold (see FileSystem::BeginHold) on the file system of every mapped
+// drive, for as long as it lives: one disk's run.
+class DrivesHold {
+ public:
+  explicit DrivesHold(const Drives& drives);
+  ~DrivesHold();
+  DrivesHold(const DrivesHold&) = delete;
+  DrivesHold& operator=(const DrivesHold&) = delete;
+
+ private:
+  std::vector<FileSystem*> held_;
 };
 
 // Upper-cases a drive letter; '\0' when `c` is not a letter.
