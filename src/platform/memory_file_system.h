@@ -74,6 +74,7 @@ class MemoryFileSystem : public FileSystem {
   int ListDirectory(const std::string& path, std::vector<DirectoryItem>& items) override;
   int LookUp(const std::string& path, EntryInfo& info, Links links) override;
   std::unique_ptr<ReadHandle> OpenForReading(const std::string& path, int& error) override;
+  std::unique_ptr<ReadHandle> OpenForReadingNoLink(const std::string& path, int& error) override;
   std::unique_ptr<WriteHandle> OpenForWriting(const std::string& path, Creation creation,
                                               Placement placement, int& error,
                                               std::uint32_t mode = 0666) override;
@@ -96,6 +97,7 @@ class MemoryFileSystem : public FileSystem {
   // Calls the hook, then gives the fault that strikes; 0 when none.
   int Enter(Operation operation, const std::string& path);
   std::shared_ptr<Node> Find(const std::string& path) const;
+  std::unique_ptr<ReadHandle> OpenReading(const std::string& path, Links links, int& error);
   // Follows symbolic links from `path`; nullptr with ENOENT or ELOOP.
   std::shared_ptr<Node> Resolve(const std::string& path, int& error) const;
   std::shared_ptr<Node> Put(const std::string& path, std::shared_ptr<Node> node);
