@@ -67,11 +67,17 @@ std::size_t FindWideSwitch(std::string_view arguments) {
 // against 15 us). A failed write leaves what was written and gives the
 // errno; 0 when all is written.
 int ReplaceContent(WriteHandle& file, std::string_view data) {
+  // A file no longer than what is written needs no cut: the cut is the
+  // dearest call of the command on ext4, and a run writes the same file
+  // once per archive. One that cannot be looked at is cut all the same.
+  EntryInfo before;
+  const bool mayBeLonger = file.Look(before) != 0 || before.size > data.size();
   std::size_t written = 0;
   int failure = file.Write(0, data, written);
   // Only a regular file has a length to cut; anything else (a device, a
   // FIFO) answers EINVAL, which is no failure of the command.
-  if (const int cut = file.Truncate(written); cut != 0 && cut != EINVAL && failure == 0) {
+  if (const int cut = mayBeLonger || written != data.size() ? file.Truncate(written) : 0;
+      cut != 0 && cut != EINVAL && failure == 0) {
     failure = cut;
   }
   if (const int closed = file.Close(); failure == 0) failure = closed;
