@@ -23,8 +23,8 @@ bool LineReader::Open(FileSystem& files, const std::string& path, std::string& e
 }
 
 // Reads `file` to its end, refusing to hold more than kMaxFileSize bytes. A
-// listing fits the first buffer, so two read() calls take it (the second
-// sees the end); a larger file doubles the buffer as it goes. The buffer is
+// listing fits the first buffer, so one read() takes it (a read that comes
+// up short is the end); a larger file doubles the buffer as it goes. The buffer is
 // not cleared first: only what read() filled is ever looked at.
 bool LineReader::ReadAll(ReadHandle& file, std::string& error) {
   constexpr std::size_t kFirstBuffer = 16 * 1024;
@@ -45,15 +45,16 @@ bool LineReader::ReadAll(ReadHandle& file, std::string& error) {
       capacity_ = larger;
     }
     int failure = 0;
+    const std::size_t asked = capacity_ - size_;
     const std::int64_t got = file.ReadUpTo(
-        size_, std::span(reinterpret_cast<std::uint8_t*>(buffer_.get()) + size_, capacity_ - size_),
-        failure);
+        size_, std::span(reinterpret_cast<std::uint8_t*>(buffer_.get()) + size_, asked), failure);
     if (got < 0) {
       error = DescribeFileError(failure);
       return false;
     }
-    if (got == 0) return true;
     size_ += static_cast<std::size_t>(got);
+    // A regular file gives less than was asked for only at its end.
+    if (static_cast<std::size_t>(got) < asked) return true;
   }
 }
 
