@@ -176,12 +176,13 @@ bool Drives::ChangeDirectory(std::string_view dosPath) {
 // The common case in one stat: a path whose every component is the exact
 // host name is what the lookup below would find component by component.
 // Paths with ".." take the long way.
-bool Drives::ResolveExactly(const std::vector<std::string_view>& parts, std::size_t last,
-                            std::string hostDir, Freshness freshness, ResolvedPath& resolved) {
+Drives::Exactly Drives::ResolveExactly(const std::vector<std::string_view>& parts, std::size_t last,
+                                       std::string hostDir, Freshness freshness,
+                                       ResolvedPath& resolved) {
   std::vector<std::string> components = resolved.components;
   for (std::size_t i = 0; i < last; ++i) {
     if (parts[i].empty() || parts[i] == ".") continue;
-    if (parts[i] == "..") return false;
+    if (parts[i] == "..") return Exactly::kNotTried;
     hostDir = HostJoin(hostDir, parts[i]);
     components.emplace_back(parts[i]);
   }
@@ -189,12 +190,14 @@ bool Drives::ResolveExactly(const std::vector<std::string_view>& parts, std::siz
     resolved.kind = EntryKind::kRegular;
   } else {
     EntryInfo info;
-    if (resolved.files->LookUp(hostDir, info, FileSystem::Links::kFollow) != 0) return false;
+    if (resolved.files->LookUp(hostDir, info, FileSystem::Links::kFollow) != 0) {
+      return Exactly::kMissing;
+    }
     resolved.kind = info.kind;
   }
   resolved.components = std::move(components);
   resolved.hostPath = std::move(hostDir);
-  return true;
+  return Exactly::kFound;
 }
 
 std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMode mode,
@@ -220,7 +223,11 @@ std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMod
   const std::vector<std::string_view> parts = Split(dosPath, IsSeparator);
   std::size_t last = parts.size();
   while (last > 0 && parts[last - 1].empty()) --last;
-  if (ResolveExactly(parts, last, hostDir, freshness, resolved)) return resolved;
+  const Exactly exactly = ResolveExactly(parts, last, hostDir, freshness, resolved);
+  if (exactly == Exactly::kFound) return resolved;
+  // While every name so far was found as written, the path so far is the
+  // exact one, so the exact last name is the path that was just missed.
+  bool asWritten = exactly == Exactly::kMissing;
   for (std::size_t i = 0; i < last; ++i) {
     const std::string_view part = parts[i];
     if (part.empty() || part == ".") continue;  // "\\" counts as one separator
@@ -232,13 +239,20 @@ std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMod
         hostDir = HostJoin(hostDir, component);
       continue;
     }
-    std::optional<std::string> found = FindEntry(*resolved.files, hostDir, part);
+    const bool lastName = i + 1 == last;
+    const FindHints hints{asWritten && lastName,
+                          lastName && freshness == Freshness::kListingWillDo};
+    std::optional<std::string> found = FindEntry(*resolved.files, hostDir, part, hints);
     if (!found) {
-      if (mode != ResolveMode::kCreate || i + 1 != last) return std::nullopt;
+      if (mode != ResolveMode::kCreate || !lastName) return std::nullopt;
       found = std::string{part};
     }
+    asWritten = asWritten && *found == part;
     hostDir = HostJoin(hostDir, *found);
     resolved.components.push_back(std::move(*found));
+    if (hints.listingWillDo && resolved.files->ListedAsRegular(hostDir)) {
+      resolved.kind = EntryKind::kRegular;
+    }
   }
   resolved.hostPath = std::move(hostDir);
   return resolved;
@@ -248,8 +262,8 @@ std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMod
 // name, else the first name (in byte order) equal but for case, else the
 // entry whose 8.3 name it is.
 std::optional<std::string> Drives::FindEntry(FileSystem& files, const std::string& hostDir,
-                                             std::string_view name) const {
-  if (Exists(files, HostJoin(hostDir, name))) return std::string{name};
+                                             std::string_view name, FindHints hints) const {
+  if (!hints.exactMissed && Exists(files, HostJoin(hostDir, name))) return std::string{name};
   const std::string upper = UpperAscii(name);
   std::string shortName = upper;
   if (!shortName.empty() && shortName.back() == '.') shortName.pop_back();  // "TOOLS." is TOOLS
@@ -261,7 +275,10 @@ std::optional<std::string> Drives::FindEntry(FileSystem& files, const std::strin
   // A cached listing may be stale within one timestamp tick; a hit is checked
   // and a miss is looked up again in a fresh listing.
   if (const CachedListing* cached = CachedListingOf(files, hostDir, Listing::kCached)) {
-    if (auto host = lookUp(*cached); host && Exists(files, HostJoin(hostDir, *host))) return host;
+    if (auto host = lookUp(*cached)) {
+      const std::string path = HostJoin(hostDir, *host);
+      if ((hints.listingWillDo && files.ListedAsRegular(path)) || Exists(files, path)) return host;
+    }
   }
   if (const CachedListing* fresh = CachedListingOf(files, hostDir, Listing::kFresh)) {
     return lookUp(*fresh);

@@ -111,10 +111,18 @@ class Drives {
   struct CachedListing;
   Drive& At(char letter) { return drives_[static_cast<std::size_t>(letter - 'A')]; }
   const Drive& At(char letter) const { return drives_[static_cast<std::size_t>(letter - 'A')]; }
+  // How FindEntry may take a name: `exactMissed` when the exact name was
+  // just looked up and not found; `listingWillDo` when a regular file that
+  // a listing of the hold found needs no look of its own.
+  struct FindHints {
+    bool exactMissed = false;
+    bool listingWillDo = false;
+  };
   std::optional<std::string> FindEntry(FileSystem& files, const std::string& hostDir,
-                                       std::string_view name) const;
-  static bool ResolveExactly(const std::vector<std::string_view>& parts, std::size_t last,
-                             std::string hostDir, Freshness freshness, ResolvedPath& resolved);
+                                       std::string_view name, FindHints hints) const;
+  enum class Exactly { kFound, kMissing, kNotTried };
+  static Exactly ResolveExactly(const std::vector<std::string_view>& parts, std::size_t last,
+                                std::string hostDir, Freshness freshness, ResolvedPath& resolved);
   enum class Listing { kCached, kFresh };
   // The listing of `hostDir` from the cache, read again when kFresh is asked
   // for or the directory changed; nullptr when it cannot be read.
