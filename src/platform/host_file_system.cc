@@ -243,10 +243,15 @@ class PosixFileSystem : public FileSystem {
     // that the archives of a listing just made need no second look. The
     // listing is read through the held directory, so that what it found is
     // what that directory held.
-    HeldDirectories::Directory* held =
-        held_.Holding() ? held_.Open(WithoutTrailingSlashes(path)) : nullptr;
+    HeldDirectories::Directory* held = held_.Holding() && path.starts_with('/')
+                                           ? held_.Open(WithoutTrailingSlashes(path))
+                                           : nullptr;
     DIR* dir = held != nullptr ? OpenListing(held->fd) : ::opendir(path.c_str());
-    if (dir == nullptr) return errno;
+    if (dir == nullptr) {
+      const int error = errno;
+      if (held != nullptr) held->listed = false;
+      return error;
+    }
     const int dirFd = ::dirfd(dir);
     ListedNames regularFiles;
     const bool keep = held != nullptr;
@@ -271,10 +276,12 @@ class PosixFileSystem : public FileSystem {
       items.push_back({std::string(name), InfoOf(status)});
     }
     ::closedir(dir);
-    if (keep && failure == 0) {
+    if (keep) {
+      // A listing cut short by an error tells nothing of what it missed,
+      // nor may an older one stand for it.
       regularFiles.Seal();
-      held->regularFiles = std::move(regularFiles);
-      held->listed = true;
+      held->regularFiles = failure == 0 ? std::move(regularFiles) : ListedNames{};
+      held->listed = failure == 0;
     }
     return failure;
   }

@@ -1,6 +1,7 @@
 // What the host file system keeps while a run holds it: the directories
 // it was asked about, and the regular files a listing found.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,29 @@ TEST_F(HostHoldTest, AListingTellsItsRegularFilesForTheHoldOnly) {
     { const FileSystemHold inner(files_); }
     EXPECT_TRUE(files_.ListedAsRegular(At("a/GAMES.ARC"))) << "an inner hold ends nothing";
   }
+  EXPECT_FALSE(files_.ListedAsRegular(At("a/GAMES.ARC")));
+}
+
+// A listing that cannot be made leaves nothing of an earlier one standing.
+TEST_F(HostHoldTest, AListingThatFailsForgetsTheOneBefore) {
+  tree_.WriteFile("a/GAMES.ARC", "x");
+  const FileSystemHold hold(files_);
+  List("a");
+  ASSERT_TRUE(files_.ListedAsRegular(At("a/GAMES.ARC")));
+  // No descriptor left to read the listing with (root reads a directory
+  // whatever its mode, so the limit is what makes it fail).
+  rlimit limits{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limits), 0);
+  const int next = ::dup(0);
+  ASSERT_GE(next, 0);
+  ::close(next);
+  rlimit none = limits;
+  none.rlim_cur = static_cast<rlim_t>(next);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+  std::vector<DirectoryItem> items;
+  const int failure = files_.ListDirectory(At("a"), items);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limits), 0);
+  EXPECT_EQ(failure, EMFILE);
   EXPECT_FALSE(files_.ListedAsRegular(At("a/GAMES.ARC")));
 }
 
