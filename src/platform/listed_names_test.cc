@@ -48,7 +48,8 @@ TEST(ListedNamesTest, ManyNamesAreAllFound) {
   ListedNames names;
   for (int i = 99999; i >= 0; --i) names.Add("AR" + std::to_string(i) + ".ARC");
   names.Seal();
-  for (int i = 0; i < 100000; i += 997) EXPECT_TRUE(names.Contains("AR" + std::to_string(i) + ".ARC"));
+  for (int i = 0; i < 100000; i += 997)
+    EXPECT_TRUE(names.Contains("AR" + std::to_string(i) + ".ARC"));
   EXPECT_FALSE(names.Contains("AR100000.ARC"));
 }
 
