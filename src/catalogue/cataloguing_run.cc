@@ -32,7 +32,12 @@ NextStep ContinueMenu(App& app) {
 
 void CatalogArchives(App& app) {
   for (;;) {
-    if (!CatalogueDisk(app)) break;
+    {
+      // What a disk's run finds (its directories, dir's listing) is kept
+      // for that run only: between disks the user may change anything.
+      const DrivesHold held(app.drives);
+      if (!CatalogueDisk(app)) break;
+    }
     ClearPromptRows(app);
     ShowMode(app, "DISK", Blink::kBlinking);
     if (ContinueMenu(app) == NextStep::kQuit) break;

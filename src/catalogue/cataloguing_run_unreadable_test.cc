@@ -109,7 +109,7 @@ std::string Archive(const char* prefix, int members) {
 
 // On real files, in a child process: as nobody when the tests run as root,
 // so that the permissions count; `limitFiles` leaves the run one
-// descriptor, so that it can make its listing and not open the directory.
+// descriptor, too few for all the files and directories it opens.
 std::string RunAsUserOnDisk(testing::TempTree& tree, bool limitFiles) {
   const std::string report = tree.At("c/report");  // where nobody may write
   const pid_t child = ::fork();
@@ -147,7 +147,7 @@ TEST(UnreadableDirectoryTest, OnDiskAsAUserTheReasonIsNamedAndNothingIsCatalogue
   const Case cases[] = {
       {"no read permission", 0711, false, "Cannot use A:\\ARCS: Permission denied"},
       {"no search permission", 0744, false, "Cannot use A:\\ARCS: Permission denied"},
-      {"no descriptor left", 0755, true, "Cannot use A:\\ARCS: Too many open files"},
+      {"no descriptor left", 0755, true, ": Too many open files"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -164,7 +164,16 @@ TEST(UnreadableDirectoryTest, OnDiskAsAUserTheReasonIsNamedAndNothingIsCatalogue
     ::chmod(tree.At("a/ARCS/TOOLS.ARC").c_str(), 0644);
     ::chmod(tree.At("c").c_str(), 0777);
     ::chmod(tree.At("a/ARCS").c_str(), c.mode);
-    EXPECT_EQ(RunAsUserOnDisk(tree, c.limitFiles), c.message);
+    const std::string message = RunAsUserOnDisk(tree, c.limitFiles);
+    if (c.limitFiles) {
+      // The run keeps the directories it works in open, so which of its
+      // files meets the limit first depends on how many it holds; what
+      // counts is that the reason is named and the run does not end as on
+      // an empty disk. The disk in memory below pins the directory itself.
+      EXPECT_TRUE(message.starts_with("Cannot use ") && message.ends_with(c.message)) << message;
+    } else {
+      EXPECT_EQ(message, c.message);
+    }
     EXPECT_FALSE(tree.Exists("c/temp0.$$$"));
     EXPECT_FALSE(tree.Exists("c/CATALOG.TXT") && !tree.ReadFile("c/CATALOG.TXT").empty());
     ::chmod(tree.At("a/ARCS").c_str(), 0755);

@@ -60,9 +60,9 @@ bool LineReader::Fill() {
     capacity_ = larger;
   }
   int failure = 0;
+  const std::size_t asked = capacity_ - size_;
   const std::int64_t got = file_->ReadUpTo(
-      fileOffset_,
-      std::span(reinterpret_cast<std::uint8_t*>(buffer_.get()) + size_, capacity_ - size_),
+      fileOffset_, std::span(reinterpret_cast<std::uint8_t*>(buffer_.get()) + size_, asked),
       failure);
   if (got <= 0) {
     if (got < 0) readError_ = DescribeFileError(failure);
@@ -71,6 +71,10 @@ bool LineReader::Fill() {
   }
   size_ += static_cast<std::size_t>(got);
   fileOffset_ += static_cast<std::uint64_t>(got);
+  // A regular file gives less than was asked for only at its end, so a
+  // listing that fits the buffer takes one read, not one more that finds
+  // nothing.
+  if (static_cast<std::size_t>(got) < asked) atFileEnd_ = true;
   return true;
 }
 

@@ -1,6 +1,8 @@
 // Opens an archive file for the header walk, looking before it opens.
 #include "platform/arc_file_source.h"
 
+#include <cerrno>
+
 namespace mirnovet {
 
 ArcFile::ArcFile(FileSystem& files, const std::string& path, std::optional<EntryKind> knownKind) {
@@ -12,7 +14,21 @@ ArcFile::ArcFile(FileSystem& files, const std::string& path, std::optional<Entry
   }
   kind_ = Classify(*knownKind);
   if (kind_ != ArcFileKind::kRegular) return;
-  file_ = files.OpenForReading(path, error_);
+  // A link is not followed on the word of a look made earlier: what it
+  // leads to now is looked at before that is opened, so that a name
+  // swapped for a link to a device never opens the device.
+  file_ = files.OpenForReadingNoLink(path, error_);
+  if (file_ == nullptr && error_ == ELOOP) {
+    EntryInfo target;
+    error_ = files.LookUp(path, target, FileSystem::Links::kFollow);
+    if (error_ != 0) {
+      kind_ = ArcFileKind::kMissingOrUnreadable;
+      return;
+    }
+    kind_ = Classify(target.kind);
+    if (kind_ != ArcFileKind::kRegular) return;
+    file_ = files.OpenForReading(path, error_);
+  }
   if (file_ == nullptr) {
     kind_ = ArcFileKind::kMissingOrUnreadable;
     return;

@@ -28,8 +28,9 @@ class ArcFile : public ArcSource {
   // Looks at `path` in `files` before opening it, so that a FIFO or a
   // device is never opened; opens without waiting and checks again what
   // was opened, in case the name was swapped in between.
-  // `knownKind`, when given, is what a lookup just found there, which
-  // spares a second look; the file is checked again once open.
+  // `knownKind`, when given, is what a lookup (or a listing) found there,
+  // which spares a second look; the name is then opened only when it is no
+  // link, and the file is checked again once open.
   ArcFile(FileSystem& files, const std::string& path,
           std::optional<EntryKind> knownKind = std::nullopt);
   ~ArcFile() override;

@@ -62,14 +62,16 @@ std::size_t FindWideSwitch(std::string_view arguments) {
 }
 
 // Writes a command's output from the start of the file as it comes, and
-// cuts the file to what was written at the end. The file is not opened with
-// O_TRUNC: on ext4, a file truncated to nothing is flushed to the disk on
-// close, which made every command of a long run wait for the disk (about
-// 0.2 ms against 15 us). After a failed write the rest of the output is
+// cuts the file to what was written at the end, when it was longer. The
+// file is not opened with O_TRUNC: on ext4, a file truncated to nothing is
+// flushed to the disk on close, which made every command of a long run wait
+// for the disk (about 0.2 ms against 15 us). After a failed write the rest of the output is
 // dropped; the failure is what Finish reports.
 class RedirectionWriter {
  public:
-  explicit RedirectionWriter(WriteHandle& file) : file_(file) {}
+  // `sizeBefore` is the file's length as it was opened.
+  RedirectionWriter(WriteHandle& file, std::uint64_t sizeBefore)
+      : file_(file), sizeBefore_(sizeBefore) {}
 
   void Write(std::string_view data) {
     if (failure_ != 0 || data.empty()) return;
@@ -80,10 +82,14 @@ class RedirectionWriter {
 
   // 0 when all of the output is in the file and the file closed.
   int Finish() {
-    // Only a regular file has a length to cut; anything else answers
-    // EINVAL, which is no failure of the command.
-    if (const int cut = file_.Truncate(offset_); cut != 0 && cut != EINVAL && failure_ == 0) {
-      failure_ = cut;
+    // A file no longer than what was written needs no cut: the cut is the
+    // dearest call of the command on ext4, and a run writes the same file
+    // once per archive. Only a regular file has a length to cut; anything
+    // else answers EINVAL, which is no failure of the command.
+    if (sizeBefore_ > offset_ || failure_ != 0) {
+      if (const int cut = file_.Truncate(offset_); cut != 0 && cut != EINVAL && failure_ == 0) {
+        failure_ = cut;
+      }
     }
     if (const int closed = file_.Close(); failure_ == 0) failure_ = closed;
     return failure_;
@@ -91,6 +97,7 @@ class RedirectionWriter {
 
  private:
   WriteHandle& file_;
+  std::uint64_t sizeBefore_;
   std::uint64_t offset_ = 0;
   int failure_ = 0;
 };
@@ -136,7 +143,7 @@ void CommandInterpreter::RunLine(std::string_view commandLine) {
     }
     return;
   }
-  RedirectionWriter writer(*file);
+  RedirectionWriter writer(*file, redirectionFile_->size);
   const OutputSpill spill = [&writer](std::string& text) {
     writer.Write(text);
     text.clear();
@@ -188,7 +195,8 @@ std::string CommandInterpreter::RunPkarcCommand(std::string_view arguments, std:
   const std::string_view archive = Trim(arguments.substr(1));
   // An archive that is not found keeps its name as written, so that the
   // lister reports it as missing.
-  const std::optional<ResolvedPath> path = drives_.Resolve(archive, ResolveMode::kCreate);
+  const std::optional<ResolvedPath> path =
+      drives_.Resolve(archive, ResolveMode::kCreate, Freshness::kListingWillDo);
   if (path) {
     WriteArcListing(*path->files, path->hostPath, archive, out, path->kind, spill);
   } else {

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <unordered_map>
@@ -224,24 +225,32 @@ bool Drives::ChangeDirectory(std::string_view dosPath) {
 // The common case in one stat: a path whose every component is the exact
 // host name is what the lookup below would find component by component.
 // Paths with ".." take the long way.
-bool Drives::ResolveExactly(const std::vector<std::string_view>& parts, std::size_t last,
-                            std::string hostDir, ResolvedPath& resolved) {
+Drives::Exactly Drives::ResolveExactly(const std::vector<std::string_view>& parts, std::size_t last,
+                                       std::string hostDir, Freshness freshness,
+                                       ResolvedPath& resolved) {
   std::vector<std::string> components = resolved.components;
   for (std::size_t i = 0; i < last; ++i) {
     if (parts[i].empty() || parts[i] == ".") continue;
-    if (parts[i] == "..") return false;
+    if (parts[i] == "..") return Exactly::kNotTried;
     hostDir = HostJoin(hostDir, parts[i]);
     components.emplace_back(parts[i]);
   }
-  EntryInfo info;
-  if (resolved.files->LookUp(hostDir, info, FileSystem::Links::kFollow) != 0) return false;
-  resolved.kind = info.kind;
+  if (freshness == Freshness::kListingWillDo && resolved.files->ListedAsRegular(hostDir)) {
+    resolved.kind = EntryKind::kRegular;
+  } else {
+    EntryInfo info;
+    if (resolved.files->LookUp(hostDir, info, FileSystem::Links::kFollow) != 0) {
+      return Exactly::kMissing;
+    }
+    resolved.kind = info.kind;
+  }
   resolved.components = std::move(components);
   resolved.hostPath = std::move(hostDir);
-  return true;
+  return Exactly::kFound;
 }
 
-std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMode mode) const {
+std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMode mode,
+                                            Freshness freshness) const {
   dosPath = UpToNul(dosPath);
   const char drive = DriveOf(dosPath);
   if (drive == '\0' || !IsMapped(drive)) return std::nullopt;
@@ -263,7 +272,11 @@ std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMod
   const std::vector<std::string_view> parts = Split(dosPath, IsSeparator);
   std::size_t last = parts.size();
   while (last > 0 && parts[last - 1].empty()) --last;
-  if (ResolveExactly(parts, last, hostDir, resolved)) return resolved;
+  const Exactly exactly = ResolveExactly(parts, last, hostDir, freshness, resolved);
+  if (exactly == Exactly::kFound) return resolved;
+  // While every name so far was found as written, the path so far is the
+  // exact one, so the exact last name is the path that was just missed.
+  bool asWritten = exactly == Exactly::kMissing;
   for (std::size_t i = 0; i < last; ++i) {
     const std::string_view part = parts[i];
     if (part.empty() || part == ".") continue;  // "\\" counts as one separator
@@ -275,13 +288,20 @@ std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMod
         hostDir = HostJoin(hostDir, component);
       continue;
     }
-    std::optional<std::string> found = FindEntry(*resolved.files, hostDir, part);
+    const bool lastName = i + 1 == last;
+    const FindHints hints{asWritten && lastName,
+                          lastName && freshness == Freshness::kListingWillDo};
+    std::optional<std::string> found = FindEntry(*resolved.files, hostDir, part, hints);
     if (!found) {
-      if (mode != ResolveMode::kCreate || i + 1 != last) return std::nullopt;
+      if (mode != ResolveMode::kCreate || !lastName) return std::nullopt;
       found = std::string{part};
     }
+    asWritten = asWritten && *found == part;
     hostDir = HostJoin(hostDir, *found);
     resolved.components.push_back(std::move(*found));
+    if (hints.listingWillDo && resolved.files->ListedAsRegular(hostDir)) {
+      resolved.kind = EntryKind::kRegular;
+    }
   }
   resolved.hostPath = std::move(hostDir);
   return resolved;
@@ -291,8 +311,8 @@ std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMod
 // name, else the first name (in byte order) equal but for case, else the
 // entry whose 8.3 name it is.
 std::optional<std::string> Drives::FindEntry(FileSystem& files, const std::string& hostDir,
-                                             std::string_view name) const {
-  if (Exists(files, HostJoin(hostDir, name))) return std::string{name};
+                                             std::string_view name, FindHints hints) const {
+  if (!hints.exactMissed && Exists(files, HostJoin(hostDir, name))) return std::string{name};
   const std::string upper = UpperAscii(name);
   std::string shortName = upper;
   if (!shortName.empty() && shortName.back() == '.') shortName.pop_back();  // "TOOLS." is TOOLS
@@ -304,7 +324,10 @@ std::optional<std::string> Drives::FindEntry(FileSystem& files, const std::strin
   // A cached listing may be stale within one timestamp tick; a hit is checked
   // and a miss is looked up again in a fresh listing.
   if (const CachedListing* cached = CachedListingOf(files, hostDir, Listing::kCached)) {
-    if (auto host = lookUp(*cached); host && Exists(files, HostJoin(hostDir, *host))) return host;
+    if (auto host = lookUp(*cached)) {
+      const std::string path = HostJoin(hostDir, *host);
+      if ((hints.listingWillDo && files.ListedAsRegular(path)) || Exists(files, path)) return host;
+    }
   }
   if (const CachedListing* fresh = CachedListingOf(files, hostDir, Listing::kFresh)) {
     return lookUp(*fresh);
@@ -356,6 +379,19 @@ const Drives::CachedListing* Drives::CachedListingOf(FileSystem& files, const st
   if (listings_.size() >= kCachedListings) listings_.erase(listings_.begin());
   listings_.push_back(std::move(listing));
   return listings_.back().get();
+}
+
+DrivesHold::DrivesHold(const Drives& drives) {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    FileSystem* files = drives.Files(letter);
+    if (files == nullptr || std::find(held_.begin(), held_.end(), files) != held_.end()) continue;
+    files->BeginHold();
+    held_.push_back(files);
+  }
+}
+
+DrivesHold::~DrivesHold() {
+  for (FileSystem* files : held_) files->EndHold();
 }
 
 Drives Drives::FromEnvironment(const Disk* driveA, std::string* refused) {

@@ -35,6 +35,15 @@ enum class ResolveMode {
   kCreate,    // the last component may be missing; it then keeps its name as written
 };
 
+// How fresh the look at the last component of a path must be.
+enum class Freshness : std::uint8_t {
+  kLookNow,
+  // A listing of its directory made during the current hold will do when
+  // it found a regular file there: the caller opens it without following
+  // a link and looks at what it opened.
+  kListingWillDo,
+};
+
 class Drives {
  public:
   static constexpr std::size_t kMaxDirectoryLength = 63;  // the 64-byte buffer, NUL included
@@ -106,7 +115,8 @@ class Drives {
   // Resolves a DOS path on a mapped drive; nullopt when the drive is not
   // mapped or a component is not found. '..' never leaves the drive root.
   std::optional<ResolvedPath> Resolve(std::string_view dosPath,
-                                      ResolveMode mode = ResolveMode::kExisting) const;
+                                      ResolveMode mode = ResolveMode::kExisting,
+                                      Freshness freshness = Freshness::kLookNow) const;
 
  private:
   struct Drive {
@@ -124,10 +134,18 @@ class Drives {
   struct CachedListing;
   Drive& At(char letter) { return drives_[static_cast<std::size_t>(letter - 'A')]; }
   const Drive& At(char letter) const { return drives_[static_cast<std::size_t>(letter - 'A')]; }
+  // How FindEntry may take a name: `exactMissed` when the exact name was
+  // just looked up and not found; `listingWillDo` when a regular file that
+  // a listing of the hold found needs no look of its own.
+  struct FindHints {
+    bool exactMissed = false;
+    bool listingWillDo = false;
+  };
   std::optional<std::string> FindEntry(FileSystem& files, const std::string& hostDir,
-                                       std::string_view name) const;
-  static bool ResolveExactly(const std::vector<std::string_view>& parts, std::size_t last,
-                             std::string hostDir, ResolvedPath& resolved);
+                                       std::string_view name, FindHints hints) const;
+  enum class Exactly { kFound, kMissing, kNotTried };
+  static Exactly ResolveExactly(const std::vector<std::string_view>& parts, std::size_t last,
+                                std::string hostDir, Freshness freshness, ResolvedPath& resolved);
   enum class Listing { kCached, kFresh };
   // The listing of `hostDir` from the cache, read again when kFresh is asked
   // for or the directory changed; nullptr when it cannot be read.
@@ -142,6 +160,19 @@ class Drives {
   std::array<Drive, 26> drives_{};
   char current_ = 'C';
   mutable std::vector<std::shared_ptr<CachedListing>> listings_;
+};
+
+// A hold (see FileSystem::BeginHold) on the file system of every mapped
+// drive, for as long as it lives: one disk's run.
+class DrivesHold {
+ public:
+  explicit DrivesHold(const Drives& drives);
+  ~DrivesHold();
+  DrivesHold(const DrivesHold&) = delete;
+  DrivesHold& operator=(const DrivesHold&) = delete;
+
+ private:
+  std::vector<FileSystem*> held_;
 };
 
 // Upper-cases a drive letter; '\0' when `c` is not a letter.

@@ -216,5 +216,45 @@ TEST(DrivesEnvironmentTest, ADriveVariableMayNameAnImageAndWhatIsNeitherIsRefuse
   EXPECT_EQ(inside.CurrentDrive(), 'C');
 }
 
+// An archive a listing of the hold found is resolved as a regular file
+// without a look of its own, whatever case it is written in; anything
+// else resolves as it would without the listing, to the same host name.
+TEST_F(DrivesTest, ArchivesTheHoldListedResolveToTheSameNamesAndKinds) {
+  tree.WriteFile("a/lower.arc", "");
+  tree.MakeDirectory("a/Sub Dir/DEEPER");
+  const DrivesHold held(drives);
+  std::vector<DirectoryItem> items;
+  ASSERT_EQ(drives.Files('A')->ListDirectory(tree.At("a"), items), 0);
+  tree.WriteFile("a/later.arc", "");
+  const struct {
+    const char* dosPath;
+    std::optional<std::string> host;
+    std::optional<EntryKind> kind;
+  } cases[] = {
+      {"A:\\tools.arc", "tools.arc", EntryKind::kRegular},
+      {"A:\\TOOLS.ARC", "tools.arc", EntryKind::kRegular},
+      {"A:\\games.arc", "Games.ARC", EntryKind::kRegular},
+      {"A:\\Sub Dir\\..\\LOWER.ARC", "lower.arc", EntryKind::kRegular},
+      {"A:\\later.arc", "later.arc", EntryKind::kRegular},  // looked at: made after
+      // Found by listing the directory again, which the hold keeps.
+      {"A:\\LATER.ARC", "later.arc", EntryKind::kRegular},
+      {"A:\\OLD.ARC", "OLD.ARC", EntryKind::kDirectory},
+      // The exact name wins over one that differs in case, below a
+      // directory written in another case than its own.
+      {"A:\\sub dir\\deeper", "Sub Dir/deeper", std::nullopt},
+      {"A:\\none.arc", "none.arc", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dosPath);
+    const auto plain = drives.Resolve(c.dosPath, ResolveMode::kCreate);
+    const auto listed = drives.Resolve(c.dosPath, ResolveMode::kCreate, Freshness::kListingWillDo);
+    ASSERT_TRUE(plain && listed);
+    EXPECT_EQ(listed->hostPath, tree.At("a/" + *c.host));
+    EXPECT_EQ(listed->hostPath, plain->hostPath);
+    EXPECT_EQ(listed->components, plain->components);
+    EXPECT_EQ(listed->kind, c.kind);
+  }
+}
+
 }  // namespace
 }  // namespace mirnovet

@@ -183,6 +183,39 @@ class FileSystem {
     (void)path;
     return {};
   }
+
+  // As OpenForReading, but a path whose last component is a symbolic link
+  // is not opened: ELOOP. A file looked at without following links is then
+  // the file opened, whatever a link put in its place leads to.
+  virtual std::unique_ptr<ReadHandle> OpenForReadingNoLink(const std::string& path, int& error) {
+    return OpenForReading(path, error);
+  }
+
+  // While a hold lasts (one disk's run) a file system may keep at hand what
+  // it found: the directories it was asked about stay open, so that their
+  // files are reached without walking their paths again, and the names a
+  // listing found as regular files are remembered for ListedAsRegular.
+  // Nothing is kept past the end of the last hold, so a directory replaced
+  // between runs is found anew. Holds nest.
+  virtual void BeginHold() {}
+  virtual void EndHold() {}
+  // True when a listing made during the current hold found `path` as a
+  // regular file, itself and no link. That look is as old as the listing:
+  // whoever opens the file on its word must not follow a link and must
+  // look at what was opened.
+  virtual bool ListedAsRegular(const std::string& /*path*/) { return false; }
+};
+
+// A hold on one file system for as long as it lives.
+class FileSystemHold {
+ public:
+  explicit FileSystemHold(FileSystem& files) : files_(files) { files_.BeginHold(); }
+  ~FileSystemHold() { files_.EndHold(); }
+  FileSystemHold(const FileSystemHold&) = delete;
+  FileSystemHold& operator=(const FileSystemHold&) = delete;
+
+ private:
+  FileSystem& files_;
 };
 
 // `dir` and `name` joined by one '/'.

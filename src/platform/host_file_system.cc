@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
+#include <vector>
 
+#include "platform/listed_names.h"
 #include "platform/volume_label.h"
 
 namespace mirnovet {
@@ -39,13 +42,105 @@ EntryInfo InfoOf(const struct stat& status) {
   return info;
 }
 
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+int OpenRetrying(int dirFd, const char* path, int flags, mode_t mode = 0) {
   int fd;
   do {
-    fd = ::open(path, flags, mode);
+    fd = ::openat(dirFd, path, flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
+
+std::string_view WithoutTrailingSlashes(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return path;
+}
+
+// A listing of the directory open as `dirFd`, read from its start.
+DIR* OpenListing(int dirFd) {
+  const int fd = OpenRetrying(dirFd, ".", O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return dir;
+}
+
+// Where a path is reached from: a directory kept open and the last name in
+// it, or (AT_FDCWD) the whole path walked from the root.
+struct Place {
+  int dirFd = AT_FDCWD;
+  const char* name = nullptr;
+};
+
+// The directories a hold keeps open, found by their paths. A run reaches
+// its files in two or three directories; a path in any other is walked as
+// before once these are taken.
+class HeldDirectories {
+ public:
+  static constexpr std::size_t kHeld = 8;
+
+  struct Directory {
+    std::string path;
+    int fd = -1;
+    bool listed = false;
+    ListedNames regularFiles;  // as the last listing in the hold found them
+  };
+
+  ~HeldDirectories() { Release(); }
+
+  void Begin() { ++holds_; }
+  void End() {
+    if (holds_ > 0 && --holds_ == 0) Release();
+  }
+  bool Holding() const { return holds_ > 0; }
+
+  // `path` as a kept directory and a name in it, when a hold lasts and the
+  // path is absolute with a last name that is neither "." nor "..".
+  Place PlaceOf(const std::string& path) {
+    const Place walked{AT_FDCWD, path.c_str()};
+    std::size_t slash = 0;
+    Directory* directory = DirectoryOf(path, slash);
+    if (directory == nullptr) return walked;
+    return {directory->fd, path.c_str() + slash + 1};
+  }
+
+  // The held directory that holds `path`, opening it if need be; `slash` is
+  // where its last name begins, less one.
+  Directory* DirectoryOf(const std::string& path, std::size_t& slash) {
+    if (!Holding() || path.empty() || path.front() != '/') return nullptr;
+    slash = path.rfind('/');
+    const std::string_view name = std::string_view(path).substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return nullptr;
+    return Open(slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash));
+  }
+
+  // The held directory `path`, opened (O_PATH: nothing is read, and no
+  // permission beyond the search of its parents is needed) on first use.
+  Directory* Open(std::string_view path) {
+    for (Directory& directory : directories_) {
+      if (directory.path == path) return &directory;
+    }
+    if (directories_.size() >= kHeld) return nullptr;
+    const std::string copy(path);
+    const int fd = OpenRetrying(AT_FDCWD, copy.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;  // walked each time, which gives the reason
+    directories_.reserve(kHeld);
+    directories_.push_back({copy, fd, false, {}});
+    return &directories_.back();
+  }
+
+ private:
+  void Release() {
+    for (const Directory& directory : directories_) ::close(directory.fd);
+    directories_.clear();
+  }
+
+  int holds_ = 0;
+  std::vector<Directory> directories_;
+};
 
 int LookAt(int fd, EntryInfo& info) {
   struct stat status {};
@@ -198,9 +293,22 @@ class PosixFileSystem : public FileSystem {
 
   int ForEachEntry(const std::string& path,
                    const std::function<void(DirectoryItem&&)>& each) override {
-    DIR* dir = ::opendir(path.c_str());
-    if (dir == nullptr) return errno;
+    // While a hold lasts the names of the plain regular files are kept, so
+    // that the archives of a listing just made need no second look. The
+    // listing is read through the held directory, so that what it found is
+    // what that directory held.
+    HeldDirectories::Directory* held = held_.Holding() && path.starts_with('/')
+                                           ? held_.Open(WithoutTrailingSlashes(path))
+                                           : nullptr;
+    DIR* dir = held != nullptr ? OpenListing(held->fd) : ::opendir(path.c_str());
+    if (dir == nullptr) {
+      const int error = errno;
+      if (held != nullptr) held->listed = false;
+      return error;
+    }
     const int dirFd = ::dirfd(dir);
+    ListedNames regularFiles;
+    const bool keep = held != nullptr;
     int failure = 0;
     for (;;) {
       errno = 0;
@@ -220,28 +328,39 @@ class PosixFileSystem : public FileSystem {
         failure = errno;
         break;
       }
+      // DT_REG is the entry itself, so no link; a regular file that a link
+      // leads to is looked at again when it is asked for.
+      if (keep && found->d_type == DT_REG && S_ISREG(status.st_mode)) regularFiles.Add(name);
       each({std::string(name), InfoOf(status)});
     }
     ::closedir(dir);
+    if (keep) {
+      // A listing cut short by an error tells nothing of what it missed,
+      // nor may an older one stand for it.
+      regularFiles.Seal();
+      held->regularFiles = failure == 0 ? std::move(regularFiles) : ListedNames{};
+      held->listed = failure == 0;
+    }
     return failure;
   }
 
   int LookUp(const std::string& path, EntryInfo& info, Links links) override {
     struct stat status {};
-    const int result =
-        links == Links::kFollow ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);
-    if (result != 0) return errno;
+    const Place place = held_.PlaceOf(path);
+    if (::fstatat(place.dirFd, place.name, &status,
+                  links == Links::kFollow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+      return errno;
+    }
     info = InfoOf(status);
     return 0;
   }
 
   std::unique_ptr<ReadHandle> OpenForReading(const std::string& path, int& error) override {
-    const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-      error = errno;
-      return nullptr;
-    }
-    return std::make_unique<HostReadHandle>(fd);
+    return OpenReading(path, 0, error);
+  }
+
+  std::unique_ptr<ReadHandle> OpenForReadingNoLink(const std::string& path, int& error) override {
+    return OpenReading(path, O_NOFOLLOW, error);
   }
 
   std::unique_ptr<WriteHandle> OpenForWriting(const std::string& path, Creation creation,
@@ -250,7 +369,8 @@ class PosixFileSystem : public FileSystem {
     int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     if (creation == Creation::kCreate) flags |= O_CREAT;
     if (placement == Placement::kAppend) flags |= O_APPEND;
-    const int fd = OpenRetrying(path.c_str(), flags, static_cast<mode_t>(mode));
+    const Place place = held_.PlaceOf(path);
+    const int fd = OpenRetrying(place.dirFd, place.name, flags, static_cast<mode_t>(mode));
     if (fd < 0) {
       error = errno;
       return nullptr;
@@ -264,19 +384,21 @@ class PosixFileSystem : public FileSystem {
     int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
     if (placement == Placement::kAppend) flags |= O_APPEND;
     made = false;
+    const Place place = held_.PlaceOf(path);
     // Made with O_EXCL, so that a file found there is known not to be the
     // program's; the name may come and go between the two opens, which are
     // tried again then.
     for (int attempt = 0; attempt < 4; ++attempt) {
       if (creation == Creation::kCreate) {
-        const int fd = OpenRetrying(path.c_str(), flags | O_CREAT | O_EXCL, mode);
+        const int fd = OpenRetrying(place.dirFd, place.name, flags | O_CREAT | O_EXCL,
+                                    static_cast<mode_t>(mode));
         if (fd >= 0) {
           made = true;
           return std::make_unique<HostWriteHandle>(fd, placement);
         }
         if (errno != EEXIST) break;
       }
-      const int fd = OpenRetrying(path.c_str(), flags);
+      const int fd = OpenRetrying(place.dirFd, place.name, flags);
       if (fd >= 0) return std::make_unique<HostWriteHandle>(fd, placement);
       if (errno != ENOENT || creation != Creation::kCreate) break;
     }
@@ -284,7 +406,10 @@ class PosixFileSystem : public FileSystem {
     return nullptr;
   }
 
-  int Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+  int Remove(const std::string& path) override {
+    const Place place = held_.PlaceOf(path);
+    return ::unlinkat(place.dirFd, place.name, 0) == 0 ? 0 : errno;
+  }
 
   bool CanEnter(const std::string& path) override { return ::access(path.c_str(), X_OK) == 0; }
 
@@ -300,6 +425,30 @@ class PosixFileSystem : public FileSystem {
 
   bool WriteProtected() const override { return false; }
   bool HoldsHostPaths() const override { return true; }
+
+  void BeginHold() override { held_.Begin(); }
+  void EndHold() override { held_.End(); }
+
+  bool ListedAsRegular(const std::string& path) override {
+    std::size_t slash = 0;
+    const HeldDirectories::Directory* directory = held_.DirectoryOf(path, slash);
+    return directory != nullptr && directory->listed &&
+           directory->regularFiles.Contains(std::string_view(path).substr(slash + 1));
+  }
+
+ private:
+  std::unique_ptr<ReadHandle> OpenReading(const std::string& path, int extraFlags, int& error) {
+    const Place place = held_.PlaceOf(path);
+    const int fd = OpenRetrying(place.dirFd, place.name,
+                                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags);
+    if (fd < 0) {
+      error = errno;
+      return nullptr;
+    }
+    return std::make_unique<HostReadHandle>(fd);
+  }
+
+  HeldDirectories held_;
 };
 
 }  // namespace

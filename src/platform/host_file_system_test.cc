@@ -179,6 +179,21 @@ TEST_P(FileSystemContractTest, AFifoIsNeverWaitedOn) {
   EXPECT_EQ(info.kind, EntryKind::kFifo);
 }
 
+// A name opened without following links opens the file itself, and a
+// link, wherever it leads, not at all.
+TEST_P(FileSystemContractTest, OpeningWithoutLinksRefusesALinkAsTheLastName) {
+  disk_->WriteFile(At("GAMES.ARC"), "12345");
+  disk_->MakeLink(At("LINK.ARC"), At("GAMES.ARC"));
+  int error = 0;
+  EXPECT_NE(files_.OpenForReadingNoLink(At("GAMES.ARC"), error), nullptr);
+  EXPECT_EQ(files_.OpenForReadingNoLink(At("LINK.ARC"), error), nullptr);
+  EXPECT_EQ(error, ELOOP);
+  EXPECT_NE(files_.OpenForReading(At("LINK.ARC"), error), nullptr);
+  error = 0;
+  EXPECT_EQ(files_.OpenForReadingNoLink(At("NONE.ARC"), error), nullptr);
+  EXPECT_EQ(error, ENOENT);
+}
+
 TEST_P(FileSystemContractTest, AnOpenFileStaysTheOneItWasWhenItsNameIsReplaced) {
   disk_->WriteFile(At("CATALOG.TXT"), "OLD\r\n");
   int error = 0;

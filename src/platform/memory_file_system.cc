@@ -373,8 +373,23 @@ int MemoryFileSystem::LookUp(const std::string& path, EntryInfo& info, Links lin
 }
 
 std::unique_ptr<ReadHandle> MemoryFileSystem::OpenForReading(const std::string& path, int& error) {
+  return OpenReading(path, Links::kFollow, error);
+}
+
+std::unique_ptr<ReadHandle> MemoryFileSystem::OpenForReadingNoLink(const std::string& path,
+                                                                   int& error) {
+  return OpenReading(path, Links::kKeep, error);
+}
+
+std::unique_ptr<ReadHandle> MemoryFileSystem::OpenReading(const std::string& path, Links links,
+                                                          int& error) {
   error = Enter(Operation::kOpenForReading, path);
   if (error != 0) return nullptr;
+  if (const std::shared_ptr<Node> named = Find(path);
+      links == Links::kKeep && named != nullptr && named->kind == EntryKind::kSymbolicLink) {
+    error = ELOOP;
+    return nullptr;
+  }
   const std::shared_ptr<Node> node = Resolve(path, error);
   if (node == nullptr) return nullptr;
   if ((node->permissions & 0444) == 0) {

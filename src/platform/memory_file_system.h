@@ -79,6 +79,7 @@ class MemoryFileSystem : public FileSystem {
   int ListDirectory(const std::string& path, std::vector<DirectoryItem>& items) override;
   int LookUp(const std::string& path, EntryInfo& info, Links links) override;
   std::unique_ptr<ReadHandle> OpenForReading(const std::string& path, int& error) override;
+  std::unique_ptr<ReadHandle> OpenForReadingNoLink(const std::string& path, int& error) override;
   std::unique_ptr<WriteHandle> OpenForWriting(const std::string& path, Creation creation,
                                               Placement placement, int& error,
                                               std::uint32_t mode = 0666) override;
@@ -108,6 +109,7 @@ class MemoryFileSystem : public FileSystem {
   // refused (ELOOP). `made` says whether the file was created.
   std::unique_ptr<WriteHandle> Open(const std::string& path, Creation creation, Placement placement,
                                     int& error, std::uint32_t mode, Links links, bool& made);
+  std::unique_ptr<ReadHandle> OpenReading(const std::string& path, Links links, int& error);
   // Follows symbolic links from `path`; nullptr with ENOENT or ELOOP.
   std::shared_ptr<Node> Resolve(const std::string& path, int& error) const;
   std::shared_ptr<Node> Put(const std::string& path, std::shared_ptr<Node> node);

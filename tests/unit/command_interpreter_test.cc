@@ -66,6 +66,20 @@ TEST_F(CommandInterpreterTest, RedirectionIsCreatedThenReplaced) {
   EXPECT_FALSE(ScreenShows("File"));
 }
 
+// Whatever the file held before, shorter, as long or a byte longer, it
+// holds the output alone after.
+TEST_F(CommandInterpreterTest, ARedirectionHoldsExactlyTheOutputWhateverWasThere) {
+  interpreter.Run("pkarc v A:\\TOOLS.ARC>C:\\CAT\\temp0.$$$");
+  const std::string output = tree.ReadFile("c/CAT/temp0.$$$");
+  ASSERT_GT(output.size(), 2u);
+  for (const std::size_t before :
+       {std::size_t{0}, output.size() - 1, output.size(), output.size() + 1, 3 * output.size()}) {
+    tree.WriteFile("c/CAT/temp0.$$$", std::string(before, 'x'));
+    interpreter.Run("pkarc v A:\\TOOLS.ARC>C:\\CAT\\temp0.$$$");
+    EXPECT_EQ(tree.ReadFile("c/CAT/temp0.$$$"), output) << before << " bytes before";
+  }
+}
+
 // The file a command writes is the one its caller finds under the same
 // name, before and after: a remembered host path that no longer exists is
 // looked up again, so a deleted case variant is not brought back.
