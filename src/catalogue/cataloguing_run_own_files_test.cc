@@ -26,6 +26,7 @@
 #include "support/arc_bytes.h"
 #include "support/crlf_lines.h"
 #include "support/grid_text.h"
+#include "support/hooked_interpreter.h"
 #include "support/recording_terminal.h"
 #include "support/temp_tree.h"
 
@@ -35,27 +36,12 @@ namespace {
 using testing::Append;
 using testing::Bytes;
 using testing::EndMarker;
+using testing::HookedInterpreter;
 using testing::Member;
 using Operation = MemoryFileSystem::Operation;
 
 const std::string kOldLines = "OLD.TXT     , OLD, OLDDISK, 1\r\nOLD2.TXT    , OLD, OLDDISK, 2\r\n";
 const std::string kVictim = "someone else's file\r\n";
-
-// Calls `beforeArchive` with the number (from 1) of each archive just
-// before the archiver lists it.
-class HookedInterpreter : public CommandInterpreter {
- public:
-  using CommandInterpreter::CommandInterpreter;
-  std::function<void(int)> beforeArchive = [](int) {};
-
-  void Run(std::string_view commandLine) override {
-    if (commandLine.starts_with("pkarc")) beforeArchive(++archives_);
-    CommandInterpreter::Run(commandLine);
-  }
-
- private:
-  int archives_ = 0;
-};
 
 struct RunResult {
   std::string message;  // row 3 when the run waited for a key after a failure

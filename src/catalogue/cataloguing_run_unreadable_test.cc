@@ -25,6 +25,7 @@
 #include "support/arc_bytes.h"
 #include "support/crlf_lines.h"
 #include "support/grid_text.h"
+#include "support/hooked_interpreter.h"
 #include "support/recording_terminal.h"
 #include "support/temp_tree.h"
 
@@ -34,26 +35,11 @@ namespace {
 using testing::Append;
 using testing::Bytes;
 using testing::EndMarker;
+using testing::HookedInterpreter;
 using testing::Member;
 using Operation = MemoryFileSystem::Operation;
 
 constexpr uid_t kNobody = 65534;
-
-// Calls `beforeArchive` with the number (from 1) of each archive just
-// before the archiver lists it.
-class HookedInterpreter : public CommandInterpreter {
- public:
-  using CommandInterpreter::CommandInterpreter;
-  std::function<void(int)> beforeArchive = [](int) {};
-
-  void Run(std::string_view commandLine) override {
-    if (commandLine.starts_with("pkarc")) beforeArchive(++archives_);
-    CommandInterpreter::Run(commandLine);
-  }
-
- private:
-  int archives_ = 0;
-};
 
 std::string Trimmed(const std::string& row) {
   return row.substr(0, row.find_last_not_of(' ') + 1);
