@@ -32,7 +32,7 @@ NextStep ContinueMenu(App& app) {
 
 void CatalogArchives(App& app) {
   for (;;) {
-    if (!CatalogueDisk(app)) break;
+    if (CatalogueDisk(app) == DiskOutcome::kFailed) break;
     ClearPromptRows(app);
     ShowMode(app, "DISK", Blink::kBlinking);
     if (ContinueMenu(app) == NextStep::kQuit) break;

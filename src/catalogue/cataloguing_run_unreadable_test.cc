@@ -14,11 +14,14 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "catalogue/archive_listing.h"
 #include "catalogue/cataloguing_run.h"
 #include "platform/command_interpreter.h"
+#include "platform/disk_changer.h"
 #include "platform/drives.h"
 #include "platform/memory_file_system.h"
 #include "screen/app.h"
@@ -46,7 +49,7 @@ std::string Trimmed(const std::string& row) {
 }
 
 struct RunResult {
-  std::string message;  // row 3 at the last key
+  std::string message;  // row 3 at the key that answered the error, else at the last key
   std::string window;   // the run window's inside at the last key
   bool ended = false;
 };
@@ -77,6 +80,12 @@ RunResult RunOn(
   if (!terminal.screensAtKeys().empty()) {
     const CellGrid& atKey = terminal.screensAtKeys().back();
     result.message = Trimmed(RowText(atKey, 3));
+    for (const CellGrid& shown : terminal.screensAtKeys()) {
+      if (RowText(shown, 1, 72, 76) == "ERROR") {
+        result.message = Trimmed(RowText(shown, 3));
+        break;
+      }
+    }
     for (int row = 7; row <= 23; ++row) result.window += Trimmed(RowText(atKey, row, 56, 78)) + "|";
   }
   return result;
@@ -110,7 +119,8 @@ std::string RunAsUserOnDisk(testing::TempTree& tree, bool limitFiles) {
       const rlimit limit{static_cast<rlim_t>(next + 1), static_cast<rlim_t>(next + 1)};
       ::setrlimit(RLIMIT_NOFILE, &limit);
     }
-    const RunResult result = RunOn(drives, "A:\\ARCS", " ");
+    // A key answers the message, and Q the closing menu that follows it.
+    const RunResult result = RunOn(drives, "A:\\ARCS", " Q");
     std::ofstream(report) << result.message;
     ::_exit(result.ended ? 0 : 4);
   }
@@ -187,13 +197,50 @@ TEST(UnreadableDirectoryTest, InMemoryTheRunAndDirectoryNameTheReason) {
       Drives drives;
       drives.Map('A', archives, "/a");
       drives.Map('C', catalogue, "/c");
-      // Directory: Enter takes *.ARC, a key answers the message.
-      const RunResult result = RunOn(drives, "A:\\ARCS", directory ? "\r " : " ", directory);
+      // Directory: Enter takes *.ARC, a key answers the message. The run:
+      // a key answers it, and Q the closing menu that follows.
+      const RunResult result = RunOn(drives, "A:\\ARCS", directory ? "\r " : " Q", directory);
       EXPECT_TRUE(result.ended);
       EXPECT_EQ(result.message, "Cannot use A:\\ARCS: " + c.reason);
       EXPECT_EQ(catalogue.AllPaths(), (std::vector<std::string>{"/", "/c"}));
     }
   }
+}
+
+// A stack of disks whose first cannot be read at all: the run names it, and
+// Continue still takes the next disk, which is catalogued; without that the
+// stack could not get past a damaged disk.
+TEST(UnreadableDirectoryTest, TheChangerGoesOnPastADiskThatCannotBeRead) {
+  auto damaged = std::make_shared<MemoryFileSystem>();
+  damaged->WriteFile("/a/TOOLS.ARC", Archive("T", 3));
+  damaged->Fail("/a", Operation::kList, EIO);
+  auto whole = std::make_shared<MemoryFileSystem>();
+  whole->WriteFile("/b/GAMES.ARC", Archive("G", 2));
+  const std::vector<Disk> stack = {{damaged, "/a", "damaged.img", "ONE"},
+                                   {whole, "/b", "whole.img", "TWO"}};
+  MemoryFileSystem catalogue;
+  catalogue.MakeDirectory("/c");
+  Drives drives;
+  drives.Insert('A', stack[0]);
+  drives.Map('C', catalogue, "/c");
+  DiskChanger changer('A', stack);
+
+  RecordingTerminal terminal;
+  TextScreen screen(terminal);
+  CommandInterpreter interpreter(drives, screen);
+  App app(screen, drives, interpreter);
+  app.settings = {"A:", "C:", "C:", "CATALOG.TXT"};
+  app.changer = &changer;
+  terminal.TypeText(" CQ");
+  CatalogArchives(app);
+  EXPECT_EQ(terminal.KeysLeft(), 0u);
+  EXPECT_EQ(Trimmed(RowText(terminal.screensAtKeys().at(0), 3)),
+            "Cannot use A:\\: Input/output error");
+  const std::vector<std::string> lines =
+      testing::CrLfLines(catalogue.ReadFile("/c/CATALOG.TXT").value_or(""));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("G0001.TXT   , GAMES, TWO,")) << lines[0];
+  EXPECT_FALSE(catalogue.Exists("/c/temp0.$$$") || catalogue.Exists("/c/temp1.$$$"));
 }
 
 // The drive goes away after the first archive: the rest cannot be read,
