@@ -41,7 +41,7 @@ using testing::WholeLines;
 
 constexpr int kNoNamespace = 77;
 
-using RunResult = testing::FaultsRunResult;
+using RunResult = testing::OneKeyRunResult;
 
 class FaultsTest : public ::testing::Test {
  protected:
@@ -64,8 +64,8 @@ class FaultsTest : public ::testing::Test {
     drives.Map('A', tree.At("a"));
     drives.Map('C', tree.At("c"));
     drives.Map('T', tree.At("t"));
-    return testing::RunOverFaultsDisk(drives, {archivePath_, "C:", temporaryPath, "CATALOG.TXT"},
-                                      failing, beforeArchive);
+    return testing::RunAnsweringOneKey(drives, {archivePath_, "C:", temporaryPath, "CATALOG.TXT"},
+                                       failing, beforeArchive);
   }
 
   // Runs `body` in a child with a private mount namespace; its exit status

@@ -35,7 +35,7 @@ using Operation = MemoryFileSystem::Operation;
 
 const std::string kCatalogue = "/c/CATALOG.TXT";
 
-using RunResult = testing::FaultsRunResult;
+using RunResult = testing::OneKeyRunResult;
 
 // Three disks: A: the archives, C: the catalogue's, T: the temporary one.
 class MemoryFaultsTest : public ::testing::Test {
@@ -62,8 +62,8 @@ class MemoryFaultsTest : public ::testing::Test {
     drives.Map('A', archives, "/a");
     drives.Map('C', catalogueDisk, "/c");
     drives.Map('T', temporaryDisk, "/t");
-    return testing::RunOverFaultsDisk(drives, {"A:", "C:", temporaryPath, "CATALOG.TXT"}, failing,
-                                      beforeArchive);
+    return testing::RunAnsweringOneKey(drives, {"A:", "C:", temporaryPath, "CATALOG.TXT"}, failing,
+                                       beforeArchive);
   }
 
   bool TemporaryFilesLeft() const {

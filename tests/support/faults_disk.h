@@ -1,6 +1,6 @@
 // The disk of the fault tests, on real files or in memory alike: archives
 // DISK01.ARC, DISK02.ARC, ... of members F01_0001.TXT, ... of three bytes
-// each, on a drive labelled FAULTS, and one run over it answered by a key.
+// each, on a drive labelled FAULTS; and one run answered by a single key.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -56,35 +56,39 @@ inline std::size_t WholeLines(const std::string& catalogue) {
   return lines.size();
 }
 
-struct FaultsRunResult {
+struct OneKeyRunResult {
   std::string message;  // row 3 when the run waited for a key after a failure
   bool ended = false;   // CatalogArchives returned with every key used
+  std::string window;   // the run window's rows 7-23 as that key was read
 };
 
-// One run with `settings` over `drives`, whose A: is labelled FAULTS here;
+// One run with `settings` over `drives`, whose A: is labelled `label` here;
 // `failing` says whether it should stop at a failure (then a key answers
 // the message) or reach the closing menu (then "Q" quits it).
-inline FaultsRunResult RunOverFaultsDisk(
+inline OneKeyRunResult RunAnsweringOneKey(
     Drives& drives, const Settings& settings, bool failing,
-    const std::function<void(int)>& beforeArchive = [](int) {}) {
+    const std::function<void(int)>& beforeArchive = [](int) {},
+    const std::string& label = "FAULTS") {
   RecordingTerminal terminal;
   TextScreen screen(terminal);
-  drives.SetLabel('A', "FAULTS");
+  drives.SetLabel('A', label);
   HookedInterpreter interpreter(drives, screen);
   interpreter.beforeArchive = beforeArchive;
   App app(screen, drives, interpreter);
   app.settings = settings;
   terminal.Type(failing ? " " : "Q");
-  FaultsRunResult result;
+  OneKeyRunResult result;
   try {
     CatalogArchives(app);
     result.ended = terminal.KeysLeft() == 0;
   } catch (const KeyScriptExhausted&) {
     return result;
   }
-  if (failing && !terminal.screensAtKeys().empty()) {
-    const std::string row = RowText(terminal.screensAtKeys().front(), 3);
-    result.message = row.substr(0, row.find_last_not_of(' ') + 1);
+  if (!terminal.screensAtKeys().empty()) {
+    const CellGrid& atKey = terminal.screensAtKeys().front();
+    const std::string row = RowText(atKey, 3);
+    if (failing) result.message = row.substr(0, row.find_last_not_of(' ') + 1);
+    for (int r = 7; r <= 23; ++r) result.window += RowText(atKey, r, 56, 78) + "\n";
   }
   return result;
 }
