@@ -102,7 +102,7 @@ Outcome ShowAndDeleteListing(App& app, const RunFile& listing, const RunPaths& p
     outcome.reason = failure;
   } else if (!app.interpreter.UnreadableDirectory().empty()) {
     // Its header lines are shown, and then why no archive could be.
-    outcome.failedPath = paths.archivePath;
+    outcome.failedPath = DirectoryDosName(paths.archivePath);
     outcome.reason = app.interpreter.UnreadableDirectory();
   }
   return outcome;

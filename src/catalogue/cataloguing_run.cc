@@ -36,7 +36,7 @@ void CatalogArchives(App& app) {
       // What a disk's run finds (its directories, dir's listing) is kept
       // for that run only: between disks the user may change anything.
       const DrivesHold held(app.drives);
-      if (!CatalogueDisk(app)) break;
+      if (CatalogueDisk(app) == DiskOutcome::kFailed) break;
     }
     ClearPromptRows(app);
     ShowMode(app, "DISK", Blink::kBlinking);

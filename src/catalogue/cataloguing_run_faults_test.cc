@@ -24,7 +24,7 @@
 #include "platform/drives.h"
 #include "screen/app.h"
 #include "support/arc_bytes.h"
-#include "support/crlf_lines.h"
+#include "support/faults_disk.h"
 #include "support/grid_text.h"
 #include "support/recording_terminal.h"
 #include "support/temp_tree.h"
@@ -35,31 +35,13 @@ namespace {
 using testing::Append;
 using testing::Bytes;
 using testing::EndMarker;
+using testing::kOldLines;
 using testing::Member;
+using testing::WholeLines;
 
 constexpr int kNoNamespace = 77;
-const std::string kOldLines = "OLD.TXT     , OLD, OLDDISK, 1\r\nOLD2.TXT    , OLD, OLDDISK, 2\r\n";
 
-// Calls `beforeArchive` with the number (from 1) of each archive just
-// before the archiver lists it.
-class HookedInterpreter : public CommandInterpreter {
- public:
-  using CommandInterpreter::CommandInterpreter;
-  std::function<void(int)> beforeArchive = [](int) {};
-
-  void Run(std::string_view commandLine) override {
-    if (commandLine.starts_with("pkarc")) beforeArchive(++archives_);
-    CommandInterpreter::Run(commandLine);
-  }
-
- private:
-  int archives_ = 0;
-};
-
-struct RunResult {
-  std::string message;  // row 3 when the run waited for a key after a failure
-  bool ended = false;   // CatalogArchives returned with every key used
-};
+using RunResult = testing::OneKeyRunResult;
 
 class FaultsTest : public ::testing::Test {
  protected:
@@ -67,16 +49,7 @@ class FaultsTest : public ::testing::Test {
   // catalogue path and T: the temporary path.
   void MakeDisk(int archives, int members) {
     for (int a = 1; a <= archives; ++a) {
-      Bytes bytes;
-      for (int m = 1; m <= members; ++m) {
-        char name[32];
-        std::snprintf(name, sizeof name, "F%02d_%04d.TXT", a, m);
-        Append(bytes, Member(name, 3));
-      }
-      Append(bytes, EndMarker());
-      char archive[32];
-      std::snprintf(archive, sizeof archive, "a/DISK%02d.ARC", a);
-      tree.WriteFile(archive, std::string(bytes.begin(), bytes.end()));
+      tree.WriteFile("a/" + testing::FaultsArchiveName(a), testing::FaultsArchive(a, members));
     }
     tree.MakeDirectory("c");
     tree.MakeDirectory("t");
@@ -87,30 +60,12 @@ class FaultsTest : public ::testing::Test {
   RunResult Run(
       bool failing, const std::string& temporaryPath = "T:",
       const std::function<void(int)>& beforeArchive = [](int) {}) {
-    RecordingTerminal terminal;
-    TextScreen screen(terminal);
     Drives drives;
     drives.Map('A', tree.At("a"));
     drives.Map('C', tree.At("c"));
     drives.Map('T', tree.At("t"));
-    drives.SetLabel('A', "FAULTS");
-    HookedInterpreter interpreter(drives, screen);
-    interpreter.beforeArchive = beforeArchive;
-    App app(screen, drives, interpreter);
-    app.settings = {archivePath_, "C:", temporaryPath, "CATALOG.TXT"};
-    terminal.Type(failing ? " " : "Q");
-    RunResult result;
-    try {
-      CatalogArchives(app);
-      result.ended = terminal.KeysLeft() == 0;
-    } catch (const KeyScriptExhausted&) {
-      return result;
-    }
-    if (failing && !terminal.screensAtKeys().empty()) {
-      const std::string row = RowText(terminal.screensAtKeys().front(), 3);
-      result.message = row.substr(0, row.find_last_not_of(' ') + 1);
-    }
-    return result;
+    return testing::RunAnsweringOneKey(drives, {archivePath_, "C:", temporaryPath, "CATALOG.TXT"},
+                                       failing, beforeArchive);
   }
 
   // Runs `body` in a child with a private mount namespace; its exit status
@@ -155,18 +110,6 @@ class FaultsTest : public ::testing::Test {
 
   testing::TempTree tree;
 };
-
-// Every line ends in CR LF and none is torn; gives the number of lines.
-std::size_t WholeLines(const std::string& catalogue) {
-  const std::vector<std::string> lines = testing::CrLfLines(catalogue);
-  for (const std::string& line : lines) {
-    if (line.starts_with("OLD")) continue;
-    // 12 + 6 (DISKnn) + 6 (FAULTS) + 9 + 7 + 4 + 8 + 8, and 7 separators
-    EXPECT_EQ(line.size(), 74u) << line;
-    EXPECT_TRUE(line.starts_with("F")) << line;
-  }
-  return lines.size();
-}
 
 TEST_F(FaultsTest, ACatalogueDiskThatFillsUpKeepsWhatItHadAndWholeArchivesOnly) {
   MakeDisk(40, 30);  // about 90 KB of catalogue lines for a 64 KB disk

@@ -231,7 +231,12 @@ TEST_F(ImageRunTest, CatalogueAndTemporaryFilesOnAnImageAreRefusedAsWriteProtect
     t.terminal.Type(" ");
     CatalogArchives(t.app);
     EXPECT_EQ(t.terminal.KeysLeft(), 0u) << "the run ended after the message";
-    EXPECT_EQ(PromptAtKey(key++), c.message);
+    EXPECT_EQ(PromptAtKey(key), c.message);
+    // The message above is the only word of it: no second one in the window.
+    for (const std::string& line : WindowAtKey(key)) {
+      EXPECT_EQ(line.find("rror"), std::string::npos) << line;
+    }
+    ++key;
   }
   EXPECT_FALSE(host.Exists("CAT/CATALOG.TXT"));
   EXPECT_FALSE(host.Exists("TMP/temp0.$$$") || host.Exists("TMP/temp1.$$$"));

@@ -19,7 +19,7 @@
 #include "platform/memory_file_system.h"
 #include "screen/app.h"
 #include "support/arc_bytes.h"
-#include "support/crlf_lines.h"
+#include "support/faults_disk.h"
 #include "support/recording_terminal.h"
 
 namespace mirnovet {
@@ -28,32 +28,14 @@ namespace {
 using testing::Append;
 using testing::Bytes;
 using testing::EndMarker;
+using testing::kOldLines;
 using testing::Member;
+using testing::WholeLines;
 using Operation = MemoryFileSystem::Operation;
 
-const std::string kOldLines = "OLD.TXT     , OLD, OLDDISK, 1\r\nOLD2.TXT    , OLD, OLDDISK, 2\r\n";
 const std::string kCatalogue = "/c/CATALOG.TXT";
 
-// Calls `beforeArchive` with the number (from 1) of each archive just
-// before the archiver lists it.
-class HookedInterpreter : public CommandInterpreter {
- public:
-  using CommandInterpreter::CommandInterpreter;
-  std::function<void(int)> beforeArchive = [](int) {};
-
-  void Run(std::string_view commandLine) override {
-    if (commandLine.starts_with("pkarc")) beforeArchive(++archives_);
-    CommandInterpreter::Run(commandLine);
-  }
-
- private:
-  int archives_ = 0;
-};
-
-struct RunResult {
-  std::string message;  // row 3 when the run waited for a key after a failure
-  bool ended = false;   // CatalogArchives returned with every key used
-};
+using RunResult = testing::OneKeyRunResult;
 
 // Three disks: A: the archives, C: the catalogue's, T: the temporary one.
 class MemoryFaultsTest : public ::testing::Test {
@@ -67,16 +49,7 @@ class MemoryFaultsTest : public ::testing::Test {
   // A: holds `count` archives of `members` members each.
   void MakeDisk(int count, int members) {
     for (int a = 1; a <= count; ++a) {
-      Bytes bytes;
-      for (int m = 1; m <= members; ++m) {
-        char name[32];
-        std::snprintf(name, sizeof name, "F%02d_%04d.TXT", a, m);
-        Append(bytes, Member(name, 3));
-      }
-      Append(bytes, EndMarker());
-      char archive[32];
-      std::snprintf(archive, sizeof archive, "/a/DISK%02d.ARC", a);
-      archives.WriteFile(archive, std::string(bytes.begin(), bytes.end()));
+      archives.WriteFile("/a/" + testing::FaultsArchiveName(a), testing::FaultsArchive(a, members));
     }
   }
 
@@ -85,33 +58,12 @@ class MemoryFaultsTest : public ::testing::Test {
   RunResult Run(
       bool failing, const std::string& temporaryPath = "T:",
       const std::function<void(int)>& beforeArchive = [](int) {}) {
-    RecordingTerminal terminal;
-    TextScreen screen(terminal);
     Drives drives;
     drives.Map('A', archives, "/a");
     drives.Map('C', catalogueDisk, "/c");
     drives.Map('T', temporaryDisk, "/t");
-    drives.SetLabel('A', "FAULTS");
-    HookedInterpreter interpreter(drives, screen);
-    interpreter.beforeArchive = beforeArchive;
-    App app(screen, drives, interpreter);
-    app.settings = {"A:", "C:", temporaryPath, "CATALOG.TXT"};
-    terminal.Type(failing ? " " : "Q");
-    RunResult result;
-    try {
-      CatalogArchives(app);
-      result.ended = terminal.KeysLeft() == 0;
-    } catch (const KeyScriptExhausted&) {
-      return result;
-    }
-    if (failing && !terminal.screensAtKeys().empty()) {
-      std::string row;
-      for (const Cell& cell : terminal.screensAtKeys().front()[2]) {
-        row.push_back(static_cast<char>(cell.character));
-      }
-      result.message = row.substr(0, row.find_last_not_of(' ') + 1);
-    }
-    return result;
+    return testing::RunAnsweringOneKey(drives, {"A:", "C:", temporaryPath, "CATALOG.TXT"}, failing,
+                                       beforeArchive);
   }
 
   bool TemporaryFilesLeft() const {
@@ -124,18 +76,6 @@ class MemoryFaultsTest : public ::testing::Test {
   MemoryFileSystem catalogueDisk;
   MemoryFileSystem temporaryDisk;
 };
-
-// Every line ends in CR LF and none is torn; gives the number of lines.
-std::size_t WholeLines(const std::string& catalogue) {
-  const std::vector<std::string> lines = testing::CrLfLines(catalogue);
-  for (const std::string& line : lines) {
-    if (line.starts_with("OLD")) continue;
-    // 12 + 6 (DISKnn) + 6 (FAULTS) + 9 + 7 + 4 + 8 + 8, and 7 separators
-    EXPECT_EQ(line.size(), 74u) << line;
-    EXPECT_TRUE(line.starts_with("F")) << line;
-  }
-  return lines.size();
-}
 
 TEST_F(MemoryFaultsTest, ACatalogueDiskThatFillsUpKeepsWhatItHadAndWholeArchivesOnly) {
   MakeDisk(40, 30);  // about 90 KB of catalogue lines for a 64 KB disk

@@ -25,6 +25,7 @@
 #include "screen/app.h"
 #include "support/arc_bytes.h"
 #include "support/crlf_lines.h"
+#include "support/faults_disk.h"
 #include "support/grid_text.h"
 #include "support/recording_terminal.h"
 #include "support/temp_tree.h"
@@ -35,59 +36,19 @@ namespace {
 using testing::Append;
 using testing::Bytes;
 using testing::EndMarker;
+using testing::kOldLines;
 using testing::Member;
 using Operation = MemoryFileSystem::Operation;
 
-const std::string kOldLines = "OLD.TXT     , OLD, OLDDISK, 1\r\nOLD2.TXT    , OLD, OLDDISK, 2\r\n";
 const std::string kVictim = "someone else's file\r\n";
 
-// Calls `beforeArchive` with the number (from 1) of each archive just
-// before the archiver lists it.
-class HookedInterpreter : public CommandInterpreter {
- public:
-  using CommandInterpreter::CommandInterpreter;
-  std::function<void(int)> beforeArchive = [](int) {};
-
-  void Run(std::string_view commandLine) override {
-    if (commandLine.starts_with("pkarc")) beforeArchive(++archives_);
-    CommandInterpreter::Run(commandLine);
-  }
-
- private:
-  int archives_ = 0;
-};
-
-struct RunResult {
-  std::string message;  // row 3 when the run waited for a key after a failure
-  bool ended = false;   // CatalogArchives returned with every key used
-  std::string window;   // the run window's rows when the run ended
-};
+using RunResult = testing::OneKeyRunResult;
 
 // One run over `drives` (A: archives, C: catalogue, T: temporary files).
 RunResult RunOn(
     Drives& drives, bool failing, const std::function<void(int)>& beforeArchive = [](int) {}) {
-  RecordingTerminal terminal;
-  TextScreen screen(terminal);
-  drives.SetLabel('A', "OWNFILES");
-  HookedInterpreter interpreter(drives, screen);
-  interpreter.beforeArchive = beforeArchive;
-  App app(screen, drives, interpreter);
-  app.settings = {"A:", "C:", "T:", "CATALOG.TXT"};
-  terminal.Type(failing ? " " : "Q");
-  RunResult result;
-  try {
-    CatalogArchives(app);
-    result.ended = terminal.KeysLeft() == 0;
-  } catch (const KeyScriptExhausted&) {
-    return result;
-  }
-  if (!terminal.screensAtKeys().empty()) {
-    const CellGrid& atKey = terminal.screensAtKeys().front();
-    const std::string row = RowText(atKey, 3);
-    if (failing) result.message = row.substr(0, row.find_last_not_of(' ') + 1);
-    for (int r = 7; r <= 23; ++r) result.window += RowText(atKey, r, 56, 78) + "\n";
-  }
-  return result;
+  return testing::RunAnsweringOneKey(drives, {"A:", "C:", "T:", "CATALOG.TXT"}, failing,
+                                     beforeArchive, "OWNFILES");
 }
 
 std::string Archive(int number, int members) {

@@ -14,17 +14,21 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "catalogue/archive_listing.h"
 #include "catalogue/cataloguing_run.h"
 #include "platform/command_interpreter.h"
+#include "platform/disk_changer.h"
 #include "platform/drives.h"
 #include "platform/memory_file_system.h"
 #include "screen/app.h"
 #include "support/arc_bytes.h"
 #include "support/crlf_lines.h"
 #include "support/grid_text.h"
+#include "support/hooked_interpreter.h"
 #include "support/recording_terminal.h"
 #include "support/temp_tree.h"
 
@@ -34,35 +38,21 @@ namespace {
 using testing::Append;
 using testing::Bytes;
 using testing::EndMarker;
+using testing::HookedInterpreter;
 using testing::Member;
 using Operation = MemoryFileSystem::Operation;
 
 constexpr uid_t kNobody = 65534;
-
-// Calls `beforeArchive` with the number (from 1) of each archive just
-// before the archiver lists it.
-class HookedInterpreter : public CommandInterpreter {
- public:
-  using CommandInterpreter::CommandInterpreter;
-  std::function<void(int)> beforeArchive = [](int) {};
-
-  void Run(std::string_view commandLine) override {
-    if (commandLine.starts_with("pkarc")) beforeArchive(++archives_);
-    CommandInterpreter::Run(commandLine);
-  }
-
- private:
-  int archives_ = 0;
-};
 
 std::string Trimmed(const std::string& row) {
   return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 
 struct RunResult {
-  std::string message;  // row 3 at the last key
+  std::string message;  // row 3 at the key that answered the error, else at the last key
   std::string window;   // the run window's inside at the last key
   bool ended = false;
+  std::size_t keysLeft = 0;
 };
 
 // A run, or with `directory` the archive directory listing, over `drives`
@@ -84,13 +74,20 @@ RunResult RunOn(
     } else {
       CatalogArchives(app);
     }
-    result.ended = terminal.KeysLeft() == 0;
+    result.keysLeft = terminal.KeysLeft();
+    result.ended = result.keysLeft == 0;
   } catch (const KeyScriptExhausted&) {
     return result;
   }
   if (!terminal.screensAtKeys().empty()) {
     const CellGrid& atKey = terminal.screensAtKeys().back();
     result.message = Trimmed(RowText(atKey, 3));
+    for (const CellGrid& shown : terminal.screensAtKeys()) {
+      if (RowText(shown, 1, 72, 76) == "ERROR") {
+        result.message = Trimmed(RowText(shown, 3));
+        break;
+      }
+    }
     for (int row = 7; row <= 23; ++row) result.window += Trimmed(RowText(atKey, row, 56, 78)) + "|";
   }
   return result;
@@ -124,9 +121,12 @@ std::string RunAsUserOnDisk(testing::TempTree& tree, bool limitFiles) {
       const rlimit limit{static_cast<rlim_t>(next + 1), static_cast<rlim_t>(next + 1)};
       ::setrlimit(RLIMIT_NOFILE, &limit);
     }
-    const RunResult result = RunOn(drives, "A:\\ARCS", " ");
+    // A key answers the message, and Q the closing menu that follows it;
+    // a run that meets the descriptor limit on one of its own files ends
+    // without that menu.
+    const RunResult result = RunOn(drives, "A:\\ARCS", " Q");
     std::ofstream(report) << result.message;
-    ::_exit(result.ended ? 0 : 4);
+    ::_exit(result.ended || (limitFiles && result.keysLeft == 1) ? 0 : 4);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -210,13 +210,50 @@ TEST(UnreadableDirectoryTest, InMemoryTheRunAndDirectoryNameTheReason) {
       Drives drives;
       drives.Map('A', archives, "/a");
       drives.Map('C', catalogue, "/c");
-      // Directory: Enter takes *.ARC, a key answers the message.
-      const RunResult result = RunOn(drives, "A:\\ARCS", directory ? "\r " : " ", directory);
+      // Directory: Enter takes *.ARC, a key answers the message. The run:
+      // a key answers it, and Q the closing menu that follows.
+      const RunResult result = RunOn(drives, "A:\\ARCS", directory ? "\r " : " Q", directory);
       EXPECT_TRUE(result.ended);
       EXPECT_EQ(result.message, "Cannot use A:\\ARCS: " + c.reason);
       EXPECT_EQ(catalogue.AllPaths(), (std::vector<std::string>{"/", "/c"}));
     }
   }
+}
+
+// A stack of disks whose first cannot be read at all: the run names it, and
+// Continue still takes the next disk, which is catalogued; without that the
+// stack could not get past a damaged disk.
+TEST(UnreadableDirectoryTest, TheChangerGoesOnPastADiskThatCannotBeRead) {
+  auto damaged = std::make_shared<MemoryFileSystem>();
+  damaged->WriteFile("/a/TOOLS.ARC", Archive("T", 3));
+  damaged->Fail("/a", Operation::kList, EIO);
+  auto whole = std::make_shared<MemoryFileSystem>();
+  whole->WriteFile("/b/GAMES.ARC", Archive("G", 2));
+  const std::vector<Disk> stack = {{damaged, "/a", "damaged.img", "ONE"},
+                                   {whole, "/b", "whole.img", "TWO"}};
+  MemoryFileSystem catalogue;
+  catalogue.MakeDirectory("/c");
+  Drives drives;
+  drives.Insert('A', stack[0]);
+  drives.Map('C', catalogue, "/c");
+  DiskChanger changer('A', stack);
+
+  RecordingTerminal terminal;
+  TextScreen screen(terminal);
+  CommandInterpreter interpreter(drives, screen);
+  App app(screen, drives, interpreter);
+  app.settings = {"A:", "C:", "C:", "CATALOG.TXT"};
+  app.changer = &changer;
+  terminal.TypeText(" CQ");
+  CatalogArchives(app);
+  EXPECT_EQ(terminal.KeysLeft(), 0u);
+  EXPECT_EQ(Trimmed(RowText(terminal.screensAtKeys().at(0), 3)),
+            "Cannot use A:\\: Input/output error");
+  const std::vector<std::string> lines =
+      testing::CrLfLines(catalogue.ReadFile("/c/CATALOG.TXT").value_or(""));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("G0001.TXT   , GAMES, TWO,")) << lines[0];
+  EXPECT_FALSE(catalogue.Exists("/c/temp0.$$$") || catalogue.Exists("/c/temp1.$$$"));
 }
 
 // The drive goes away after the first archive: the rest cannot be read,

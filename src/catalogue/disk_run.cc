@@ -47,6 +47,9 @@ class DiskRun {
   // True when the run reached the closing menu; false after a failure, which
   // has been reported and cleaned up.
   bool Run();
+  // After a false Run: whether it was the archive directory that could not
+  // be read.
+  bool DiskUnreadable() const { return diskUnreadable_; }
 
  private:
   void Announce();
@@ -81,6 +84,7 @@ class DiskRun {
   // The catalogue this run appends to, once it has been opened: a file
   // deleted or put in its place during the run is not written to.
   std::optional<CatalogueFile::Identity> catalogue_;
+  bool diskUnreadable_ = false;
   LineReader archiverListing_;   // one buffer for every archive's listing
   CatalogueFile catalogueFile_;  // and one for every archive's lines
 };
@@ -107,7 +111,8 @@ bool DiskRun::Run() {
   }
   // A directory that cannot be read is not an empty disk.
   if (const std::string& unreadable = app_.interpreter.UnreadableDirectory(); !unreadable.empty()) {
-    return Fail(paths_.archivePath, unreadable);
+    diskUnreadable_ = true;
+    return Fail(DirectoryDosName(paths_.archivePath), unreadable);
   }
   LineReader listing;
   if (!OpenForReading(listing, listingHost_, paths_.directoryListing)) return false;
@@ -294,8 +299,10 @@ bool DiskRun::RemoveTemporaryFiles(std::string& failedPath, std::string& reason)
 
 }  // namespace
 
-bool CatalogueDisk(App& app) {
-  return DiskRun(app).Run();
+DiskOutcome CatalogueDisk(App& app) {
+  DiskRun run(app);
+  if (run.Run()) return DiskOutcome::kCatalogued;
+  return run.DiskUnreadable() ? DiskOutcome::kUnreadableDisk : DiskOutcome::kFailed;
 }
 
 }  // namespace mirnovet

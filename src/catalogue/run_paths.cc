@@ -60,6 +60,12 @@ std::string JoinDosPath(std::string_view directory, std::string_view name) {
   return path;
 }
 
+std::string DirectoryDosName(std::string_view directory) {
+  std::string name(directory);
+  if (name.size() == 2 && name[1] == ':') name.push_back('\\');
+  return name;
+}
+
 RunPaths RunPaths::For(const Settings& settings) {
   return RunPaths{settings.archivePath, JoinDosPath(settings.temporaryPath, "temp0.$$$"),
                   JoinDosPath(settings.temporaryPath, "temp1.$$$"),

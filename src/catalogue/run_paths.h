@@ -48,6 +48,10 @@ void ProtectCatalogue(App& app, const RunPaths& paths);
 // drive root ("C:\") already ends in one, and no second is added.
 std::string JoinDosPath(std::string_view directory, std::string_view name);
 
+// A directory setting as a message names it: a bare drive ("A:") as its
+// root ("A:\"), so that "Cannot use A:\: ..." does not read "A::".
+std::string DirectoryDosName(std::string_view directory);
+
 struct RunPaths {
   static RunPaths For(const Settings& settings);
 

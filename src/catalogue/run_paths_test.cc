@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace mirnovet {
 namespace {
 
@@ -20,6 +22,12 @@ TEST(RunPathsTest, ARootSettingIsJoinedWithoutADoubleBackslash) {
   EXPECT_EQ(paths.directoryListing, "C:\\temp0.$$$");
   EXPECT_EQ(paths.catalogue, "C:\\CATALOG.TXT");
   EXPECT_EQ(paths.DirectoryCommand(), "dir B:\\*.ARC>C:\\temp0.$$$");
+}
+
+TEST(RunPathsTest, ADirectoryIsNamedWithItsRootWhenItIsABareDrive) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"A:", "A:\\"}, {"A:\\", "A:\\"}, {"A:\\ARCS", "A:\\ARCS"}, {"", ""}, {"AB", "AB"}};
+  for (const auto& [setting, named] : cases) EXPECT_EQ(DirectoryDosName(setting), named) << setting;
 }
 
 }  // namespace

@@ -72,6 +72,18 @@ std::string Normalised(const std::string& entry) {
   return path;
 }
 
+// Whether two paths lead to one directory. A disk image finds a name
+// whatever its case, so two spellings of it may lead to one directory; the
+// entry each names tells.
+bool SameDirectory(const ResolvedPath& first, const ResolvedPath& second) {
+  if (first.files != second.files) return false;
+  if (first.hostPath == second.hostPath) return true;
+  EntryInfo one, other;
+  return first.files->LookUp(first.hostPath, one, FileSystem::Links::kFollow) == 0 &&
+         second.files->LookUp(second.hostPath, other, FileSystem::Links::kFollow) == 0 &&
+         one.SameFileAs(other);
+}
+
 // The accepted entry normalised and in upper case, as it is stored. Host
 // names keep their case, so where the upper-case form would name another
 // directory than the one just tested (tools and TOOLS side by side), or is
@@ -84,7 +96,7 @@ std::string StoredForm(const App& app, const std::string& entry) {
   if (!tested) return stored;
   const auto used = app.drives.Resolve(TestPath(stored));
   const bool fits = stored.size() <= 3 + Drives::kMaxDirectoryLength;  // "L:\" + directory
-  if (used && used->hostPath == tested->hostPath && fits) return stored;
+  if (used && SameDirectory(*used, *tested) && fits) return stored;
   const std::string directory = app.drives.ShortDirectory(*tested);
   return directory.empty() ? std::string{tested->drive, ':'}
                            : std::string{tested->drive, ':', '\\'} + directory;

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "catalogue/cataloguing_run.h"
 #include "config/setup_menu.h"
+#include "platform/disk_source.h"
 #include "platform/drives.h"
+#include "support/disk_images.h"
 #include "support/grid_text.h"
 #include "support/temp_tree.h"
 #include "support/test_app.h"
@@ -219,6 +225,24 @@ TEST_F(PathEntryTest, ALowerCaseDirectoryTypedInLowerCaseIsTheOneTheRunUses) {
   EXPECT_EQ(t.app.settings.catalogPath, "B:\\NEWCAT");
   CatalogArchives(t.app);
   EXPECT_TRUE(b.Exists("newcat/CATALOG.TXT"));
+}
+
+// A disk image finds its names whatever their case; what is stored is the
+// disk's own upper-case name, as on any drive.
+TEST_F(PathEntryTest, ADirectoryOfADiskImageTypedInLowerCaseIsStoredInUpperCase) {
+  b.MakeDirectory("files/SUB/DEEPER");
+  testing::MakeFatImage(b.At("disk.img"), b.At("files"), {12, 1440, "", 0});
+  std::string error;
+  const std::optional<Disk> disk = OpenDisk(b.At("disk.img"), error);
+  ASSERT_TRUE(disk.has_value()) << error;
+  t.app.drives.Insert('A', *disk);
+  for (const auto& [typed, stored] :
+       {std::pair{"a:\\sub", "A:\\SUB"}, {"a:\\Sub\\deeper", "A:\\SUB\\DEEPER"}}) {
+    t.terminal.TypeText(typed);
+    t.terminal.Type(keys::kEnter);
+    ChangeArchivePath(t.app);
+    EXPECT_EQ(t.app.settings.archivePath, stored) << typed;
+  }
 }
 
 TEST_F(PathEntryTest, NamesThatDifferOnlyInCaseKeepTheTestedDirectory) {

@@ -114,11 +114,11 @@ void CommandInterpreter::RunLine(std::string_view commandLine) {
   redirectionError_.clear();
   redirectionFile_.reset();
   unreadableDirectory_.clear();
+  // A refused line and a redirection that cannot be used print nothing
+  // here: the caller names the file it asked for and the reason, so that the
+  // user reads one message, not a DOS one and then the program's own.
   refused_ = IsRefused(commandLine);
-  if (refused_) {
-    screen_.PrintLine(kRefused);
-    return;
-  }
+  if (refused_) return;
   const std::size_t arrow = commandLine.find('>');
   std::string out;
   if (arrow == std::string_view::npos) {
@@ -134,13 +134,7 @@ void CommandInterpreter::RunLine(std::string_view commandLine) {
   std::string refusal;
   std::unique_ptr<WriteHandle> file = OpenRedirection(dosName, error, refusal);
   if (file == nullptr) {
-    if (refusal.empty()) {
-      redirectionError_ = DescribeFileError(error);
-      screen_.PrintLine(kCreationError);
-    } else {
-      redirectionError_ = refusal;
-      screen_.PrintLine(std::string(kNotOwnFile).append(dosName));
-    }
+    redirectionError_ = refusal.empty() ? DescribeFileError(error) : refusal;
     return;
   }
   RedirectionWriter writer(*file, redirectionFile_->size);
@@ -152,7 +146,6 @@ void CommandInterpreter::RunLine(std::string_view commandLine) {
   writer.Write(out);
   if (const int failure = writer.Finish(); failure != 0) {
     redirectionError_ = DescribeFileError(failure);
-    screen_.PrintLine(kWriteError);
   }
   if (!message.empty()) screen_.PrintLine(message);
 }

@@ -26,8 +26,10 @@ class CommandInterpreter {
   // to the end of the line, its outer blanks dropped). FILE is created
   // before the command runs; when the command has ended it holds exactly
   // the command's output. Without FILE the output is printed on the screen. A line with a second
-  // '>', ">>", '<' or '|' is refused and touches no file. Messages go to the
-  // screen at the cursor with the print rules.
+  // '>', ">>", '<' or '|' is refused and touches no file. The commands'
+  // messages go to the screen at the cursor with the print rules; a refused
+  // line and a FILE that cannot be used are left to the caller to report
+  // (Refused, RedirectionError), naming the file it asked for.
   virtual void Run(std::string_view commandLine);
 
   // After Run: "" when the line had no redirection or its file holds the
@@ -51,13 +53,7 @@ class CommandInterpreter {
   // (the catalogue); nullopt for none.
   void ProtectFile(std::optional<EntryInfo> file) { protected_ = std::move(file); }
 
-  static constexpr std::string_view kRefused =
-      "Refused: a command line may hold one > and no >>, < or |";
   static constexpr std::string_view kBadCommand = "Bad command or file name";
-  static constexpr std::string_view kCreationError = "File creation error";
-  static constexpr std::string_view kWriteError = "File write error";
-  // On the screen when a redirection file is not the program's own.
-  static constexpr std::string_view kNotOwnFile = "Refused: not a file of this program: ";
 
  private:
   void RunLine(std::string_view commandLine);

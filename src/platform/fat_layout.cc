@@ -10,6 +10,8 @@
 #include <array>
 #include <vector>
 
+#include "platform/little_endian.h"
+
 namespace mirnovet {
 namespace {
 
@@ -20,12 +22,6 @@ constexpr std::uint32_t kMaxFat16Clusters = 65524;
 constexpr std::uint64_t kFirstEntryAddress = 3;
 constexpr std::string_view kNoName = "NO NAME";
 
-std::uint16_t Little16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t Little32(std::span<const std::uint8_t> b, std::size_t at) {
-  return Little16(b, at) | (static_cast<std::uint32_t>(Little16(b, at + 2)) << 16);
-}
 bool PowerOfTwo(std::uint32_t value) {
   return value != 0 && (value & (value - 1)) == 0;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/little_endian.h"
+
 namespace mirnovet {
 namespace {
 
@@ -16,13 +18,6 @@ constexpr std::uint8_t kTerminator = 255;
 constexpr std::size_t kLabelLength = 11;
 constexpr std::size_t kMinRecord = 34;
 constexpr std::string_view kIsoProblemRecord = "directory record that does not fit";
-
-std::uint16_t Little16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t Little32(std::span<const std::uint8_t> b, std::size_t at) {
-  return Little16(b, at) | (static_cast<std::uint32_t>(Little16(b, at + 2)) << 16);
-}
 
 IsoRecord DecodeRecord(std::span<const std::uint8_t> record) {
   IsoRecord decoded;

@@ -16,6 +16,17 @@ constexpr const char* kBinary = kMirnovetBinary;
 constexpr const char* kFirstRow =
     "MIRNOVET 2.0                                                           MENU";
 
+// The program under a shell with job control, which says "suspended" and
+// the status when the program stops, waits for Enter, then runs `fg` and
+// says "ended" and the status.
+TmuxOptions UnderJobControl(const std::string& directory) {
+  const std::string script =
+      std::string(kBinary) + "; echo \"suspended $?\"; read line; fg; echo \"ended $?\"; read line";
+  TmuxOptions options = ProgramOptions("bash", directory);
+  options.command = {"bash", "--norc", "--noprofile", "-m", "-c", script};
+  return options;
+}
+
 TEST(CommandLineTest, AnswersHelpVersionAndRefusesOtherArguments) {
   struct Case {
     std::vector<std::string> arguments;
@@ -137,14 +148,8 @@ TEST(TerminalTest, CtrlCRestoresTerminal) {
 }
 
 TEST(TerminalTest, CtrlZSuspendsAndResumedProgramRedrawsItself) {
-  // Job control needs a shell that has it; this one waits for Enter
-  // between the suspension and `fg`.
   const TempTree directory;
-  const std::string script =
-      std::string(kBinary) + "; echo \"suspended $?\"; read line; fg; echo \"ended $?\"; read line";
-  TmuxOptions options = ProgramOptions("bash", directory.path());
-  options.command = {"bash", "--norc", "--noprofile", "-m", "-c", script};
-  TmuxSession tmux(options);
+  TmuxSession tmux(UnderJobControl(directory.path()));
   // The highlight moved before the suspension must still be there after it.
   ASSERT_TRUE(WaitForRow(tmux, 1, kFirstRow));
   tmux.SendKeys({"Right"});
@@ -165,11 +170,7 @@ TEST(TerminalTest, CtrlZSuspendsAndResumedProgramRedrawsItself) {
 
 TEST(TerminalTest, ResumedInAShrunkenTerminalShowsTheSizeNotice) {
   const TempTree directory;
-  const std::string script =
-      std::string(kBinary) + "; echo \"suspended $?\"; read line; fg; echo \"ended $?\"; read line";
-  TmuxOptions options = ProgramOptions("bash", directory.path());
-  options.command = {"bash", "--norc", "--noprofile", "-m", "-c", script};
-  TmuxSession tmux(options);
+  TmuxSession tmux(UnderJobControl(directory.path()));
   ASSERT_TRUE(WaitForRow(tmux, 1, kFirstRow));
   tmux.SendKeys({"C-z"});
   ASSERT_TRUE(tmux.WaitForText("suspended 148"));

@@ -37,6 +37,13 @@ class CommandInterpreterTest : public ::testing::Test {
     }
     return paths;
   }
+  // Whatever went wrong with a line's redirection is its caller's to say.
+  bool ScreenIsBlank() const {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      if (screen.RowText(row) != std::string(kScreenColumns, ' ')) return false;
+    }
+    return true;
+  }
   bool ScreenShows(std::string_view text) const {
     for (int row = 1; row <= kScreenRows; ++row) {
       if (screen.RowText(row).find(text) != std::string::npos) return true;
@@ -100,7 +107,8 @@ TEST_F(CommandInterpreterTest, RefusedLinesTouchNoFile) {
                            "dir A:\\*.ARC >>C:\\T", "dir <C:\\T", "dir A:\\ > C:\\X > C:\\T"}) {
     screen.ClearScreen();
     interpreter.Run(line);
-    EXPECT_TRUE(ScreenShows(CommandInterpreter::kRefused)) << line;
+    EXPECT_TRUE(interpreter.Refused()) << line;
+    EXPECT_TRUE(ScreenIsBlank()) << line;
     EXPECT_EQ(AllPaths(), before) << line;
     EXPECT_EQ(tree.ReadFile("c/T"), "kept") << line;
   }
@@ -146,8 +154,7 @@ TEST_F(CommandInterpreterTest, ARedirectionThatCannotBeCreatedRunsNothing) {
     screen.ClearScreen();
     interpreter.Run(line);
     EXPECT_EQ(interpreter.RedirectionError(), reason) << line;
-    EXPECT_TRUE(ScreenShows(CommandInterpreter::kCreationError)) << line;
-    EXPECT_FALSE(ScreenShows("Volume")) << line;
+    EXPECT_TRUE(ScreenIsBlank()) << line;
     EXPECT_EQ(AllPaths(), before) << line;
   }
 }
