@@ -15,17 +15,18 @@ bool LineReader::Open(FileSystem& files, const std::string& path, std::string& e
     error = DescribeFileError(failure);
     return false;
   }
-  if (expected) {
-    EntryInfo opened;
-    if (const int looked = file->Look(opened); looked != 0) {
-      error = DescribeFileError(looked);
-      return false;
-    }
-    if (!opened.SameFileAs(*expected)) {
-      error = "replaced during the run";
-      return false;
-    }
+  // One look tells both whether it is the file expected and whether a
+  // short read marks its end: only a regular file's does.
+  EntryInfo opened;
+  if (const int looked = file->Look(opened); looked != 0) {
+    error = DescribeFileError(looked);
+    return false;
   }
+  if (expected && !opened.SameFileAs(*expected)) {
+    error = "replaced during the run";
+    return false;
+  }
+  shortReadEnds_ = opened.kind == EntryKind::kRegular;
   file_ = std::move(file);
   atFileEnd_ = false;
   // The first read is made here, so that a name that cannot be read (a
@@ -73,8 +74,9 @@ bool LineReader::Fill() {
   fileOffset_ += static_cast<std::uint64_t>(got);
   // A regular file gives less than was asked for only at its end, so a
   // listing that fits the buffer takes one read, not one more that finds
+  // nothing. A pipe gives what has come so far: it ends only at a read of
   // nothing.
-  if (static_cast<std::size_t>(got) < asked) atFileEnd_ = true;
+  if (shortReadEnds_ && static_cast<std::size_t>(got) < asked) atFileEnd_ = true;
   return true;
 }
 

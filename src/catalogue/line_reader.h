@@ -54,6 +54,7 @@ class LineReader {
   std::unique_ptr<ReadHandle> file_;
   std::uint64_t fileOffset_ = 0;
   bool atFileEnd_ = true;
+  bool shortReadEnds_ = false;  // a regular file's short read is its end
   std::string readError_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;

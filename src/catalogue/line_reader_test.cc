@@ -143,5 +143,27 @@ TEST_F(LineReaderTest, ReadsAFileWithoutAKnownSizeToItsEnd) {
   EXPECT_EQ(lines.back(), "line 999");
 }
 
+// What has no size may come in pieces: a read that finds less than was
+// asked for is no end there.
+TEST_F(LineReaderTest, ReadsAFileWithoutAKnownSizeThatComesInPieces) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string first = "first line\r\nsecond ";
+  ASSERT_EQ(::write(fds[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+
+  LineReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.Open(HostFileSystem(), "/proc/self/fd/" + std::to_string(fds[0]), error))
+      << error;
+  ::close(fds[0]);
+  // The open has read what was there; the rest comes only now.
+  const std::string rest = "line\r\nthird line\r\n";
+  ASSERT_EQ(::write(fds[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  ::close(fds[1]);
+  EXPECT_EQ(AllLines(reader),
+            (std::vector<std::string>{"first line", "second line", "third line"}));
+  EXPECT_EQ(reader.ReadError(), "");
+}
+
 }  // namespace
 }  // namespace mirnovet
