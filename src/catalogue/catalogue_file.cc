@@ -184,6 +184,8 @@ bool CatalogueFile::Close(std::string& error) {
 
 namespace {
 
+constexpr std::string_view kLockedByAnother = "locked by another program";
+
 // Waits for the lock while another writer holds it, a millisecond at a
 // time: a writer holds it only while it writes one archive's lines.
 int LockWaiting(WriteHandle& file, std::chrono::milliseconds patience) {
@@ -202,7 +204,7 @@ int LockWaiting(WriteHandle& file, std::chrono::milliseconds patience) {
 // it, whatever was appended since the file was opened.
 bool CatalogueFile::BeginWriting(std::string& error) {
   if (const int locked = LockWaiting(*file_, lockPatience_); locked != 0) {
-    error = locked == EWOULDBLOCK ? "locked by another program" : DescribeFileError(locked);
+    error = locked == EWOULDBLOCK ? std::string(kLockedByAnother) : DescribeFileError(locked);
     return false;
   }
   EntryInfo now;
@@ -329,7 +331,8 @@ void CatalogueFile::TakeBack(std::size_t written, std::string& error) {
   }
 }
 
-bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& error) {
+bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& error,
+                      std::chrono::milliseconds lockPatience) {
   // The file must be one that can be written, as the run will; as Open, a
   // FIFO or a device is never waited on.
   int failure = 0;
@@ -345,11 +348,21 @@ bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& e
   }
   EntryInfo info;
   failure = writer->Look(info);
+  bool locked = false;
   if (failure == 0 && CatalogueRefusal(info).empty() && info.size > 0) {
-    failure = MendEnd(files, path, *writer, info.size);
+    // A writer in the middle of its write shows a file that ends where its
+    // write has come to, which may be a page boundary inside a line: the
+    // end is looked at again once no writer that takes the lock is at work.
+    failure = LockWaiting(*writer, lockPatience);
+    locked = failure == 0;
+    if (locked) failure = writer->Look(info);
+    if (failure == 0 && info.size > 0) failure = MendEnd(files, path, *writer, info.size);
   }
+  if (locked) writer->Unlock();
   if (const int closed = writer->Close(); failure == 0) failure = closed;
-  if (failure != 0) error = DescribeFileError(failure);
+  if (failure != 0) {
+    error = failure == EWOULDBLOCK ? std::string(kLockedByAnother) : DescribeFileError(failure);
+  }
   return failure == 0;
 }
 

@@ -115,6 +115,11 @@ class CatalogueFile {
 // removed. Any other unfinished last line (a file edited by hand) is kept
 // and ended with CR LF. A missing file is left missing. False, with the
 // system's reason in `error`, when the file cannot be mended.
-bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& error);
+//
+// Another writer's lines part written can look the same, so the end is
+// looked at under the file's lock, waited for as a write waits for it
+// (`lockPatience`); "locked by another program" when it is not given.
+bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& error,
+                      std::chrono::milliseconds lockPatience = std::chrono::seconds(5));
 
 }  // namespace mirnovet

@@ -300,6 +300,29 @@ TEST_F(CatalogueFileTest, AWriterHoldingTheLockIsWaitedForThenNamed) {
   EXPECT_EQ(ReadFile(), "OLD\r\nNEW\r\n");
 }
 
+// Another writer's lines part written look like a write a kill cut off at
+// a page boundary: while that writer holds the lock, the end is left alone.
+TEST_F(CatalogueFileTest, MendingWaitsForAWriterHoldingTheLock) {
+  std::string text;
+  while (text.size() + 76 <= 4096) text += std::string(74, 'x') + "\r\n";
+  text += std::string(4096 - text.size() - 22, 'y') + "\r\n";
+  text += "M19.TXT     , K0543,";  // 4096 bytes, as in the middle of its write
+  ASSERT_EQ(text.size(), 4096u);
+  WriteFile(text);
+  const int other = ::open(path_.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  std::string error;
+  EXPECT_FALSE(MendCatalogueEnd(HostFileSystem(), path_, error, std::chrono::milliseconds(20)));
+  EXPECT_EQ(error, "locked by another program");
+  // Its write goes on and ends its line; with the lock given back there is
+  // nothing to mend.
+  ASSERT_EQ(::write(other, " 1\r\n", 4), 4);
+  ::flock(other, LOCK_UN);
+  ::close(other);
+  EXPECT_TRUE(MendCatalogueEnd(HostFileSystem(), path_, error)) << error;
+  EXPECT_EQ(ReadFile(), text + " 1\r\n");
+}
+
 // A catalogue that is a symbolic link or has a second name is not written:
 // neither the file it leads to nor the other name changes.
 TEST_F(CatalogueFileTest, ALinkedCatalogueIsRefused) {
