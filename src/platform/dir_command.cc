@@ -18,6 +18,7 @@
 #include <iterator>
 
 #include "platform/ascii_case.h"
+#include "platform/name_order_key.h"
 
 namespace mirnovet {
 namespace {
@@ -150,6 +151,26 @@ void AppendHeader(const Drives& drives, char drive, const std::string& directory
   AppendLine(out, "");
 }
 
+// In the order of the names, base first. A directory of many thousand
+// archives is sorted once per listing, and comparing two numbers is far
+// cheaper than comparing the strings; only bases that agree in their keys
+// (the same base, or one that goes on past eight bytes) are compared in full.
+void SortByShortName(std::vector<const DirEntry*>& entries) {
+  struct Keyed {
+    std::uint64_t base;
+    const DirEntry* entry;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(entries.size());
+  for (const DirEntry* entry : entries) keyed.push_back({NameOrderKey(entry->shortBase), entry});
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.base != b.base) return a.base < b.base;
+    const int bases = a.entry->shortBase.compare(b.entry->shortBase);
+    return bases != 0 ? bases < 0 : a.entry->shortExt < b.entry->shortExt;
+  });
+  for (std::size_t i = 0; i < keyed.size(); ++i) entries[i] = keyed[i].entry;
+}
+
 void AppendEntries(const std::vector<const DirEntry*>& entries, DirForm form, std::string& out,
                    const OutputSpill* spill) {
   if (form == DirForm::kNormal) {
@@ -259,9 +280,7 @@ std::string RunDir(const Drives& drives, std::string_view argument, DirForm form
   }
   const std::string damage = directory->files->ListingDamage(directory->hostPath);
   if (matching.empty()) return damage.empty() ? std::string(kFileNotFound) : DamagedDisk(damage);
-  std::sort(matching.begin(), matching.end(), [](const DirEntry* a, const DirEntry* b) {
-    return a->shortBase != b->shortBase ? a->shortBase < b->shortBase : a->shortExt < b->shortExt;
-  });
+  SortByShortName(matching);
   AppendEntries(matching, form, out, spill);
   AppendSummary(matching.size(), *directory, out);
   return damage.empty() ? "" : DamagedDisk(damage);

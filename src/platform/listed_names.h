@@ -22,8 +22,6 @@ class ListedNames {
   std::size_t size() const { return starts_.size(); }
 
  private:
-  std::string_view At(std::uint32_t start) const { return text_.data() + start; }
-
   std::string text_;  // every name followed by a NUL
   std::vector<std::uint32_t> starts_;
 };

@@ -9,14 +9,18 @@ namespace {
 
 TEST(ListedNamesTest, FindsExactlyTheNamesAddedInAnyOrder) {
   ListedNames names;
-  for (const char* name : {"B.ARC", "a.arc", "A.ARC", "A.AR", "A.ARCX", "x y.arc", ".hidden"})
+  // Bytes above 127 order after every ASCII one, as they do in a view.
+  for (const char* name :
+       {"B.ARC", "a.arc", "A.ARC", "A.AR", "A.ARCX", "x y.arc", ".hidden", "\xE9T\xE9.ARC"})
     names.Add(name);
   names.Seal();
-  EXPECT_EQ(names.size(), 7u);
-  for (const char* name : {"B.ARC", "a.arc", "A.ARC", "A.AR", "A.ARCX", "x y.arc", ".hidden"})
+  EXPECT_EQ(names.size(), 8u);
+  for (const char* name :
+       {"B.ARC", "a.arc", "A.ARC", "A.AR", "A.ARCX", "x y.arc", ".hidden", "\xE9T\xE9.ARC"})
     EXPECT_TRUE(names.Contains(name)) << name;
   // Neighbours in the order, prefixes and case variants are other names.
-  for (const char* name : {"", "A", "A.A", "b.arc", "A.ARCXY", "C.ARC", ".", "x"})
+  for (const char* name :
+       {"", "A", "A.A", "b.arc", "A.ARCXY", "C.ARC", ".", "x", "\xE9T", "\xE9T\xE9.ARCX"})
     EXPECT_FALSE(names.Contains(name)) << name;
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/ascii_case.h"
+#include "platform/name_order_key.h"
 
 namespace mirnovet {
 namespace {
@@ -130,9 +131,48 @@ bool IsValidShortName(std::string_view name, NameBytes names) {
          std::all_of(ext.begin(), ext.end(), allowed);
 }
 
+namespace {
+
+// Into byte order of the host names. The order is found on keys and
+// indices, and each entry is then moved once into its place, in place:
+// sorting the entries themselves moves three strings per step, and a copy
+// of the entries would hold a large directory twice.
+void SortByHostName(std::vector<DirEntry>& entries) {
+  struct Keyed {
+    std::uint64_t key;
+    std::uint32_t index;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(entries.size());
+  for (std::uint32_t index = 0; index < entries.size(); ++index) {
+    keyed.push_back({NameOrderKey(entries[index].hostName), index});
+  }
+  std::sort(keyed.begin(), keyed.end(), [&entries](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    const int names = entries[a.index].hostName.compare(entries[b.index].hostName);
+    return names != 0 ? names < 0 : a.index < b.index;
+  });
+  // Position i takes the entry at keyed[i].index; each cycle of that
+  // permutation is followed once, and a placed position points at itself.
+  for (std::uint32_t start = 0; start < keyed.size(); ++start) {
+    if (keyed[start].index == start) continue;
+    DirEntry held = std::move(entries[start]);
+    std::uint32_t at = start;
+    while (keyed[at].index != start) {
+      const std::uint32_t from = keyed[at].index;
+      entries[at] = std::move(entries[from]);
+      keyed[at].index = at;
+      at = from;
+    }
+    entries[at] = std::move(held);
+    keyed[at].index = at;
+  }
+}
+
+}  // namespace
+
 void AssignShortNames(std::vector<DirEntry>& entries, NameBytes names) {
-  std::sort(entries.begin(), entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.hostName < b.hostName; });
+  SortByHostName(entries);
   // Valid names are placed first, so an alias never takes a real name's
   // place.
   std::vector<std::uint32_t> holders;
