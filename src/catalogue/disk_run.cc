@@ -64,7 +64,7 @@ class DiskRun {
   // (reported and cleaned up) when the line was refused because `subject`
   // holds a character that would redirect it, or when that file could not
   // be made or written.
-  bool RunCommand(const std::string& commandLine, const std::string& subject,
+  bool RunCommand(const std::string& commandLine, std::string_view subject,
                   const std::string& dosPath, RunFile& file);
   RunFile HostPath(const std::string& dosPath);
   bool OpenForReading(LineReader& reader, const RunFile& file, const std::string& dosPath);
@@ -85,6 +85,10 @@ class DiskRun {
   // deleted or put in its place during the run is not written to.
   std::optional<CatalogueFile::Identity> catalogue_;
   bool diskUnreadable_ = false;
+  // Every archive's command line and progress line are built in these,
+  // which keep their room from one archive to the next.
+  std::string command_;
+  std::string progress_;
   LineReader archiverListing_;   // one buffer for every archive's listing
   CatalogueFile catalogueFile_;  // and one for every archive's lines
 };
@@ -185,10 +189,11 @@ bool DiskRun::ReadDirectoryHeader(LineReader& listing, std::string& volumeLabel)
 
 bool DiskRun::CatalogArchive(std::string_view line, const std::string& volumeLabel, bool& unread) {
   const ArchiveLine archive = ParseArchiveLine(line);
-  Progress("Archive: " + archive.name, LineEnd::kBreak);
-  if (!RunCommand(paths_.ArchiverCommand(archive.name, archive.extension),
-                  JoinDosPath(paths_.archivePath, archive.name + "." + archive.extension),
-                  paths_.archiverListing, archiverListingHost_)) {
+  progress_.assign("Archive: ").append(archive.name);
+  Progress(progress_, LineEnd::kBreak);
+  const std::string_view archivePath =
+      paths_.ArchiverCommand(archive.name, archive.extension, command_);
+  if (!RunCommand(command_, archivePath, paths_.archiverListing, archiverListingHost_)) {
     return false;
   }
 
@@ -245,13 +250,15 @@ bool DiskRun::CatalogArchive(std::string_view line, const std::string& volumeLab
 // A listing cut short by a full disk would be read as a damaged archive and
 // its torn last line catalogued; a stale one left from an earlier run, where
 // the file cannot be made, would be read as this disk's.
-bool DiskRun::RunCommand(const std::string& commandLine, const std::string& subject,
+bool DiskRun::RunCommand(const std::string& commandLine, std::string_view subject,
                          const std::string& dosPath, RunFile& file) {
   const bool onProgressRow = AtProgressRow(app_.screen);
   app_.interpreter.Run(commandLine);
   file.Identify(app_.interpreter.RedirectionFile());
   if (onProgressRow) KeepMessageInWindow(app_.screen);
-  if (app_.interpreter.Refused()) return Fail(subject, std::string(kNoRedirectionInPaths));
+  if (app_.interpreter.Refused()) {
+    return Fail(std::string(subject), std::string(kNoRedirectionInPaths));
+  }
   const std::string& error = app_.interpreter.RedirectionError();
   return error.empty() || Fail(dosPath, error);
 }

@@ -81,10 +81,21 @@ std::string RunPaths::WideDirectoryCommand(std::string_view pattern) const {
 }
 
 std::string RunPaths::ArchiverCommand(std::string_view name, std::string_view extension) const {
-  std::string archive(name);
-  archive.push_back('.');
-  archive.append(extension);
-  return "pkarc v " + JoinDosPath(archivePath, archive) + ">" + archiverListing;
+  std::string command;
+  ArchiverCommand(name, extension, command);
+  return command;
+}
+
+std::string_view RunPaths::ArchiverCommand(std::string_view name, std::string_view extension,
+                                           std::string& command) const {
+  constexpr std::string_view kVerb = "pkarc v ";
+  command.assign(kVerb);
+  command.append(archivePath);
+  if (archivePath.empty() || archivePath.back() != '\\') command.push_back('\\');
+  command.append(name).append(".").append(extension);
+  const std::string_view archive = std::string_view(command).substr(kVerb.size());
+  command.append(">").append(archiverListing);
+  return archive;
 }
 
 }  // namespace mirnovet

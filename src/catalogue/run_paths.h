@@ -66,6 +66,10 @@ struct RunPaths {
   std::string WideDirectoryCommand(std::string_view pattern) const;
   // pkarc v A:\TOOLS.ARC>C:\CAT\temp1.$$$
   std::string ArchiverCommand(std::string_view name, std::string_view extension) const;
+  // The same into `command`, whose buffer a run keeps for every archive;
+  // gives the archive's path within it (valid while `command` is).
+  std::string_view ArchiverCommand(std::string_view name, std::string_view extension,
+                                   std::string& command) const;
 };
 
 }  // namespace mirnovet

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 namespace mirnovet {
@@ -15,6 +16,18 @@ TEST(RunPathsTest, CommandLinesReadAsTheUserWouldTypeThem) {
   EXPECT_EQ(paths.ArchiverCommand("TOOLS", "ARC"), "pkarc v A:\\TOOLS.ARC>C:\\CAT\\temp1.$$$");
   EXPECT_EQ(paths.ArchiverCommand("TOOLS", ""), "pkarc v A:\\TOOLS.>C:\\CAT\\temp1.$$$");
   EXPECT_EQ(paths.catalogue, "C:\\CAT\\CATALOG.TXT");
+}
+
+// One buffer serves a run: a shorter line after a longer one leaves nothing
+// of it behind, and the archive's path is the part the line names.
+TEST(RunPathsTest, AnArchiverCommandBuiltIntoAKeptBufferIsTheSameLine) {
+  const RunPaths paths = RunPaths::For({"A:\\DISKS\\", "C:\\CAT", "C:\\CAT", "CATALOG.TXT"});
+  std::string command;
+  for (const auto& [name, extension] : {std::pair{"LONGNAME", "ARC"}, std::pair{"T", ""}}) {
+    const std::string_view archive = paths.ArchiverCommand(name, extension, command);
+    EXPECT_EQ(command, paths.ArchiverCommand(name, extension));
+    EXPECT_EQ(archive, JoinDosPath("A:\\DISKS", std::string(name) + "." + extension));
+  }
 }
 
 TEST(RunPathsTest, ARootSettingIsJoinedWithoutADoubleBackslash) {

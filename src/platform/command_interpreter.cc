@@ -120,7 +120,11 @@ void CommandInterpreter::RunLine(std::string_view commandLine) {
   refused_ = IsRefused(commandLine);
   if (refused_) return;
   const std::size_t arrow = commandLine.find('>');
-  std::string out;
+  // One buffer serves every command, so that a run's listings are not each
+  // grown from nothing; one that grew large for the screen is let go.
+  std::string& out = output_;
+  out.clear();
+  if (out.capacity() > 2 * kOutputChunk) std::string().swap(out);
   if (arrow == std::string_view::npos) {
     const std::string message = Execute(commandLine, out, nullptr);
     PrintOutput(out);

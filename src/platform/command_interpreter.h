@@ -88,6 +88,7 @@ class CommandInterpreter {
   std::optional<EntryInfo> redirectionFile_;
   std::string unreadableDirectory_;
   std::optional<EntryInfo> protected_;
+  std::string output_;  // the output of the command that runs
 };
 
 }  // namespace mirnovet

@@ -35,6 +35,12 @@ std::string HostJoin(const std::string& dir, std::string_view name) {
   return JoinPath(dir, name);
 }
 
+// HostJoin in place.
+void AppendHostName(std::string& dir, std::string_view name) {
+  if (dir.empty() || dir.back() != '/') dir.push_back('/');
+  dir.append(name);
+}
+
 std::vector<std::string_view> Split(std::string_view text, bool (*isSeparator)(char)) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
@@ -226,25 +232,33 @@ bool Drives::ChangeDirectory(std::string_view dosPath) {
 // host name is what the lookup below would find component by component.
 // Paths with ".." take the long way.
 Drives::Exactly Drives::ResolveExactly(const std::vector<std::string_view>& parts, std::size_t last,
-                                       std::string hostDir, Freshness freshness,
+                                       std::string& hostDir, Freshness freshness,
                                        ResolvedPath& resolved) {
-  std::vector<std::string> components = resolved.components;
+  // The names are added to the directory and components in place, and taken
+  // off again unless the path is found as written: a run resolves every
+  // archive's path this way, and copies of both would cost it each time.
+  const std::size_t dirLength = hostDir.size();
+  const std::size_t componentCount = resolved.components.size();
+  auto undo = [&](Exactly outcome) {
+    hostDir.resize(dirLength);
+    resolved.components.resize(componentCount);
+    return outcome;
+  };
   for (std::size_t i = 0; i < last; ++i) {
     if (parts[i].empty() || parts[i] == ".") continue;
-    if (parts[i] == "..") return Exactly::kNotTried;
-    hostDir = HostJoin(hostDir, parts[i]);
-    components.emplace_back(parts[i]);
+    if (parts[i] == "..") return undo(Exactly::kNotTried);
+    AppendHostName(hostDir, parts[i]);
+    resolved.components.emplace_back(parts[i]);
   }
   if (freshness == Freshness::kListingWillDo && resolved.files->ListedAsRegular(hostDir)) {
     resolved.kind = EntryKind::kRegular;
   } else {
     EntryInfo info;
     if (resolved.files->LookUp(hostDir, info, FileSystem::Links::kFollow) != 0) {
-      return Exactly::kMissing;
+      return undo(Exactly::kMissing);
     }
     resolved.kind = info.kind;
   }
-  resolved.components = std::move(components);
   resolved.hostPath = std::move(hostDir);
   return Exactly::kFound;
 }
@@ -260,13 +274,18 @@ std::optional<ResolvedPath> Drives::Resolve(std::string_view dosPath, ResolveMod
   resolved.drive = drive;
   resolved.files = At(drive).files;
   const std::string& root = At(drive).hostRoot;
-  std::string hostDir = root;
+  const std::string& current = At(drive).currentDirectory;
+  std::string hostDir;
+  hostDir.reserve(root.size() + current.size() + dosPath.size() + 2);
+  hostDir = root;
   if (dosPath.empty() || !IsSeparator(dosPath.front())) {
-    for (std::string_view part :
-         Split(At(drive).currentDirectory, [](char c) { return c == '\\'; })) {
-      if (part.empty()) continue;
-      resolved.components.emplace_back(part);
-      hostDir = HostJoin(hostDir, part);
+    for (std::string_view rest = current; !rest.empty();) {
+      const std::size_t end = std::min(rest.find('\\'), rest.size());
+      if (const std::string_view part = rest.substr(0, end); !part.empty()) {
+        resolved.components.emplace_back(part);
+        AppendHostName(hostDir, part);
+      }
+      rest.remove_prefix(std::min(end + 1, rest.size()));
     }
   }
   const std::vector<std::string_view> parts = Split(dosPath, IsSeparator);

@@ -145,7 +145,7 @@ class Drives {
                                        std::string_view name, FindHints hints) const;
   enum class Exactly { kFound, kMissing, kNotTried };
   static Exactly ResolveExactly(const std::vector<std::string_view>& parts, std::size_t last,
-                                std::string hostDir, Freshness freshness, ResolvedPath& resolved);
+                                std::string& hostDir, Freshness freshness, ResolvedPath& resolved);
   enum class Listing { kCached, kFresh };
   // The listing of `hostDir` from the cache, read again when kFresh is asked
   // for or the directory changed; nullptr when it cannot be read.
