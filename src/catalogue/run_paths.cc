@@ -93,9 +93,9 @@ std::string_view RunPaths::ArchiverCommand(std::string_view name, std::string_vi
   command.append(archivePath);
   if (archivePath.empty() || archivePath.back() != '\\') command.push_back('\\');
   command.append(name).append(".").append(extension);
-  const std::string_view archive = std::string_view(command).substr(kVerb.size());
+  const std::size_t archiveEnd = command.size();
   command.append(">").append(archiverListing);
-  return archive;
+  return std::string_view(command).substr(kVerb.size(), archiveEnd - kVerb.size());
 }
 
 }  // namespace mirnovet
