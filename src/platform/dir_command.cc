@@ -67,12 +67,19 @@ bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
+// Columns 1-12: the base and the extension, each padded to its width.
+void AppendNameColumns(const DirEntry& entry, std::string& out) {
+  const std::size_t start = out.size();
+  out.append(entry.shortBase);
+  out.resize(start + kBaseWidth, ' ');
+  out += ' ';
+  out.append(entry.shortExt);
+  out.resize(start + kBaseWidth + 1 + kExtWidth, ' ');
+}
+
 std::string NameColumns(const DirEntry& entry) {
-  std::string columns = entry.shortBase;
-  columns.resize(kBaseWidth, ' ');
-  columns += ' ';
-  columns += entry.shortExt;
-  columns.resize(kBaseWidth + 1 + kExtWidth, ' ');
+  std::string columns;
+  AppendNameColumns(entry, columns);
   return columns;
 }
 
@@ -100,8 +107,9 @@ std::tm StampFields(DosStamp stamp) {
 }
 
 // Columns 13-40: size (or <DIR>), date MM-DD-YY and time HH:MMa/p. Written
-// by hand: a listing has a line per archive, and this runs for every one.
-std::string DetailColumns(const DirEntry& entry) {
+// by hand, straight onto the listing: a listing has a line per archive, and
+// this runs for every one.
+void AppendDetailColumns(const DirEntry& entry, std::string& line) {
   std::tm local{};
   if (entry.dosStamp) {
     local = StampFields(*entry.dosStamp);
@@ -109,8 +117,6 @@ std::string DetailColumns(const DirEntry& entry) {
     localtime_r(&entry.mtime, &local);
   }
   const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
-  std::string line;
-  line.reserve(32);
   if (entry.isDirectory) {
     line += " <DIR>    ";
   } else {
@@ -127,7 +133,6 @@ std::string DetailColumns(const DirEntry& entry) {
   line += ':';
   AppendNumber(line, local.tm_min, 2, '0');
   line += local.tm_hour < 12 ? 'a' : 'p';
-  return line;
 }
 
 void AppendLine(std::string& out, std::string_view line) {
@@ -175,7 +180,9 @@ void AppendEntries(const std::vector<const DirEntry*>& entries, DirForm form, st
                    const OutputSpill* spill) {
   if (form == DirForm::kNormal) {
     for (const DirEntry* entry : entries) {
-      AppendLine(out, NameColumns(*entry) + DetailColumns(*entry));
+      AppendNameColumns(*entry, out);
+      AppendDetailColumns(*entry, out);
+      out.append(kLineEnd);
       OfferOutput(out, spill);
     }
     return;
