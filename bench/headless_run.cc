@@ -12,14 +12,14 @@
 #include <exception>
 #include <string>
 
-#include "platform/command_interpreter.h"
-#include "platform/disk_source.h"
-#include "platform/drives.h"
-#include "platform/exit_cleanup.h"
-#include "platform/headless_terminal.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/drives/disk.h"
+#include "platform/drives/drives.h"
+#include "platform/process/exit_cleanup.h"
 #include "screen/app.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
+#include "support/headless_terminal.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "platform/arc_listing_format.h"
-#include "platform/arc_reader.h"
+#include "platform/archives/arc_listing_format.h"
+#include "platform/archives/arc_reader.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ class CheckingSink : public mirnovet::ArcMemberSink {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  mirnovet::MemoryArcSource source(std::span<const std::uint8_t>(data, size));
+  mirnovet::MemoryByteSource source(std::span<const std::uint8_t>(data, size));
   CheckingSink sink;
   const mirnovet::ArcWalkResult result = mirnovet::WalkArc(source, sink);
   if (result.status == mirnovet::ArcStatus::kDamaged && result.damageOffset > size) std::abort();

@@ -7,9 +7,9 @@
 
 #include "console/text_screen.h"
 #include "fuzz_tree.h"
-#include "platform/command_interpreter.h"
-#include "platform/drives.h"
-#include "platform/headless_terminal.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/drives/drives.h"
+#include "support/headless_terminal.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/arc_reader.h"
-#include "platform/disk_image.h"
+#include "platform/archives/arc_reader.h"
+#include "platform/drives/open_disk_image.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void Visit(mirnovet::DiskImage& image, const mirnovet::ImageEntry& directory, in
       continue;
     }
     if (walked++ >= kMaxFilesWalked) continue;
-    std::unique_ptr<mirnovet::ArcSource> file = image.OpenFile(entry);
+    std::unique_ptr<mirnovet::ByteSource> file = image.OpenFile(entry);
     if (!file) continue;
     if (file->Size() != entry.size) std::abort();
     CountingSink sink;
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The image is read as it goes, so its bytes must outlive it.
   const std::vector<std::uint8_t> bytes(data, data + size);
   mirnovet::DiskImageOpening opening =
-      mirnovet::OpenDiskImage(std::make_unique<mirnovet::MemoryArcSource>(bytes));
+      mirnovet::OpenDiskImage(std::make_unique<mirnovet::MemoryByteSource>(bytes));
   if (!opening.image) return 0;
   mirnovet::DiskImage& image = *opening.image;
   if (const auto label = image.Label(); label && label->size() > 11) std::abort();

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz_tree.h"
-#include "platform/drives.h"
+#include "platform/drives/drives.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/key_parser.h"
+#include "platform/terminal/key_parser.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "catalogue/line_reader.h"
 #include "catalogue/run_paths.h"
 #include "console/window.h"
-#include "platform/command_interpreter.h"
-#include "platform/drives.h"
-#include "platform/exit_cleanup.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/drives/drives.h"
+#include "platform/process/exit_cleanup.h"
 #include "screen/main_screen.h"
 
 namespace mirnovet {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/host_file_system.h"
+#include "platform/files/host_file_system.h"
 #include "support/grid_text.h"
 #include "support/temp_tree.h"
 #include "support/test_app.h"

@@ -11,9 +11,9 @@
 #include <optional>
 #include <thread>
 
-#include "platform/exit_cleanup.h"
-#include "platform/signals_held.h"
-#include "platform/write_all.h"
+#include "platform/process/exit_cleanup.h"
+#include "platform/process/signals_held.h"
+#include "platform/process/write_all.h"
 
 namespace mirnovet {
 namespace {

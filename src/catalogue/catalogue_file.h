@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "catalogue/listing_parser.h"
-#include "platform/exit_cleanup.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
+#include "platform/process/exit_cleanup.h"
 
 namespace mirnovet {
 

@@ -14,7 +14,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/host_file_system.h"
+#include "platform/files/host_file_system.h"
 
 namespace mirnovet {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "catalogue/disk_run.h"
 #include "catalogue/run_window.h"
-#include "platform/disk_changer.h"
-#include "platform/drives.h"
+#include "platform/drives/disk_changer.h"
+#include "platform/drives/drives.h"
 #include "screen/main_screen.h"
 #include "screen/menu_bar.h"
 

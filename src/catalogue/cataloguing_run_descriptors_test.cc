@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "platform/drives.h"
+#include "platform/drives/drives.h"
 #include "support/faults_disk.h"
 #include "support/temp_tree.h"
 

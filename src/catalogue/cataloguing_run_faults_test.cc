@@ -20,8 +20,8 @@
 #include <string>
 
 #include "catalogue/cataloguing_run.h"
-#include "platform/command_interpreter.h"
-#include "platform/drives.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/drives/drives.h"
 #include "screen/app.h"
 #include "support/arc_bytes.h"
 #include "support/faults_disk.h"

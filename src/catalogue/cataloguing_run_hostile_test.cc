@@ -17,12 +17,12 @@
 
 #include "catalogue/cataloguing_run.h"
 #include "console/text_screen.h"
-#include "platform/command_interpreter.h"
-#include "platform/drives.h"
-#include "platform/headless_terminal.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/drives/drives.h"
 #include "screen/app.h"
 #include "support/arc_bytes.h"
 #include "support/crlf_lines.h"
+#include "support/headless_terminal.h"
 #include "support/run_command.h"
 #include "support/temp_tree.h"
 

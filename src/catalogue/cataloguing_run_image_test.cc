@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "catalogue/cataloguing_run.h"
-#include "platform/disk_changer.h"
-#include "platform/disk_source.h"
+#include "platform/drives/disk.h"
+#include "platform/drives/disk_changer.h"
 #include "support/arc_corpus.h"
 #include "support/disk_images.h"
 #include "support/grid_text.h"

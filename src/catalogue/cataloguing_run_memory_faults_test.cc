@@ -14,12 +14,12 @@
 #include <string>
 
 #include "catalogue/cataloguing_run.h"
-#include "platform/command_interpreter.h"
-#include "platform/drives.h"
-#include "platform/memory_file_system.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/drives/drives.h"
 #include "screen/app.h"
 #include "support/arc_bytes.h"
 #include "support/faults_disk.h"
+#include "support/memory_file_system.h"
 #include "support/recording_terminal.h"
 
 namespace mirnovet {

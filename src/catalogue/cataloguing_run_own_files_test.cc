@@ -19,14 +19,14 @@
 
 #include "catalogue/archive_listing.h"
 #include "catalogue/cataloguing_run.h"
-#include "platform/command_interpreter.h"
-#include "platform/drives.h"
-#include "platform/memory_file_system.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/drives/drives.h"
 #include "screen/app.h"
 #include "support/arc_bytes.h"
 #include "support/crlf_lines.h"
 #include "support/faults_disk.h"
 #include "support/grid_text.h"
+#include "support/memory_file_system.h"
 #include "support/recording_terminal.h"
 #include "support/temp_tree.h"
 

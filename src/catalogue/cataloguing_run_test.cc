@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/dir_command.h"
+#include "platform/dos/dir_command.h"
 #include "support/grid_text.h"
 #include "support/temp_tree.h"
 #include "support/test_app.h"

@@ -19,11 +19,11 @@
 #include "catalogue/run_paths.h"
 #include "catalogue/run_window.h"
 #include "console/file_queries.h"
-#include "platform/arc_lister.h"
-#include "platform/ascii_case.h"
-#include "platform/command_interpreter.h"
-#include "platform/drives.h"
-#include "platform/exit_cleanup.h"
+#include "platform/base/ascii_case.h"
+#include "platform/dos/arc_lister.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/drives/drives.h"
+#include "platform/process/exit_cleanup.h"
 #include "screen/main_screen.h"
 
 namespace mirnovet {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "platform/host_file_system.h"
+#include "platform/files/file_system.h"
+#include "platform/files/host_file_system.h"
 
 namespace mirnovet {
 namespace {

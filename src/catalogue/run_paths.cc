@@ -3,9 +3,9 @@
 
 #include <cerrno>
 
-#include "platform/command_interpreter.h"
-#include "platform/drives.h"
-#include "platform/exit_cleanup.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/drives/drives.h"
+#include "platform/process/exit_cleanup.h"
 
 namespace mirnovet {
 

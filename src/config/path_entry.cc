@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/file_queries.h"
-#include "platform/ascii_case.h"
-#include "platform/drives.h"
+#include "platform/base/ascii_case.h"
+#include "platform/drives/drives.h"
 #include "screen/main_screen.h"
 
 namespace mirnovet {

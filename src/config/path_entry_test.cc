@@ -8,8 +8,8 @@
 
 #include "catalogue/cataloguing_run.h"
 #include "config/setup_menu.h"
-#include "platform/disk_source.h"
-#include "platform/drives.h"
+#include "platform/drives/disk.h"
+#include "platform/drives/drives.h"
 #include "support/disk_images.h"
 #include "support/grid_text.h"
 #include "support/temp_tree.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/drives.h"
+#include "platform/drives/drives.h"
 
 namespace mirnovet {
 

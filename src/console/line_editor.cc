@@ -1,7 +1,7 @@
 // Line editing keys for ReadLine.
 #include "console/line_editor.h"
 
-#include "platform/pc_keys.h"
+#include "platform/terminal/pc_keys.h"
 
 namespace mirnovet {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "console/coarse_clock.h"
-#include "platform/command_output.h"
-#include "platform/terminal.h"
+#include "platform/dos/command_output.h"
+#include "platform/terminal/terminal.h"
 
 namespace mirnovet {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "console/text_screen.h"
-#include "platform/exit_cleanup.h"
+#include "platform/process/exit_cleanup.h"
 
 namespace mirnovet {
 

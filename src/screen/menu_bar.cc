@@ -1,7 +1,7 @@
 // RunMenu: painting the menu bar and its key loop.
 #include "screen/menu_bar.h"
 
-#include "platform/pc_keys.h"
+#include "platform/terminal/pc_keys.h"
 #include "screen/main_screen.h"
 
 namespace mirnovet {

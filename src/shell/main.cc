@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/text_screen.h"
-#include "platform/curses_terminal.h"
+#include "platform/terminal/curses_terminal.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
 #include "shell/start_drives.h"

@@ -2,8 +2,8 @@
 // emulated DOS world, the program-wide state, start-up and the main menu.
 #include "shell/program.h"
 
-#include "platform/command_interpreter.h"
-#include "platform/drives.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/drives/drives.h"
 #include "shell/main_menu.h"
 #include "shell/startup.h"
 

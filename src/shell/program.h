@@ -2,7 +2,7 @@
 #pragma once
 
 #include "console/text_screen.h"
-#include "platform/exit_cleanup.h"
+#include "platform/process/exit_cleanup.h"
 #include "shell/start_drives.h"
 
 namespace mirnovet {

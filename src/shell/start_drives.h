@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk_changer.h"
-#include "platform/drives.h"
+#include "platform/drives/disk_changer.h"
+#include "platform/drives/drives.h"
 
 namespace mirnovet {
 

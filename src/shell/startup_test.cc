@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/drives.h"
+#include "platform/drives/drives.h"
 #include "support/temp_tree.h"
 #include "support/test_app.h"
 

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "catalogue/catalogue_file.h"
-#include "platform/host_file_system.h"
+#include "platform/files/host_file_system.h"
 #include "support/arc_bytes.h"
 #include "support/crlf_lines.h"
 #include "support/temp_tree.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "catalogue/cataloguing_run.h"
-#include "platform/drives.h"
+#include "platform/drives/drives.h"
 #include "screen/app.h"
 #include "support/arc_bytes.h"
 #include "support/crlf_lines.h"

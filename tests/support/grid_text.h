@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 #include "screen/app.h"
 
 namespace mirnovet {

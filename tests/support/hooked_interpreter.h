@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/command_interpreter.h"
+#include "platform/dos/command_interpreter.h"
 
 namespace mirnovet::testing {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/headless_terminal.h"
+#include "support/headless_terminal.h"
 
 namespace mirnovet {
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/command_interpreter.h"
-#include "platform/drives.h"
-#include "platform/headless_terminal.h"
+#include "platform/dos/command_interpreter.h"
+#include "platform/drives/drives.h"
 #include "screen/app.h"
+#include "support/headless_terminal.h"
 #include "support/recording_terminal.h"
 
 namespace mirnovet {

@@ -1,4 +1,4 @@
-#include "platform/command_interpreter.h"
+#include "platform/dos/command_interpreter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <set>
 
 #include "console/text_screen.h"
-#include "platform/arc_lister.h"
-#include "platform/dir_command.h"
-#include "platform/headless_terminal.h"
-#include "platform/host_file_system.h"
+#include "platform/dos/arc_lister.h"
+#include "platform/dos/dir_command.h"
+#include "platform/files/host_file_system.h"
+#include "support/headless_terminal.h"
 #include "support/temp_tree.h"
 
 namespace mirnovet {

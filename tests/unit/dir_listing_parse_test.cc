@@ -4,9 +4,9 @@
 
 #include "catalogue/line_reader.h"
 #include "catalogue/listing_parser.h"
-#include "platform/dir_command.h"
-#include "platform/drives.h"
-#include "platform/host_file_system.h"
+#include "platform/dos/dir_command.h"
+#include "platform/drives/drives.h"
+#include "platform/files/host_file_system.h"
 #include "support/temp_tree.h"
 
 namespace mirnovet {

@@ -1,0 +1,103 @@
+// The ARC lister behind "pkarc v": header walk plus fixed-column listing.
+#include "platform/dos/arc_lister.h"
+
+#include <cstring>
+
+#include "platform/archives/arc_file_source.h"
+#include "platform/archives/arc_listing_format.h"
+#include "platform/archives/arc_reader.h"
+
+namespace mirnovet {
+namespace {
+
+// Formats each member as it is found and keeps the totals.
+class ListingSink : public ArcMemberSink {
+ public:
+  ListingSink(std::string& out, const OutputSpill* spill) : out_(out), spill_(spill) {}
+
+  void OnMember(const ArcMember& member) override {
+    AppendMemberLine(member, out_);
+    OfferOutput(out_, spill_);
+    ++members_;
+    originalBytes_ += member.originalSize;
+    compressedBytes_ += member.compressedSize;
+  }
+
+  void AppendTotals() const { AppendTotalsLine(members_, originalBytes_, compressedBytes_, out_); }
+
+ private:
+  std::string& out_;
+  const OutputSpill* spill_;
+  std::uint64_t members_ = 0;
+  std::uint64_t originalBytes_ = 0;
+  std::uint64_t compressedBytes_ = 0;
+};
+
+// The one line of a listing that has no entries: "Cannot list NAME: why".
+void AppendReason(std::string_view shownName, std::string_view reason, std::string& out) {
+  out.append("Cannot list ");
+  AppendPrintable(shownName, out);
+  out.append(": ");
+  out.append(reason);
+  out.append(kListingLineEnd);
+}
+
+// Why a name that is not an openable regular file gives no listing.
+std::string RefusalReason(const ArcFile& file) {
+  switch (file.kind()) {
+    case ArcFileKind::kDirectory:
+      return "it is a directory, not an archive";
+    case ArcFileKind::kFifo:
+      return "it is a FIFO, not an archive";
+    case ArcFileKind::kDevice:
+      return "it is a device, not an archive";
+    case ArcFileKind::kOther:
+      return "it is not a regular file";
+    case ArcFileKind::kMissingOrUnreadable:
+      return DescribeFileError(file.error());
+    case ArcFileKind::kRegular:
+      break;
+  }
+  return {};
+}
+
+void AppendDamage(const ArcWalkResult& result, std::string& out) {
+  out.append(kArchiveDamagedAt);
+  out.append(std::to_string(result.damageOffset));
+  out.append(": ");
+  out.append(DescribeArcDamage(result.damage, result.damageDepth));
+  out.append(kListingLineEnd);
+}
+
+}  // namespace
+
+void WriteArcListing(FileSystem& files, const std::string& path, std::string_view shownName,
+                     std::string& out, std::optional<EntryKind> knownKind,
+                     const OutputSpill* spill) {
+  ArcFile file(files, path, knownKind);
+  if (file.kind() != ArcFileKind::kRegular) {
+    AppendReason(shownName, RefusalReason(file), out);
+    return;
+  }
+  // The header goes out first so that members can be formatted as they are
+  // found; a file that turns out to be no archive takes it back, which it
+  // can: that is known at the first header, before any member is spilled.
+  const std::size_t start = out.size();
+  AppendListingHeader(shownName, out);
+  AppendListingMarker(out);
+  ListingSink sink(out, spill);
+  const ArcWalkResult result = WalkArc(file, sink);
+  if (result.status == ArcStatus::kEmpty || result.status == ArcStatus::kNotArc) {
+    out.resize(start);
+    AppendReason(shownName,
+                 result.status == ArcStatus::kEmpty ? "the file is empty, not an ARC archive"
+                                                    : "not an ARC archive",
+                 out);
+    return;
+  }
+  AppendListingMarker(out);
+  if (result.status == ArcStatus::kDamaged) AppendDamage(result, out);
+  sink.AppendTotals();
+}
+
+}  // namespace mirnovet

@@ -1,0 +1,29 @@
+// The ARC lister behind "pkarc v": reads an archive's member headers (no
+// member is decompressed) and writes the verbose listing in fixed columns.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/output_spill.h"
+#include "platform/files/file_system.h"
+
+namespace mirnovet {
+
+// How the line after the end marker begins when the archive is damaged:
+// "Archive damaged at byte 33: member name without NUL".
+inline constexpr std::string_view kArchiveDamagedAt = "Archive damaged at byte ";
+
+// Appends the verbose listing of the archive at `path` in `files` to `out`.
+// `shownName` is the archive's name as the command line gave it, for the
+// listing's header. Never fails: an archive that cannot be read gives a
+// listing without markers and a line that says why.
+// `knownKind`, when given, is what a lookup just made found at `path`.
+// With `spill`, `out` is handed on between member lines as it fills, so
+// that an archive of any number of members is listed in little memory.
+void WriteArcListing(FileSystem& files, const std::string& path, std::string_view shownName,
+                     std::string& out, std::optional<EntryKind> knownKind = std::nullopt,
+                     const OutputSpill* spill = nullptr);
+
+}  // namespace mirnovet

@@ -1,0 +1,52 @@
+// A listing's names in one block of text, ordered once and searched by halves.
+#include "platform/files/listed_names.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace mirnovet {
+
+void ListedNames::Add(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) return;
+  // Offsets are 32 bits; a listing past that many bytes of names is left
+  // incomplete, and a name it misses is only looked up the slow way.
+  if (text_.size() + name.size() + 1 > std::numeric_limits<std::uint32_t>::max()) return;
+  starts_.push_back(static_cast<std::uint32_t>(text_.size()));
+  text_.append(name);
+  text_.push_back('\0');
+}
+
+// The names are compared where they lie, up to their NULs, rather than as
+// views: a view would first measure the name, on every step of the sort and
+// of every search. No name holds a NUL, so the order is the views' order.
+void ListedNames::Seal() {
+  const char* text = text_.data();
+  std::sort(starts_.begin(), starts_.end(), [text](std::uint32_t a, std::uint32_t b) {
+    return std::strcmp(text + a, text + b) < 0;
+  });
+  text_.shrink_to_fit();
+  starts_.shrink_to_fit();
+}
+
+bool ListedNames::Contains(std::string_view name) const {
+  if (name.find('\0') != std::string_view::npos) return false;  // never added
+  const char* text = text_.data();
+  // A listed name that matches the key's first bytes is not less than it:
+  // it is the key itself, or longer.
+  const auto found = std::lower_bound(
+      starts_.begin(), starts_.end(), name, [text](std::uint32_t start, std::string_view key) {
+        return std::strncmp(text + start, key.data(), key.size()) < 0;
+      });
+  return found != starts_.end() && std::strncmp(text + *found, name.data(), name.size()) == 0 &&
+         text[*found + name.size()] == '\0';
+}
+
+void ListedNames::Clear() {
+  text_.clear();
+  text_.shrink_to_fit();
+  starts_.clear();
+  starts_.shrink_to_fit();
+}
+
+}  // namespace mirnovet

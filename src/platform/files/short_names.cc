@@ -1,0 +1,263 @@
+// The 8.3 names of a directory's entries and the reading of a directory
+// into entries.
+#include "platform/files/short_names.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "platform/base/ascii_case.h"
+#include "platform/base/name_order_key.h"
+
+namespace mirnovet {
+namespace {
+
+constexpr std::size_t kBaseLength = 8;
+constexpr std::size_t kExtLength = 3;
+// An alias keeps at most this many characters of the name before "~N".
+constexpr std::size_t kAliasStemLength = 6;
+
+bool IsAllowedCharacter(unsigned char c, NameBytes names = NameBytes::kHost) {
+  if (c >= 128) return names == NameBytes::kDos;  // code page 437 letters on a DOS volume
+  if (c < 33 || c == 127) return false;           // controls, blank and DEL
+  static constexpr std::string_view kForbidden = "\"*+,./:;<=>?[\\]|";
+  return kForbidden.find(static_cast<char>(c)) == std::string_view::npos;
+}
+
+std::string UpperAllowed(std::string_view text, std::size_t limit) {
+  std::string result;
+  for (char c : text) {
+    if (result.size() == limit) break;
+    if (IsAllowedCharacter(static_cast<unsigned char>(c))) result += UpperAscii(c);
+  }
+  return result;
+}
+
+std::string Joined(std::string_view base, std::string_view ext) {
+  std::string name{base};
+  if (!ext.empty()) name.append(".").append(ext);
+  return name;
+}
+
+// The stem and extension an alias is made from: the allowed characters
+// before the last dot and after it.
+std::pair<std::string, std::string> AliasParts(std::string_view hostName) {
+  const std::size_t dot = hostName.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) {
+    return {UpperAllowed(hostName, kAliasStemLength), ""};
+  }
+  std::string stem = UpperAllowed(hostName.substr(0, dot), kAliasStemLength);
+  if (stem.empty()) stem = "_";
+  return {stem, UpperAllowed(hostName.substr(dot + 1), kExtLength)};
+}
+
+// The 8.3 names held: the real names of a directory's entries, found by
+// binary search among the entries themselves, so that a directory of many
+// entries costs four bytes for each, and the aliases handed out.
+class TakenNames {
+ public:
+  using Name = std::pair<const std::string&, const std::string&>;
+
+  // `holders` are the indices of the entries that hold their real name,
+  // sorted by it.
+  TakenNames(const std::vector<DirEntry>& entries, std::vector<std::uint32_t> holders)
+      : entries_(entries), holders_(std::move(holders)) {}
+
+  static Name NameOf(const DirEntry& entry) { return {entry.shortBase, entry.shortExt}; }
+
+  // Takes BASE.EXT for an alias: false when it is held already.
+  bool Take(const std::string& base, const std::string& ext) {
+    const Name name(base, ext);
+    const auto held = std::lower_bound(
+        holders_.begin(), holders_.end(), name,
+        [&](std::uint32_t index, const Name& n) { return NameOf(entries_[index]) < n; });
+    if (held != holders_.end() && NameOf(entries_[*held]) == name) return false;
+    return aliases_.insert(Joined(base, ext)).second;
+  }
+
+ private:
+  const std::vector<DirEntry>& entries_;
+  std::vector<std::uint32_t> holders_;
+  std::unordered_set<std::string> aliases_;
+};
+
+// Hands out BASE~N.EXT names; the next N to try is kept per stem and
+// extension, so a directory with thousands of similar names stays O(n).
+class AliasMaker {
+ public:
+  explicit AliasMaker(TakenNames& taken) : taken_(taken) {}
+
+  void Assign(DirEntry& entry) {
+    auto [stem, ext] = AliasParts(entry.hostName);
+    if (stem.empty()) stem = "_";
+    unsigned& next = nextNumber_[Joined(stem, ext)];
+    for (;;) {
+      const std::string number = "~" + std::to_string(++next);
+      std::string base = stem.substr(0, std::min(stem.size(), kBaseLength - number.size()));
+      base += number;
+      if (taken_.Take(base, ext)) {
+        entry.shortBase = std::move(base);
+        entry.shortExt = ext;
+        return;
+      }
+    }
+  }
+
+ private:
+  TakenNames& taken_;
+  std::unordered_map<std::string, unsigned> nextNumber_;
+};
+
+}  // namespace
+
+std::string DirEntry::ShortName() const {
+  return Joined(shortBase, shortExt);
+}
+
+bool IsValidShortName(std::string_view name, NameBytes names) {
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+  if (base.empty() || base.size() > kBaseLength || ext.size() > kExtLength) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;  // "NAME." is not a name
+  auto allowed = [names](char c) {
+    return IsAllowedCharacter(static_cast<unsigned char>(c), names);
+  };
+  return std::all_of(base.begin(), base.end(), allowed) &&
+         std::all_of(ext.begin(), ext.end(), allowed);
+}
+
+namespace {
+
+// Into byte order of the host names. The order is found on keys and
+// indices, and each entry is then moved once into its place, in place:
+// sorting the entries themselves moves three strings per step, and a copy
+// of the entries would hold a large directory twice.
+void SortByHostName(std::vector<DirEntry>& entries) {
+  struct Keyed {
+    std::uint64_t key;
+    std::uint32_t index;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(entries.size());
+  for (std::uint32_t index = 0; index < entries.size(); ++index) {
+    keyed.push_back({NameOrderKey(entries[index].hostName), index});
+  }
+  std::sort(keyed.begin(), keyed.end(), [&entries](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    const int names = entries[a.index].hostName.compare(entries[b.index].hostName);
+    return names != 0 ? names < 0 : a.index < b.index;
+  });
+  // Position i takes the entry at keyed[i].index; each cycle of that
+  // permutation is followed once, and a placed position points at itself.
+  for (std::uint32_t start = 0; start < keyed.size(); ++start) {
+    if (keyed[start].index == start) continue;
+    DirEntry held = std::move(entries[start]);
+    std::uint32_t at = start;
+    while (keyed[at].index != start) {
+      const std::uint32_t from = keyed[at].index;
+      entries[at] = std::move(entries[from]);
+      keyed[at].index = at;
+      at = from;
+    }
+    entries[at] = std::move(held);
+    keyed[at].index = at;
+  }
+}
+
+}  // namespace
+
+void AssignShortNames(std::vector<DirEntry>& entries, NameBytes names) {
+  SortByHostName(entries);
+  // Valid names are placed first, so an alias never takes a real name's
+  // place.
+  std::vector<std::uint32_t> holders;
+  for (std::uint32_t index = 0; index < entries.size(); ++index) {
+    DirEntry& entry = entries[index];
+    entry.shortBase.clear();
+    entry.shortExt.clear();
+    if (!IsValidShortName(entry.hostName, names)) continue;
+    const std::string upper = UpperAscii(entry.hostName);
+    const std::size_t dot = upper.find('.');
+    entry.shortBase = upper.substr(0, dot);
+    entry.shortExt = dot == std::string::npos ? "" : upper.substr(dot + 1);
+    holders.push_back(index);
+  }
+  // Of the names equal but for case, the first in byte order keeps the
+  // name (the sort is stable, and the indices are in byte order); the
+  // others get aliases.
+  std::stable_sort(holders.begin(), holders.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return TakenNames::NameOf(entries[a]) < TakenNames::NameOf(entries[b]);
+  });
+  std::vector<std::uint32_t> unique;
+  unique.reserve(holders.size());
+  for (const std::uint32_t index : holders) {
+    if (!unique.empty() &&
+        TakenNames::NameOf(entries[unique.back()]) == TakenNames::NameOf(entries[index])) {
+      entries[index].shortBase.clear();
+      entries[index].shortExt.clear();
+    } else {
+      unique.push_back(index);
+    }
+  }
+  std::vector<std::uint32_t>().swap(holders);
+  // Aliases are handed out in byte order of the names that need them.
+  std::vector<DirEntry*> needAlias;
+  for (DirEntry& entry : entries) {
+    if (entry.shortBase.empty()) needAlias.push_back(&entry);
+  }
+  TakenNames taken(entries, std::move(unique));
+  AliasMaker maker{taken};
+  for (DirEntry* entry : needAlias) maker.Assign(*entry);
+}
+
+std::optional<std::vector<DirEntry>> ReadDirectory(FileSystem& files, const std::string& dir,
+                                                   int* error) {
+  // The entries are gathered small first (their names end to end, and a few
+  // dozen bytes each besides) and then given their full form at once, so that a
+  // directory of many entries is never held twice over in full.
+  struct Gathered {
+    std::uint64_t size;
+    std::time_t mtime;
+    std::optional<DosStamp> dosStamp;
+    std::uint32_t nameEnd;  // no directory holds 4 GiB of names
+    bool isDirectory;
+  };
+  std::string names;
+  std::vector<Gathered> gathered;
+  const int failure = files.ForEachEntry(dir, [&](DirectoryItem&& item) {
+    if (item.name.starts_with('.')) return;  // dot-files are hidden
+    const bool isDirectory = item.info.kind == EntryKind::kDirectory;
+    // A symbolic link that leads nowhere, or round in a loop, is listed as
+    // the empty file it looks like, so that whoever opens it hears why not.
+    const bool brokenLink = item.info.kind == EntryKind::kSymbolicLink;
+    names += item.name;
+    gathered.push_back({isDirectory || brokenLink ? 0 : item.info.size, item.info.mtime,
+                        item.info.dosStamp, static_cast<std::uint32_t>(names.size()), isDirectory});
+  });
+  if (failure != 0) {
+    if (error != nullptr) *error = failure;
+    return std::nullopt;
+  }
+  std::vector<DirEntry> entries(gathered.size());
+  std::uint32_t nameStart = 0;
+  for (std::size_t i = 0; i < gathered.size(); ++i) {
+    DirEntry& entry = entries[i];
+    entry.hostName = names.substr(nameStart, gathered[i].nameEnd - nameStart);
+    entry.isDirectory = gathered[i].isDirectory;
+    entry.size = gathered[i].size;
+    entry.mtime = gathered[i].mtime;
+    entry.dosStamp = gathered[i].dosStamp;
+    nameStart = gathered[i].nameEnd;
+  }
+  std::vector<Gathered>().swap(gathered);
+  std::string().swap(names);
+  AssignShortNames(entries, files.ListsDosNames() ? NameBytes::kDos : NameBytes::kHost);
+  return entries;
+}
+
+}  // namespace mirnovet

@@ -1,0 +1,107 @@
+#include "platform/files/short_names.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+
+#include "platform/files/host_file_system.h"
+#include "support/temp_tree.h"
+
+namespace mirnovet {
+namespace {
+
+TEST(ShortNamesTest, ValidShortNames) {
+  const std::pair<const char*, bool> cases[] = {
+      {"TOOLS.ARC", true},
+      {"tools.arc", true},
+      {"README", true},
+      {"A", true},
+      {"ABCDEFGH.XYZ", true},
+      {"FOO~1.TXT", true},
+      {"$$$.$$$", true},
+      {"ABCDEFGHI", false},
+      {"A.ABCD", false},
+      {"A.B.C", false},
+      {"NAME.", false},
+      {".ARC", false},
+      {"MY FILE", false},
+      {"A+B", false},
+      {"A[1]", false},
+      {"caf\xc3\xa9", false},
+      {"", false},
+  };
+  for (const auto& [name, valid] : cases) EXPECT_EQ(IsValidShortName(name), valid) << name;
+}
+
+std::map<std::string, std::string> ShortNamesOf(std::vector<std::string> names) {
+  std::vector<DirEntry> entries;
+  for (std::string& name : names) {
+    DirEntry entry;
+    entry.hostName = std::move(name);
+    entries.push_back(std::move(entry));
+  }
+  AssignShortNames(entries);
+  std::map<std::string, std::string> result;
+  for (const DirEntry& entry : entries) result[entry.hostName] = entry.ShortName();
+  return result;
+}
+
+TEST(ShortNamesTest, AliasesAreStableAndNeverTakeARealName) {
+  std::vector<std::string> names = {
+      "Games.ARC", "games.arc", "GAMES.ARC",    "my collection.arc", "MYCOLL~1.ARC", "a.b.c",
+      "tools.arc", "x+y.txt",   "verylongname", "caf\xc3\xa9.arc",   "A Long.Story", "+++",
+  };
+  const std::map<std::string, std::string> expected = {
+      {"GAMES.ARC", "GAMES.ARC"},
+      {"Games.ARC", "GAMES~1.ARC"},
+      {"games.arc", "GAMES~2.ARC"},
+      {"MYCOLL~1.ARC", "MYCOLL~1.ARC"},
+      {"my collection.arc", "MYCOLL~2.ARC"},
+      {"a.b.c", "AB~1.C"},
+      {"tools.arc", "TOOLS.ARC"},
+      {"x+y.txt", "XY~1.TXT"},
+      {"verylongname", "VERYLO~1"},
+      {"caf\xc3\xa9.arc", "CAF~1.ARC"},
+      {"A Long.Story", "ALONG~1.STO"},
+      {"+++", "_~1"},
+  };
+  EXPECT_EQ(ShortNamesOf(names), expected);
+  std::reverse(names.begin(), names.end());
+  EXPECT_EQ(ShortNamesOf(names), expected);
+}
+
+TEST(ShortNamesTest, TheTenthAliasShortensTheStem) {
+  std::vector<std::string> names;
+  for (char c = 'a'; c <= 'j'; ++c) names.push_back(std::string("longname ") + c + ".arc");
+  const auto aliases = ShortNamesOf(names);
+  EXPECT_EQ(aliases.at("longname a.arc"), "LONGNA~1.ARC");
+  EXPECT_EQ(aliases.at("longname i.arc"), "LONGNA~9.ARC");
+  EXPECT_EQ(aliases.at("longname j.arc"), "LONGN~10.ARC");
+}
+
+TEST(ShortNamesTest, ReadDirectoryHidesDotFilesAndStatsEachEntry) {
+  testing::TempTree tree;
+  tree.WriteFile("tools.arc", "12345");
+  tree.WriteFile(".hidden", "x");
+  tree.MakeDirectory("OLD.ARC");
+  ASSERT_EQ(::symlink("LOOP.ARC", tree.At("LOOP.ARC").c_str()), 0);
+  auto entries = ReadDirectory(HostFileSystem(), tree.path());
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 3u);
+  std::sort(entries->begin(), entries->end(),
+            [](const DirEntry& x, const DirEntry& y) { return x.hostName < y.hostName; });
+  EXPECT_EQ((*entries)[0].hostName, "LOOP.ARC");  // a link in a loop: an empty file
+  EXPECT_FALSE((*entries)[0].isDirectory);
+  EXPECT_EQ((*entries)[0].size, 0u);
+  EXPECT_EQ((*entries)[1].hostName, "OLD.ARC");
+  EXPECT_TRUE((*entries)[1].isDirectory);
+  EXPECT_EQ((*entries)[2].ShortName(), "TOOLS.ARC");
+  EXPECT_EQ((*entries)[2].size, 5u);
+  EXPECT_FALSE((*entries)[2].isDirectory);
+  EXPECT_FALSE(ReadDirectory(HostFileSystem(), tree.At("missing")));
+}
+
+}  // namespace
+}  // namespace mirnovet

@@ -1,0 +1,320 @@
+// The spellings of the PC's keys in the terminals' control sequences, and
+// the codes the PC gives those keys with Shift, Ctrl and Alt.
+#include "platform/terminal/key_parser.h"
+
+#include <optional>
+#include <vector>
+
+#include "platform/base/cp437.h"
+#include "platform/terminal/pc_keys.h"
+
+namespace mirnovet {
+namespace {
+
+constexpr char32_t kEsc = 27;
+constexpr std::size_t kPrefixLength = 2;  // ESC [ or ESC O
+
+// The modifiers of a key as the terminals number them: the parameter of
+// `ESC [1;5D` less one, a bit each for Shift, Alt and Ctrl.
+constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
+constexpr int kLargestModifierParameter = 8;  // Meta and beyond: the PC has no such keys
+
+// The PC's codes for one key: alone, with Shift, with Ctrl, with Alt
+// (0: the PC gives that combination no code). Shift leaves the cursor and
+// editing keys as they are.
+struct PcKey {
+  int plain, shift, ctrl, alt;
+};
+constexpr PcKey kUp{72, 72, 141, 152};
+constexpr PcKey kDown{80, 80, 145, 160};
+constexpr PcKey kLeft{75, 75, 115, 155};
+constexpr PcKey kRight{77, 77, 116, 157};
+constexpr PcKey kHome{71, 71, 119, 151};
+constexpr PcKey kEnd{79, 79, 117, 159};
+constexpr PcKey kPageUp{73, 73, 132, 153};
+constexpr PcKey kPageDown{81, 81, 118, 161};
+constexpr PcKey kInsert{82, 82, 146, 162};
+constexpr PcKey kDelete{83, 83, 147, 163};
+constexpr PcKey kCentre{76, 76, 143, 0};
+constexpr PcKey kBackTab{15, 15, 0, 0};
+constexpr PcKey kF11{133, 135, 137, 139};
+constexpr PcKey kF12{134, 136, 138, 140};
+// F1 to F10 run from these codes upwards.
+constexpr PcKey FunctionKey(int n) {
+  return {58 + n, 83 + n, 93 + n, 103 + n};
+}
+
+// A key named by a sequence, with the modifiers the name itself carries
+// (rxvt's Shift+F3 is a key number of its own, its Ctrl+Up a final letter).
+struct NamedKey {
+  PcKey key;
+  int modifiers = 0;
+};
+
+std::string KeyString(const NamedKey& named, int modifiers) {
+  modifiers |= named.modifiers;
+  int code = named.key.plain;
+  if ((modifiers & kCtrl) && (modifiers & kAlt)) {
+    code = 0;
+  } else if (modifiers & kCtrl) {
+    code = named.key.ctrl;
+  } else if (modifiers & kAlt) {
+    code = named.key.alt;
+  } else if (modifiers & kShift) {
+    code = named.key.shift;
+  }
+  if (code == 0) return keys::kNoMeaning;
+  return keys::Extended(static_cast<char>(code));
+}
+
+// The keys of `ESC [ n ~`: VT220's editing keypad and function keys, the
+// Linux console's and rxvt's Home and End, rxvt's shifted function keys.
+struct NumberedKey {
+  int number;
+  NamedKey named;
+};
+constexpr NumberedKey kNumberedKeys[] = {
+    {1, {kHome}},
+    {2, {kInsert}},
+    {3, {kDelete}},
+    {4, {kEnd}},
+    {5, {kPageUp}},
+    {6, {kPageDown}},
+    {7, {kHome}},
+    {8, {kEnd}},
+    {11, {FunctionKey(1)}},
+    {12, {FunctionKey(2)}},
+    {13, {FunctionKey(3)}},
+    {14, {FunctionKey(4)}},
+    {15, {FunctionKey(5)}},
+    {17, {FunctionKey(6)}},
+    {18, {FunctionKey(7)}},
+    {19, {FunctionKey(8)}},
+    {20, {FunctionKey(9)}},
+    {21, {FunctionKey(10)}},
+    {23, {kF11}},
+    {24, {kF12}},
+    {25, {FunctionKey(3), kShift}},
+    {26, {FunctionKey(4), kShift}},
+    {28, {FunctionKey(5), kShift}},
+    {29, {FunctionKey(6), kShift}},
+    {31, {FunctionKey(7), kShift}},
+    {32, {FunctionKey(8), kShift}},
+    {33, {FunctionKey(9), kShift}},
+    {34, {FunctionKey(10), kShift}},
+};
+
+std::optional<NamedKey> TildeKey(int number) {
+  for (const NumberedKey& key : kNumberedKeys) {
+    if (key.number == number) return key.named;
+  }
+  return std::nullopt;
+}
+
+// The keys of a final letter, after CSI or SS3 alike.
+struct LetteredKey {
+  char32_t final;
+  NamedKey named;
+};
+constexpr LetteredKey kLetteredKeys[] = {
+    {'A', {kUp}},
+    {'B', {kDown}},
+    {'C', {kRight}},
+    {'D', {kLeft}},
+    {'E', {kCentre}},
+    {'G', {kCentre}},
+    {'H', {kHome}},
+    {'F', {kEnd}},
+    {'P', {FunctionKey(1)}},
+    {'Q', {FunctionKey(2)}},
+    {'R', {FunctionKey(3)}},
+    {'S', {FunctionKey(4)}},
+    {'Z', {kBackTab}},
+};
+
+std::optional<NamedKey> LetterKey(char32_t final) {
+  for (const LetteredKey& key : kLetteredKeys) {
+    if (key.final == final) return key.named;
+  }
+  return std::nullopt;
+}
+
+// rxvt spells its shifted arrows ESC [ a to d and its Ctrl arrows ESC O a to d.
+std::optional<NamedKey> RxvtArrow(char32_t final, int modifiers) {
+  if (final < 'a' || final > 'd') return std::nullopt;
+  const PcKey arrows[] = {kUp, kDown, kRight, kLeft};
+  return NamedKey{arrows[final - 'a'], modifiers};
+}
+
+// The numeric keypad in application mode (after the keypad-on sequence)
+// sends ESC O and a letter; those keys type what they show.
+constexpr std::u32string_view kKeypadFinals = U"pqrstuvwxyMjklmnoX";
+constexpr std::string_view kKeypadCharacters = "0123456789\r*+,-./=";
+
+std::optional<char> KeypadCharacter(char32_t final) {
+  const std::size_t at = kKeypadFinals.find(final);
+  if (at == std::u32string_view::npos) return std::nullopt;
+  return kKeypadCharacters[at];
+}
+
+bool IsParameter(char32_t c) {
+  return c >= 0x30 && c <= 0x3F;
+}
+bool IsIntermediate(char32_t c) {
+  return c >= 0x20 && c <= 0x2F;
+}
+bool IsFinal(char32_t c) {
+  return c >= 0x40 && c <= 0x7E;
+}
+
+// The numbers of a parameter string such as "1;5": empty ones are -1.
+// Nothing when it holds anything but digits and semicolons (the private
+// markers < = > ? and the colon of sub-parameters).
+std::optional<std::vector<int>> Numbers(std::u32string_view parameters) {
+  std::vector<int> numbers{-1};
+  for (const char32_t c : parameters) {
+    if (c == ';') {
+      numbers.push_back(-1);
+    } else if (c >= '0' && c <= '9') {
+      int& number = numbers.back();
+      if (number < 0) number = 0;
+      if (number < 10000) number = number * 10 + static_cast<int>(c - '0');
+    } else {
+      return std::nullopt;
+    }
+  }
+  return numbers;
+}
+
+// The modifier bits of a parameter (absent or 1: none); nothing when the
+// PC has no such combination.
+std::optional<int> Modifiers(int parameter) {
+  if (parameter < 0) return 0;
+  if (parameter < 1 || parameter > kLargestModifierParameter) return std::nullopt;
+  return parameter - 1;
+}
+
+// A whole CSI sequence: its parameter bytes, intermediate bytes and final byte.
+std::string CsiKey(std::u32string_view parameters, std::u32string_view intermediates,
+                   char32_t final) {
+  const auto numbers = Numbers(parameters);
+  if (!numbers) return keys::kNoMeaning;
+  // rxvt ends a key number with $ (Shift), ^ (Ctrl) or @ (Ctrl+Shift) in
+  // place of ~; the $ arrives as an intermediate byte.
+  int suffixModifiers = -1;
+  if (intermediates == U"$" && final == '$') {
+    suffixModifiers = kShift;
+  } else if (!intermediates.empty()) {
+    return keys::kNoMeaning;
+  } else if (final == '~') {
+    suffixModifiers = 0;
+  } else if (final == '^') {
+    suffixModifiers = kCtrl;
+  } else if (final == '@') {
+    suffixModifiers = kCtrl | kShift;
+  }
+  if (numbers->size() > 2) return keys::kNoMeaning;
+  const int first = (*numbers)[0];
+  const auto modifiers = Modifiers(numbers->size() == 2 ? (*numbers)[1] : -1);
+  if (!modifiers) return keys::kNoMeaning;
+  if (suffixModifiers >= 0) {
+    if (suffixModifiers != 0 && numbers->size() != 1) return keys::kNoMeaning;
+    const auto named = TildeKey(first);
+    if (!named) return keys::kNoMeaning;
+    return KeyString(*named, *modifiers | suffixModifiers);
+  }
+  // A letter key takes no number but the 1 before its modifiers: ESC [ 1 ; m letter.
+  if (first == 0 || first > 1 || (first < 0 && numbers->size() == 2)) return keys::kNoMeaning;
+  if (const auto named = LetterKey(final)) return KeyString(*named, *modifiers);
+  if (const auto arrow = RxvtArrow(final, kShift)) return KeyString(*arrow, *modifiers);
+  return keys::kNoMeaning;
+}
+
+// A whole SS3 sequence. Its parameter, when there is one, is the modifier
+// (ESC O 5 Q is Ctrl+F2 in older xterms; some send ESC O 1 ; 5 Q).
+std::string Ss3Key(std::u32string_view parameters, char32_t final) {
+  const auto numbers = Numbers(parameters);
+  if (!numbers || numbers->size() > 2) return keys::kNoMeaning;
+  if (numbers->size() == 2 && (*numbers)[0] > 1) return keys::kNoMeaning;
+  const auto modifiers = Modifiers(numbers->back());
+  if (!modifiers) return keys::kNoMeaning;
+  if (const auto character = KeypadCharacter(final)) return std::string(1, *character);
+  if (const auto named = LetterKey(final)) return KeyString(*named, *modifiers);
+  if (const auto arrow = RxvtArrow(final, kCtrl)) return KeyString(*arrow, *modifiers);
+  return keys::kNoMeaning;
+}
+
+// What a character that is no part of a sequence types.
+std::string CharacterKey(char32_t c) {
+  if (c == '\n' || c == '\r') return keys::kEnter;
+  if (c == 127 || c == '\b') return keys::kBackspace;
+  if (c == 0) return keys::Extended(3);  // Ctrl+2, Ctrl+Space: NUL, as the PC gives it
+  if (c < 128) return std::string(1, static_cast<char>(c));
+  if (const auto byte = UnicodeToCp437High(c)) return std::string(1, static_cast<char>(*byte));
+  return keys::kNoMeaning;  // nothing in code page 437 to type it with
+}
+
+// A sequence that could not be read whole: either more is needed, or (in
+// quiet input, or when a byte that belongs to no sequence cuts it off) it
+// ends as a key without meaning.
+ParsedKey Unfinished(std::size_t length, bool cutOff, bool quiet) {
+  if (cutOff || quiet) return {keys::kNoMeaning, length};
+  return {"", 0};
+}
+
+// The sequence that starts with ESC [ or ESC O at `input[0]`.
+ParsedKey ParseSequence(std::u32string_view input, bool quiet) {
+  std::size_t at = kPrefixLength;
+  if (input[1] == 'O') {
+    while (at < input.size() && IsParameter(input[at])) ++at;
+    if (at == input.size()) return Unfinished(at, false, quiet);
+    if (!IsFinal(input[at])) return Unfinished(at, true, quiet);
+    return {Ss3Key(input.substr(kPrefixLength, at - kPrefixLength), input[at]), at + 1};
+  }
+  // The Linux console's F1 to F5: ESC [ [ A to E.
+  if (at < input.size() && input[at] == '[') {
+    if (at + 1 == input.size()) return Unfinished(at + 1, false, quiet);
+    const char32_t final = input[at + 1];
+    if (final >= 'A' && final <= 'E') {
+      return {keys::Function(static_cast<int>(final - 'A') + 1), at + 2};
+    }
+    return Unfinished(IsFinal(final) ? at + 2 : at + 1, true, quiet);
+  }
+  const std::size_t parametersEnd = [&] {
+    std::size_t end = at;
+    while (end < input.size() && IsParameter(input[end])) ++end;
+    return end;
+  }();
+  at = parametersEnd;
+  // rxvt's $ ends a key number (ESC [ 7 $) though it is an intermediate byte.
+  if (at < input.size() && input[at] == '$' && at > kPrefixLength) {
+    const auto numbers = Numbers(input.substr(kPrefixLength, at - kPrefixLength));
+    if (numbers && numbers->size() == 1 && TildeKey((*numbers)[0])) {
+      return {CsiKey(input.substr(kPrefixLength, at - kPrefixLength), U"$", '$'), at + 1};
+    }
+  }
+  while (at < input.size() && IsIntermediate(input[at])) ++at;
+  if (at == input.size()) return Unfinished(at, false, quiet);
+  if (!IsFinal(input[at])) return Unfinished(at, true, quiet);
+  return {CsiKey(input.substr(kPrefixLength, parametersEnd - kPrefixLength),
+                 input.substr(parametersEnd, at - parametersEnd), input[at]),
+          at + 1};
+}
+
+bool StartsSequence(std::u32string_view input) {
+  return input.size() >= 2 && input[0] == kEsc && (input[1] == '[' || input[1] == 'O');
+}
+
+}  // namespace
+
+ParsedKey ParseKey(std::u32string_view input, bool quiet) {
+  if (input.empty()) return {"", 0};
+  if (input[0] != kEsc) return {CharacterKey(input[0]), 1};
+  if (input.size() == 1) return quiet ? ParsedKey{keys::kEsc, 1} : ParsedKey{"", 0};
+  if (StartsSequence(input)) return ParseSequence(input, quiet);
+  // An Esc and a letter that come together are two keys, in their order:
+  // a person who types Esc and then a menu letter quickly means both.
+  return {keys::kEsc, 1};
+}
+
+}  // namespace mirnovet
