@@ -15,7 +15,7 @@
 
 namespace mirnovet {
 
-std::optional<Disk> OpenDisk(const std::string& hostPath, std::string& error) {
+std::optional<Disk> OpenDisk(const std::string& hostPath, std::string& error, std::size_t volume) {
   std::error_code failure;
   std::string path = std::filesystem::absolute(hostPath, failure).lexically_normal().string();
   if (failure) path = hostPath;
@@ -39,11 +39,13 @@ std::optional<Disk> OpenDisk(const std::string& hostPath, std::string& error) {
     error = kNoDisk;
     return std::nullopt;
   }
-  DiskImageOpening opening = OpenDiskImage(path);
+  DiskImageOpening opening = OpenDiskImage(path, volume);
   if (opening.image == nullptr) {
     error = opening.error == kNotADiskImage ? std::string(kNoDisk) : opening.error;
     return std::nullopt;
   }
+  disk.volume = volume;
+  disk.volumes = opening.volumes;
   disk.label = opening.image->Label();
   disk.files = std::make_shared<ImageFileSystem>(std::move(opening.image));
   disk.root = "/";

@@ -2,6 +2,7 @@
 // once at start and kept while the program runs.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,11 @@ struct Disk {
   std::string root;                   // the drive's root in `files`
   std::string name;                   // the file name of the image or directory, for the screen
   std::optional<std::string> label;   // as DOS holds one; nullopt: no label
+  // A hard-disk image holds several disks, one per FAT partition: this is
+  // the `volume`th (from 0) of `volumes`. A directory or any other image
+  // holds one.
+  std::size_t volume = 0;
+  std::size_t volumes = 1;
 };
 
 // The reason given for a path that is neither a directory nor an image.
@@ -23,6 +29,8 @@ inline constexpr std::string_view kNoDisk = "neither a directory nor a disk imag
 // The directory or disk image at `hostPath` (made absolute); nullopt with
 // the reason in `error` when it is neither, or cannot be opened. An image is
 // only ever read, and its times are left as they were.
-std::optional<Disk> OpenDisk(const std::string& hostPath, std::string& error);
+// `volume` picks one of a hard-disk image's disks.
+std::optional<Disk> OpenDisk(const std::string& hostPath, std::string& error,
+                             std::size_t volume = 0);
 
 }  // namespace mirnovet

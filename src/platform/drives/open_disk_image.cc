@@ -10,8 +10,12 @@
 
 namespace mirnovet {
 
-DiskImageOpening OpenDiskImage(std::unique_ptr<ByteSource> source) {
+DiskImageOpening OpenDiskImage(std::unique_ptr<ByteSource> source, std::size_t volume) {
   DiskImageOpening opening;
+  if (volume > 0) {
+    opening.error = "no such volume on the disk";
+    return opening;
+  }
   auto tsk = std::make_unique<TskImage>(*source);
   // A FAT boot sector at the start is a floppy (or a partition on its own).
   // An ISO's first 32 KiB are its system area, which a hybrid image fills
@@ -35,14 +39,14 @@ DiskImageOpening OpenDiskImage(std::unique_ptr<ByteSource> source) {
   return opening;
 }
 
-DiskImageOpening OpenDiskImage(const std::string& path) {
+DiskImageOpening OpenDiskImage(const std::string& path, std::size_t volume) {
   auto file = std::make_unique<ImageFileSource>(path);
   if (!file->ok()) {
     DiskImageOpening opening;
     opening.error = std::strerror(file->error());
     return opening;
   }
-  return OpenDiskImage(std::unique_ptr<ByteSource>(std::move(file)));
+  return OpenDiskImage(std::unique_ptr<ByteSource>(std::move(file)), volume);
 }
 
 }  // namespace mirnovet
