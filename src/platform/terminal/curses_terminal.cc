@@ -510,19 +510,19 @@ std::string CursesTerminal::ReadKey(std::chrono::milliseconds timeout) {
   return reader_.Read(timeout);
 }
 
-std::optional<char32_t> CursesTerminal::Next(std::chrono::milliseconds wait) {
-  using Clock = std::chrono::steady_clock;
+std::optional<unsigned char> CursesTerminal::Next(std::chrono::milliseconds wait) {
   const bool forever = wait.count() < 0;
   const Clock::time_point deadline = Clock::now() + (forever ? std::chrono::milliseconds(0) : wait);
   for (;;) {
     if (TakeResume()) FollowTerminalSize();
-    // Curses is asked first without waiting: it may hold characters it has
-    // read already, and it notices a resize that came meanwhile.
+    // Curses is asked first without waiting: it may hold bytes it has read
+    // already, and it notices a resize that came meanwhile. The bytes are
+    // taken one by one and decoded by the reader, which keeps the keys
+    // around a byte the locale cannot decode.
     wtimeout(stdscr, 0);
-    wint_t input = 0;
-    const int kind = wget_wch(stdscr, &input);
-    if (kind == OK) return static_cast<char32_t>(input);
-    if (kind == KEY_CODE_YES) {
+    const int input = wgetch(stdscr);
+    if (input >= 0 && input <= UCHAR_MAX) return static_cast<unsigned char>(input);
+    if (input != ERR) {
       if (input == KEY_RESIZE) HandleResize();
       continue;
     }

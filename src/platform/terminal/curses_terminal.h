@@ -52,8 +52,8 @@ class CursesTerminal : public Terminal, private KeyInput {
     std::uint32_t lineDrawing = 0;  // a chtype of the line-drawing set
   };
 
-  // One character as the terminal sent it, for the key reader.
-  std::optional<char32_t> Next(std::chrono::milliseconds wait) override;
+  // One byte as the terminal sent it, for the key reader.
+  std::optional<unsigned char> Next(std::chrono::milliseconds wait) override;
   void BuildGlyphs();
   void Draw();
   void DrawCell(int row, int column, const Cell& cell);
