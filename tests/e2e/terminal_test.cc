@@ -322,8 +322,11 @@ TEST(TerminalTest, CtrlZSuspendsAndResumedProgramRedrawsItself) {
   tmux.SendKeys({"C-z"});
   ASSERT_TRUE(tmux.WaitForText("suspended 148"));
   EXPECT_EQ(tmux.Query("#{alternate_on}"), "0");
+  // The shell has its flow control back while the program is stopped.
+  EXPECT_NE(TerminalSettings(tmux).find(" ixon"), std::string::npos);
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(tmux.WaitUntil([&] { return tmux.CaptureLines() == screen; }));
+  EXPECT_NE(TerminalSettings(tmux).find(" -ixon"), std::string::npos);
   EXPECT_EQ(CaptureGrid(tmux).RunAttribute(3, 8, 16), 112);
   // Keys work as before the suspension.
   tmux.SendKeys({"Q"});
