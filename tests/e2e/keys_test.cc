@@ -83,7 +83,7 @@ TEST(KeysTest, AltKeysLeaveATypedLineAndTheMenusAlone) {
     SCOPED_TRACE(term);
     const TempTree directory;
     TmuxSession tmux(OptionsWithTerm(directory, term));
-    ASSERT_TRUE(WaitForRow(tmux, 4, "Change configuration"));
+    ASSERT_TRUE(WaitForMenu(tmux, kMainNames, "Change configuration"));
     tmux.SendKeys({"S"});
     ASSERT_TRUE(WaitForRow(tmux, 4, "Redefine drive and path for archive files"));
     const std::vector<std::string> setup = tmux.CaptureLines();
