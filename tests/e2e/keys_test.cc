@@ -110,6 +110,21 @@ TEST(KeysTest, AltKeysLeaveATypedLineAndTheMenusAlone) {
   }
 }
 
+// Under LANG=C a paste of UTF-8 text: the bytes of the é cannot be decoded
+// and mean nothing, and the letters around them are all typed.
+TEST(KeysTest, BytesTheLocaleCannotDecodeLeaveTheKeysAroundThem) {
+  const TempTree directory;
+  TmuxSession tmux(ProgramOptions(kMirnovetBinary, directory.path(), {"LC_ALL=C", "LANG=C"}));
+  ASSERT_TRUE(WaitForMenu(tmux, kMainNames, "Change configuration"));
+  tmux.SendKeys({"S"});
+  ASSERT_TRUE(WaitForRow(tmux, 4, "Redefine drive and path for archive files"));
+  tmux.SendKeys({"c"});
+  ASSERT_TRUE(WaitForRow(tmux, 4, "Enter new Drive and Path:"));
+  tmux.SendText("XY\u00e9ZW");
+  EXPECT_TRUE(WaitForRow(tmux, 4, "Enter new Drive and Path: XYZW")) << tmux.Capture();
+  EXPECT_EQ(tmux.Query("#{window_bell_flag}"), "1");
+}
+
 // Keys of the CSI u and modifyOtherKeys protocols, for terminals where
 // the user turned them on: Shift+S and Shift+C choose as S and C do,
 // Shift+Enter ends the line as Enter does.
