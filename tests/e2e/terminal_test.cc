@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <regex>
+#include <set>
+#include <sstream>
 
 #include "support/e2e_program.h"
 #include "support/run_command.h"
@@ -228,12 +231,21 @@ TEST(TerminalTest, WithoutAHiddenCursorOrBlinkingTheScreenStaysReadable) {
     const std::string attributes = tmux.CaptureWithAttributes();
     const std::size_t error = attributes.find("ERROR");
     ASSERT_NE(error, std::string::npos);
-    const std::string before = attributes.substr(attributes.rfind('\n', error) + 1,
-                                                 error - attributes.rfind('\n', error) - 1);
+    // The attributes ERROR is drawn in: the SGR sequence just before it.
+    const std::size_t sgr = attributes.rfind("\x1b[", error);
+    ASSERT_NE(sgr, std::string::npos);
+    std::string codes = attributes.substr(sgr + 2, attributes.find('m', sgr) - sgr - 2);
+    std::replace(codes.begin(), codes.end(), ';', ' ');
+    std::istringstream list(codes);
+    std::set<int> shown{std::istream_iterator<int>(list), std::istream_iterator<int>()};
+    SCOPED_TRACE(::testing::PrintToString(attributes.substr(sgr, error - sgr)));
+    EXPECT_EQ(shown.count(7), 1u);  // reverse, as 112 is
     if (term == "xterm-mono") {
-      EXPECT_NE(before.find("4"), std::string::npos) << ::testing::PrintToString(before);
+      EXPECT_EQ(shown.count(5), 0u);
+      EXPECT_EQ(shown.count(4), 1u);  // underlined in place of the blink
+      EXPECT_EQ(shown.count(1), 1u);  // and bold
     } else {
-      EXPECT_NE(before.find("5"), std::string::npos) << ::testing::PrintToString(before);
+      EXPECT_EQ(shown.count(5), 1u);
     }
   }
 }
