@@ -64,7 +64,17 @@ void CurrentDrive(const Drives& drives, std::string& drive) {
 }
 
 void CurrentDirectory(const Drives& drives, std::string& buffer) {
-  const std::string& text = drives.CurrentDirectory(drives.CurrentDrive());
+  const char drive = drives.CurrentDrive();
+  std::string text = drives.CurrentDirectory(drive);
+  // Where the host's long names make the path too long for the buffer, it
+  // is given in the 8.3 names that "dir" shows, which DOS counts: in those
+  // it always fits, for no drive enters a directory whose short path does
+  // not.
+  if (text.size() >= kDirectoryBuffer) {
+    if (const auto resolved = drives.Resolve(std::string{drive, ':', '\\'} + text)) {
+      text = drives.ShortDirectory(*resolved);
+    }
+  }
   const std::size_t room = std::min(buffer.size(), kDirectoryBuffer);
   if (room == 0) return;
   const std::size_t length = std::min(text.size(), room - 1);

@@ -25,7 +25,7 @@ void CurrentDrive(const Drives& drives, std::string& drive);
 
 // Writes the current drive's current directory (no drive, no leading '\')
 // NUL-terminated into the first 64 bytes of `buffer`; the bytes behind the
-// NUL keep their values.
+// NUL keep their values. Host names where they fit, else the 8.3 names.
 void CurrentDirectory(const Drives& drives, std::string& buffer);
 
 // Removes every occurrence of character[0] from `text` in place; the first

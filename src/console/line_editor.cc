@@ -27,11 +27,11 @@ LineEditor::Outcome LineEditor::HandleKey(const std::string& key) {
         if (caret_ < text_.size()) text_.erase(caret_, 1);
         break;
       default:
-        break;
+        return Outcome::kNoMeaning;
     }
     return Outcome::kEditing;
   }
-  if (key.size() != 1) return Outcome::kEditing;
+  if (key.size() != 1) return Outcome::kNoMeaning;
   const auto c = static_cast<unsigned char>(key[0]);
   if (c == keys::kEnterCharacter) return Outcome::kDone;
   if (c == keys::kBackspaceCharacter) {
@@ -39,18 +39,21 @@ LineEditor::Outcome LineEditor::HandleKey(const std::string& key) {
   } else if (c == keys::kEscCharacter) {
     text_.clear();
     caret_ = 0;
-  } else if (c >= 32 && c != 127) {
-    Type(key[0]);
+  } else if (c < 32 || c == 127 || !Type(key[0])) {
+    return Outcome::kNoMeaning;
   }
   return Outcome::kEditing;
 }
 
-void LineEditor::Type(char c) {
+bool LineEditor::Type(char c) {
   if (!insertMode_ && caret_ < text_.size()) {
     text_[caret_++] = c;
   } else if (text_.size() < maxLength_) {
     text_.insert(caret_++, 1, c);
+  } else {
+    return false;
   }
+  return true;
 }
 
 }  // namespace mirnovet

@@ -196,7 +196,9 @@ std::string TextScreen::ReadLine(std::string_view prompt) {
     cursorColumn_ = startColumn + caret - firstShown;
     ShowCursor(editor.insertMode() ? CursorShape::kHalfBlock : CursorShape::kUnderline);
     const std::string key = NextKey();
-    if (editor.HandleKey(key) == LineEditor::Outcome::kDone) break;
+    const LineEditor::Outcome outcome = editor.HandleKey(key);
+    if (outcome == LineEditor::Outcome::kDone) break;
+    if (outcome == LineEditor::Outcome::kNoMeaning) Tone(kKeyToneFrequency, kKeyToneTicks);
   }
   // The echo stays on the screen; the cursor goes to the end of the line
   // and the line break follows, as after PrintLine.

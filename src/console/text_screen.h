@@ -28,6 +28,9 @@ class TextScreen : public CommandOutput {
   static constexpr std::uint8_t kPrintAttribute = 7;
   // The longest line that ReadLine takes.
   static constexpr std::size_t kMaxLineLength = 127;
+  // The tone of a key that means nothing where it is typed, as in a menu.
+  static constexpr int kKeyToneFrequency = 165;
+  static constexpr double kKeyToneTicks = 4;
 
   // `clock`, when given, takes the place of CoarseClock for the refresh
   // interval and must outlive the screen.
@@ -76,7 +79,8 @@ class TextScreen : public CommandOutput {
   // Waits for the next key without using the processor; the display is
   // brought up to date first.
   std::string NextKey();
-  // Prints the prompt and lets the user type and edit one line after it.
+  // Prints the prompt and lets the user type and edit one line after it; a
+  // key that means nothing in the line sounds the tone, once per key.
   std::string ReadLine(std::string_view prompt);
   void Tone(int frequency, double ticks);
 

@@ -197,6 +197,47 @@ TEST_F(TextScreenTest, ReadLineEditsWithCursorKeysAndInsertMode) {
   EXPECT_EQ(terminal.lastCursorShape(), CursorShape::kHalfBlock);
 }
 
+// Each key that means nothing in a typed line sounds one tone and leaves
+// the line as it was, wherever the caret stands.
+TEST_F(TextScreenTest, ReadLineSoundsOneToneForEachKeyThatMeansNothing) {
+  const auto x = [](int code) { return keys::Extended(static_cast<char>(code)); };
+  const std::vector<std::string> meaningless = {x(48),
+                                                x(14),
+                                                x(155),
+                                                keys::Function(1),
+                                                keys::kUp,
+                                                keys::kDown,
+                                                keys::kPageUp,
+                                                keys::kTab,
+                                                "\x01",
+                                                "\x13",
+                                                "\x7f",
+                                                "\n",
+                                                keys::kNoMeaning,
+                                                x(115),
+                                                x(94),
+                                                x(15)};
+  for (const std::string& key : meaningless) {
+    SCOPED_TRACE(testing::PrintToString(key));
+    HeadlessTerminal keys;
+    TextScreen typed(keys);
+    keys.TypeText("ABCD");
+    keys.TypeKeys({keys::kLeft, keys::kLeft, key, key, keys::kEnter});
+    typed.Locate(4, 1);
+    EXPECT_EQ(typed.ReadLine("> "), "ABCD");
+    EXPECT_EQ(keys.tones(), std::vector<ToneRecord>(2, ToneRecord{165, 4}));
+  }
+}
+
+TEST_F(TextScreenTest, ReadLineSoundsTheToneForACharacterThatFindsNoRoom) {
+  screen.Locate(4, 1);
+  const std::string full(TextScreen::kMaxLineLength, 'a');
+  terminal.TypeText(full + "b");
+  terminal.TypeKeys({keys::kEsc, "c", keys::kEnter});
+  EXPECT_EQ(screen.ReadLine("> "), "c");  // Esc empties the line without a tone
+  EXPECT_EQ(terminal.tones().size(), 1u);
+}
+
 TEST_F(TextScreenTest, ReadLineTakesLinesLongerThanTheRestOfTheRow) {
   screen.Locate(4, 1);
   std::string typed;

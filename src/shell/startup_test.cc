@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/drives/drives.h"
 #include "support/temp_tree.h"
 #include "support/test_app.h"
@@ -33,6 +35,28 @@ TEST(StartUpTest, DefaultPathsComeFromTheCurrentDriveAndDirectory) {
     EXPECT_EQ(t.screen.RowText(9, 21, 20 + static_cast<int>(start.expected.size())),
               start.expected);
   }
+}
+
+// DOS's limit counts the 8.3 names, not the host's: a directory of 66 host
+// characters whose short path fits is the catalogue's, named by that path.
+TEST(StartUpTest, ADeepDirectoryWithLongHostNamesIsTheCataloguePath) {
+  TempTree c;
+  const std::string host = "alpha-directory-longer/bravo-directory-long/charlie-directory-long";
+  ASSERT_EQ(host.size(), 66u);
+  c.MakeDirectory(host);
+  std::string dos = host;
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  TestApp t;
+  t.drives.Map('C', c.path());
+  t.drives.SetCurrent('C', dos);
+  StartUp(t.app);
+  const std::string& path = t.app.settings.catalogPath;
+  EXPECT_LE(path.size(), 3 + Drives::kMaxDirectoryLength);
+  EXPECT_EQ(path, "C:\\ALPHA-~1\\BRAVO-~1\\CHARLI~1");
+  const auto resolved = t.drives.Resolve(path);
+  ASSERT_TRUE(resolved.has_value());
+  EXPECT_EQ(resolved->hostPath, c.At(host));
+  EXPECT_EQ(t.app.settings.temporaryPath, path);
 }
 
 TEST(StartUpTest, DrawsTheTitleRulesAndPanel) {

@@ -74,5 +74,73 @@ TEST(KeysTest, HomeAndEndEditATypedLineInEachSpelling) {
   }
 }
 
+// Alt as terminals send it, an Esc together with the key: macOS's
+// Option+Left, Alt+Backspace, PuTTY's and rxvt's Alt+Left, xterm's. None
+// means anything in a typed line, so the line stays as it was, the caret
+// too; nor does Alt+A in the Setup menu, whose A would open Archives.
+TEST(KeysTest, AltKeysLeaveATypedLineAndTheMenusAlone) {
+  for (const std::string term : kTerms) {
+    SCOPED_TRACE(term);
+    const TempTree directory;
+    TmuxSession tmux(OptionsWithTerm(directory, term));
+    ASSERT_TRUE(WaitForMenu(tmux, kMainNames, "Change configuration"));
+    tmux.SendKeys({"S"});
+    ASSERT_TRUE(WaitForRow(tmux, 4, "Redefine drive and path for archive files"));
+    const std::vector<std::string> setup = tmux.CaptureLines();
+    tmux.SendText(
+        "\x1b"
+        "a");
+    tmux.SendKeys({"M-a", "M-A"});
+    tmux.SendKeys({"Right"});
+    ASSERT_TRUE(WaitForRow(tmux, 4, "Redefine drive and path of catalog files"));
+    EXPECT_EQ(tmux.Query("#{window_bell_flag}"), "1");
+    EXPECT_EQ(PaneRow(tmux, 3), setup[2]);
+    tmux.SendKeys({"c"});
+    ASSERT_TRUE(WaitForRow(tmux, 4, "Enter new Drive and Path:"));
+    tmux.SendText("ABCD");
+    tmux.SendKeys({"Left", "Left"});
+    for (const char* alt : {"\x1b"
+                            "b",
+                            "\x1b\x7f", "\x1b\x1b[D", "\x1b[1;3D"})
+      tmux.SendText(alt);
+    tmux.SendKeys({"M-Left", "M-b", "F1", "Up"});
+    tmux.SendText("x");
+    EXPECT_TRUE(WaitForRow(tmux, 4, "Enter new Drive and Path: ABxD")) << tmux.Capture();
+    EXPECT_EQ(tmux.ProgramEnded(), false);
+  }
+}
+
+// Under LANG=C a paste of UTF-8 text: the bytes of the é cannot be decoded
+// and mean nothing, and the letters around them are all typed.
+TEST(KeysTest, BytesTheLocaleCannotDecodeLeaveTheKeysAroundThem) {
+  const TempTree directory;
+  TmuxSession tmux(ProgramOptions(kMirnovetBinary, directory.path(), {"LC_ALL=C", "LANG=C"}));
+  ASSERT_TRUE(WaitForMenu(tmux, kMainNames, "Change configuration"));
+  tmux.SendKeys({"S"});
+  ASSERT_TRUE(WaitForRow(tmux, 4, "Redefine drive and path for archive files"));
+  tmux.SendKeys({"c"});
+  ASSERT_TRUE(WaitForRow(tmux, 4, "Enter new Drive and Path:"));
+  tmux.SendText("XY\u00e9ZW");
+  EXPECT_TRUE(WaitForRow(tmux, 4, "Enter new Drive and Path: XYZW")) << tmux.Capture();
+  EXPECT_EQ(tmux.Query("#{window_bell_flag}"), "1");
+}
+
+// Keys of the CSI u and modifyOtherKeys protocols, for terminals where
+// the user turned them on: Shift+S and Shift+C choose as S and C do,
+// Shift+Enter ends the line as Enter does.
+TEST(KeysTest, KeysOfCsiUAndModifyOtherKeysAreTheKeysTheyName) {
+  const TempTree directory;
+  TmuxSession tmux(OptionsWithTerm(directory, "xterm-256color"));
+  ASSERT_TRUE(WaitForRow(tmux, 4, "Change configuration"));
+  tmux.SendText("\x1b[115;2u");  // Shift+S
+  ASSERT_TRUE(WaitForRow(tmux, 4, "Redefine drive and path for archive files"));
+  tmux.SendText("\x1b[27;2;99~");  // Shift+C
+  ASSERT_TRUE(WaitForRow(tmux, 4, "Enter new Drive and Path:"));
+  // Esc empties the line, Backspace takes the x back, Shift+Enter ends it.
+  tmux.SendText("zz\x1b[27uC:\\tmpx\x1b[127u\x1b[27;2;13~");
+  ASSERT_TRUE(WaitForRow(tmux, 4, "Redefine drive and path of catalog files")) << tmux.Capture();
+  EXPECT_EQ(PaneRow(tmux, 8), "   Catalog file: C:\\TMP");
+}
+
 }  // namespace
 }  // namespace mirnovet::testing

@@ -1,6 +1,7 @@
 // The real binary's start screen, main menu and quit confirmation in tmux.
 #include <gtest/gtest.h>
 
+#include "support/arc_corpus.h"
 #include "support/e2e_program.h"
 #include "support/temp_tree.h"
 
@@ -57,6 +58,27 @@ TEST(StartScreenTest, ShowsTitlePanelAndFirstMenuCellByCell) {
     EXPECT_EQ(grid.RunAttribute(4, 1, 80), kNormal);
     EXPECT_EQ(grid.RunAttribute(6, 1, 80), kNormal);
   }
+}
+
+// Started in a directory of 66 host characters whose 8.3 names fit DOS's
+// 63, the catalogue goes there, named by its short path, not to a parent.
+TEST(StartScreenTest, ADeepDirectoryWithLongHostNamesTakesTheCatalogue) {
+  const TempTree disk;
+  MakeArcArchive(disk.At("TOOLS.ARC"), {{"LIST.COM", "list", "1988-02-15 09:30:12"}});
+  const TempTree root;
+  const std::string deep = "alpha-directory-longer/bravo-directory-long/charlie-directory-long";
+  ASSERT_EQ(deep.size(), 66u);
+  root.MakeDirectory(deep);
+  TmuxSession tmux(ProgramOptions(kMirnovetBinary, root.At(deep),
+                                  {"MIRNOVET_DRIVE_C=" + root.path(),
+                                   "MIRNOVET_DRIVE_A=" + disk.path(), "MIRNOVET_LABEL_A=UTILS"}));
+  const std::string shortPath = "C:\\ALPHA-~1\\BRAVO-~1\\CHARLI~1";
+  ASSERT_TRUE(tmux.WaitUntil([&] { return tmux.CaptureLines() == StartScreen(shortPath); }))
+      << tmux.Capture();
+  tmux.SendKeys({"G"});
+  ASSERT_TRUE(WaitForRow(tmux, 3, "Continue  Quit"));
+  EXPECT_TRUE(root.Exists(deep + "/CATALOG.TXT"));
+  EXPECT_FALSE(root.Exists("alpha-directory-longer/bravo-directory-long/CATALOG.TXT"));
 }
 
 TEST(StartScreenTest, ArrowsMoveTheHighlightAndWrapAround) {

@@ -3,6 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+
 #include "support/e2e_program.h"
 #include "support/run_command.h"
 #include "support/temp_tree.h"
@@ -72,6 +80,174 @@ TEST(CommandLineTest, RefusesToStartWithoutTerminal) {
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(result.error, "mirnovet: needs a terminal on standard input and output\n");
+}
+
+// The program started only by an Enter in the pane, so that the terminal's
+// settings and output can be taken from before it runs; the shell that
+// started it writes the settings it left to `settings`.
+TmuxOptions StartedByEnter(const TempTree& directory, const std::string& term,
+                           const std::string& settings) {
+  TmuxOptions options = ProgramOptions("sh", directory.path(), {"TERM=" + term});
+  options.command = {"sh", "-c", "trap : INT; read line; \"$0\"; s=$?; stty -a >\"$1\"; exit $s",
+                     kBinary, settings};
+  return options;
+}
+
+// The program, started by the shell of StartedByEnter.
+pid_t StartedProgram(TmuxSession& tmux) {
+  const std::string shell = std::to_string(tmux.ProgramPid());
+  pid_t pid = 0;
+  tmux.WaitUntil([&] {
+    return static_cast<bool>(std::ifstream("/proc/" + shell + "/task/" + shell + "/children") >>
+                             pid);
+  });
+  return pid;
+}
+
+// The pane's terminal settings as `stty -a` shows them.
+std::string TerminalSettings(TmuxSession& tmux) {
+  return RunCommand({"stty", "-a", "-F", tmux.Query("#{pane_tty}")}).output;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The last cursor-shape sequence (DECSCUSR, ESC [ n SP q) in `output`.
+std::string LastCursorShape(const std::string& output) {
+  const std::regex shape("\x1b\\[[0-9]* q");
+  std::string last;
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), shape);
+       it != std::sregex_iterator(); ++it) {
+    last = it->str();
+  }
+  return last;
+}
+
+// However the program ends, the terminal's settings are as before it
+// started, flow control included, and the cursor has the user's own shape
+// (DECSCUSR 0), not the steady block of xterm's terminfo; so it has after
+// a typed line as well.
+TEST(TerminalTest, GivesBackTheCursorShapeAndTheTerminalSettingsOnEveryWayOut) {
+  struct WayOut {
+    const char* name;
+    std::function<void(TmuxSession&)> leave;
+    int exitStatus;
+  };
+  const auto typing = [](TmuxSession& tmux) {
+    tmux.SendKeys({"S"});
+    ASSERT_TRUE(WaitForRow(tmux, 4, "Redefine drive and path for archive files"));
+    tmux.SendKeys({"c"});
+    ASSERT_TRUE(WaitForRow(tmux, 4, "Enter new Drive and Path:"));
+    tmux.SendText("C:\\");
+  };
+  const WayOut ways[] = {
+      {"the quit question", [](TmuxSession& tmux) { QuitProgram(tmux); }, 0},
+      {"SIGTERM while a line is typed",
+       [&](TmuxSession& tmux) {
+         typing(tmux);
+         kill(StartedProgram(tmux), SIGTERM);
+       },
+       128 + SIGTERM},
+      {"Ctrl-C while a line is typed",
+       [&](TmuxSession& tmux) {
+         typing(tmux);
+         tmux.SendKeys({"C-c"});
+       },
+       128 + SIGINT},
+  };
+  for (const WayOut& way : ways) {
+    SCOPED_TRACE(way.name);
+    const TempTree directory;
+    const std::string settings = directory.At("settings");
+    TmuxSession tmux(StartedByEnter(directory, "xterm-256color", settings));
+    const std::string before = TerminalSettings(tmux);
+    ASSERT_NE(before.find(" ixon"), std::string::npos) << before;
+    const std::string output = directory.At("output");
+    tmux.RecordOutput(output);
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(WaitForRow(tmux, 1, kFirstRow));
+    EXPECT_NE(TerminalSettings(tmux).find(" -ixon"), std::string::npos);
+    way.leave(tmux);
+    EXPECT_EQ(tmux.WaitForExit(), way.exitStatus);
+    EXPECT_EQ(ReadWhole(settings), before);
+    EXPECT_TRUE(tmux.WaitUntil([&] { return LastCursorShape(ReadWhole(output)) == "\x1b[0 q"; }))
+        << ::testing::PrintToString(ReadWhole(output));
+    EXPECT_EQ(ReadWhole(output).find("\x1b[2 q"), std::string::npos);
+  }
+}
+
+TEST(TerminalTest, ALineThatEndsGivesTheCursorItsOwnShapeBack) {
+  const TempTree directory;
+  TmuxSession tmux(StartedByEnter(directory, "xterm-256color", directory.At("settings")));
+  const std::string output = directory.At("output");
+  tmux.RecordOutput(output);
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(WaitForRow(tmux, 4, "Change configuration"));
+  tmux.SendKeys({"S"});
+  ASSERT_TRUE(WaitForRow(tmux, 4, "Redefine drive and path for archive files"));
+  tmux.SendKeys({"c"});
+  ASSERT_TRUE(WaitForRow(tmux, 4, "Enter new Drive and Path:"));
+  ASSERT_TRUE(tmux.WaitUntil([&] { return LastCursorShape(ReadWhole(output)) == "\x1b[3 q"; }));
+  tmux.SendText("C:\\");
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(WaitForRow(tmux, 4, "Redefine drive and path of catalog files"));
+  EXPECT_TRUE(tmux.WaitUntil([&] { return LastCursorShape(ReadWhole(output)) == "\x1b[0 q"; }));
+  EXPECT_EQ(tmux.ProgramEnded(), false);
+}
+
+// Ctrl-S and Ctrl-Q are keys like any other: the screen never freezes.
+TEST(TerminalTest, CtrlSDoesNotFreezeTheScreen) {
+  const TempTree directory;
+  TmuxSession tmux(ProgramOptions(kBinary, directory.path()));
+  ASSERT_TRUE(WaitForRow(tmux, 4, "Change configuration"));
+  tmux.SendKeys({"C-s", "Right"});
+  EXPECT_TRUE(WaitForRow(tmux, 4, "List archives in archive path"));
+  tmux.SendKeys({"C-q", "Right"});
+  EXPECT_TRUE(WaitForRow(tmux, 4, "Add archived files to catalog"));
+  EXPECT_EQ(tmux.Query("#{window_bell_flag}"), "1");
+}
+
+// Terminals that cannot hide the cursor: it waits in the bottom right
+// corner rather than after whatever was printed last; where nothing
+// blinks, the blinking words are bold and underlined.
+TEST(TerminalTest, WithoutAHiddenCursorOrBlinkingTheScreenStaysReadable) {
+  for (const std::string term : {"vt100", "xterm-mono"}) {
+    SCOPED_TRACE(term);
+    const TempTree directory;
+    TmuxSession tmux(ProgramOptions(kBinary, directory.path(), {"TERM=" + term}));
+    ASSERT_TRUE(WaitForRow(tmux, 4, "Change configuration"));
+    EXPECT_EQ(tmux.Query("#{cursor_x},#{cursor_y}"), "79,24");
+    tmux.SendKeys({"S"});
+    ASSERT_TRUE(WaitForRow(tmux, 4, "Redefine drive and path for archive files"));
+    tmux.SendKeys({"c"});
+    ASSERT_TRUE(WaitForRow(tmux, 4, "Enter new Drive and Path:"));
+    tmux.SendText("C:\\nosuch");
+    EXPECT_TRUE(tmux.WaitUntil([&] { return tmux.Query("#{cursor_x},#{cursor_y}") == "35,3"; }));
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(WaitForRow(tmux, 3, "Subdirectory not found"));
+    EXPECT_TRUE(tmux.WaitUntil([&] { return tmux.Query("#{cursor_x},#{cursor_y}") == "79,24"; }));
+    const std::string attributes = tmux.CaptureWithAttributes();
+    const std::size_t error = attributes.find("ERROR");
+    ASSERT_NE(error, std::string::npos);
+    // The attributes ERROR is drawn in: the SGR sequence just before it.
+    const std::size_t sgr = attributes.rfind("\x1b[", error);
+    ASSERT_NE(sgr, std::string::npos);
+    std::string codes = attributes.substr(sgr + 2, attributes.find('m', sgr) - sgr - 2);
+    std::replace(codes.begin(), codes.end(), ';', ' ');
+    std::istringstream list(codes);
+    std::set<int> shown{std::istream_iterator<int>(list), std::istream_iterator<int>()};
+    SCOPED_TRACE(::testing::PrintToString(attributes.substr(sgr, error - sgr)));
+    EXPECT_EQ(shown.count(7), 1u);  // reverse, as 112 is
+    if (term == "xterm-mono") {
+      EXPECT_EQ(shown.count(5), 0u);
+      EXPECT_EQ(shown.count(4), 1u);  // underlined in place of the blink
+      EXPECT_EQ(shown.count(1), 1u);  // and bold
+    } else {
+      EXPECT_EQ(shown.count(5), 1u);
+    }
+  }
 }
 
 TEST(TerminalTest, UsesAlternateScreenAndRestoresTerminalOnQuit) {
@@ -158,8 +334,11 @@ TEST(TerminalTest, CtrlZSuspendsAndResumedProgramRedrawsItself) {
   tmux.SendKeys({"C-z"});
   ASSERT_TRUE(tmux.WaitForText("suspended 148"));
   EXPECT_EQ(tmux.Query("#{alternate_on}"), "0");
+  // The shell has its flow control back while the program is stopped.
+  EXPECT_NE(TerminalSettings(tmux).find(" ixon"), std::string::npos);
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(tmux.WaitUntil([&] { return tmux.CaptureLines() == screen; }));
+  EXPECT_NE(TerminalSettings(tmux).find(" -ixon"), std::string::npos);
   EXPECT_EQ(CaptureGrid(tmux).RunAttribute(3, 8, 16), 112);
   // Keys work as before the suspension.
   tmux.SendKeys({"Q"});

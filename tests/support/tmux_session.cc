@@ -174,6 +174,10 @@ std::optional<int> TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
   return ReadStatus();
 }
 
+void TmuxSession::RecordOutput(const std::string& path) {
+  Tmux({"pipe-pane", "-O", "-t", kTarget, "cat >>'" + path + "'"});
+}
+
 std::string TmuxSession::Query(const std::string& format) {
   return TrimNewline(Tmux({"display-message", "-p", "-t", kTarget, format}));
 }

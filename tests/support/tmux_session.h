@@ -64,6 +64,10 @@ class TmuxSession {
   // The pane stays with what the program left on it.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout = kDefaultWait);
 
+  // From now on, every byte the pane's program writes is appended to the
+  // file at `path` as well.
+  void RecordOutput(const std::string& path);
+
   // A tmux format expanded for the pane, e.g. "#{alternate_on}".
   std::string Query(const std::string& format);
 

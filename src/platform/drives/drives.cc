@@ -469,19 +469,24 @@ void Drives::StartInWorkingDirectory(char changing) {
     }
   }
   if (best == '\0') return;
-  SetCurrent(best, StartDirectory(std::string_view{cwd}.substr(bestLength)));
+  SetCurrent(best, StartDirectory(best, std::string_view{cwd}.substr(bestLength)));
 }
 
-// The host path below a drive root as DOS text. A name holding '\' cannot be
-// written in a DOS path and the text must fit the 64-byte buffer, so the
-// directory stops at the deepest ancestor that can be written.
-std::string Drives::StartDirectory(std::string_view below) {
+// The host path below the root of drive `letter` as DOS text, host names
+// kept. A name holding '\' cannot be written in a DOS path, and DOS's limit
+// counts the 8.3 names that "dir" shows, as ChangeDirectory does, never the
+// host's long names: the directory stops at the deepest ancestor that can
+// be written and whose short path fits.
+std::string Drives::StartDirectory(char letter, std::string_view below) const {
+  ResolvedPath path;
+  path.drive = letter;
+  path.files = Files(letter);
   std::string text;
   for (std::string_view part : Split(below, [](char c) { return c == '/'; })) {
     if (part.empty()) continue;
     if (part.find('\\') != std::string_view::npos) break;
-    const std::size_t length = text.size() + (text.empty() ? 0 : 1) + part.size();
-    if (length > kMaxDirectoryLength) break;
+    path.components.emplace_back(part);
+    if (ShortDirectory(path).size() > kMaxDirectoryLength) break;
     if (!text.empty()) text += '\\';
     text += part;
   }

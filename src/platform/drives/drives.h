@@ -155,7 +155,7 @@ class Drives {
   // directory is never looked for there, so that the catalogue path does
   // not follow a disk out of the drive.
   void StartInWorkingDirectory(char changing);
-  static std::string StartDirectory(std::string_view below);
+  std::string StartDirectory(char letter, std::string_view below) const;
 
   std::array<Drive, 26> drives_{};
   char current_ = 'C';

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -132,11 +133,13 @@ std::string Capability(const char* name) {
 }
 
 // The bytes that give the cursor its shapes while a line is typed, and
-// give it back its own. Terminfo's Ss and Se where the terminal has them;
-// the Linux console's own sequence; else DECSCUSR for the terminal families
-// that take it though their terminfo entries do not say so. The PC's
-// cursor blinks, so the blinking shapes are taken; a terminal has no half
-// block, and the full block is the nearest.
+// give it back its own. Terminfo's Ss where the terminal has it; the Linux
+// console's own sequence; else DECSCUSR for the terminal families that
+// take it though their terminfo entries do not say so. The user's own
+// shape is DECSCUSR 0, never terminfo's Se, which names one fixed shape
+// (a steady block for xterm) whatever the user had. The PC's cursor
+// blinks, so the blinking shapes are taken; a terminal has no half block,
+// and the full block is the nearest.
 CursorShapes ShapesForTerminal() {
   CursorShapes shapes;
   const std::string set = Capability("Ss");
@@ -149,8 +152,7 @@ CursorShapes ShapesForTerminal() {
     };
     shapes.underline = withParameter(3);
     shapes.halfBlock = withParameter(1);
-    shapes.normal = Capability("Se");
-    if (shapes.normal.empty()) shapes.normal = withParameter(0);
+    shapes.normal = withParameter(0);
   } else if (name.starts_with("linux")) {
     shapes = {"\x1b[?2c", "\x1b[?4c", "\x1b[?0c"};
   } else if (name.starts_with("screen") || name.starts_with("tmux") || name.starts_with("xterm") ||
@@ -160,10 +162,33 @@ CursorShapes ShapesForTerminal() {
   return shapes;
 }
 
-// What leaves the program's screen mode, for a restore without curses.
+// What leaves the program's screen mode, for a restore without curses. The
+// user's cursor shape comes last: terminfo's normal cursor may carry a
+// shape or a blink of its own (xterm's stops the blinking).
 std::string ResetSequence(const CursorShapes& shapes) {
-  return Capability("sgr0") + shapes.normal + Capability("cnorm") + Capability("rmkx") +
-         Capability("rmcup");
+  return Capability("sgr0") + Capability("cnorm") + Capability("rmkx") + Capability("rmcup") +
+         shapes.normal;
+}
+
+// Ctrl-S and Ctrl-Q are keys while the program runs, not the terminal's
+// flow control, which would freeze the screen with no sign until Ctrl-Q.
+// Curses is told, so that it sets the terminal so again after a Ctrl-Z;
+// leaving puts back the settings from before start-up, flow control and all.
+void TurnFlowControlOff() {
+  termios settings{};
+  if (tcgetattr(STDIN_FILENO, &settings) != 0) return;
+  settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+  def_prog_mode();
+}
+
+// What shows the blinking cells where the terminal cannot blink: bold and
+// underline, or standout, as far as the terminal has them.
+attr_t BlinkingAttributes() {
+  const attr_t available = termattrs();
+  if ((available & A_BLINK) != 0) return A_BLINK;
+  const attr_t marked = available & (A_BOLD | A_UNDERLINE);
+  return marked != 0 ? marked : (available & A_STANDOUT);
 }
 
 // Refuses a terminal that curses could start on but that cannot show the
@@ -335,6 +360,7 @@ CursesTerminal::CursesTerminal() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  TurnFlowControlOff();
   // The keys' sequences are read by our own reader, which knows more
   // terminals than TERM names: curses keeps the keypad mode on but hands
   // on every character as it came, at once.
@@ -342,6 +368,7 @@ CursesTerminal::CursesTerminal() {
   for (int code = KEY_MIN; code < kLastCursesKeyCode; ++code) keyok(code, FALSE);
   set_escdelay(0);
   colours_ = has_colors() && start_color() == OK;
+  blinking_ = BlinkingAttributes();
   shapes_ = ShapesForTerminal();
   SetTerminalRestore(STDIN_FILENO, saved, ResetSequence(shapes_));
   HandleResumes();
@@ -354,9 +381,12 @@ CursesTerminal::~CursesTerminal() {
   const SignalsHeld blocked(kExitSignals);
   StopHandlingResumes();
   UnhookStop();
-  if (shapeShown) SendToTerminal(shapes_.normal);
   shapeShown = 0;
   endwin();
+  // The user's own cursor shape, after curses' normal cursor, which may
+  // have one of its own.
+  std::fflush(stdout);
+  SendToTerminal(shapes_.normal);
   ForgetTerminalRestore();
   delscreen(screen_);
 }
@@ -422,7 +452,7 @@ void CursesTerminal::DrawCell(int row, int column, const Cell& cell) {
 std::uint32_t CursesTerminal::AttributesFor(std::uint8_t attribute, short& pair) {
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x07;
-  attr_t result = (attribute & 0x80) != 0 ? A_BLINK : A_NORMAL;
+  attr_t result = (attribute & 0x80) != 0 ? blinking_ : A_NORMAL;
   if (!colours_) {
     // The monochrome display: any background shows as reverse video.
     if (background != 0) result |= A_REVERSE;
@@ -484,7 +514,7 @@ void CursesTerminal::PlaceCursor() {
       // a Ctrl-Z or a crash while no line is typed leaves it as it was.
       if (shapeShown) SendToTerminal(shapes_.normal);
       shapeShown = 0;
-      curs_set(0);
+      cursorHidden_ = curs_set(0) != ERR;
     } else if (!shapes_.underline.empty()) {
       SendToTerminal(wanted == 1 ? shapes_.underline : shapes_.halfBlock);
       shapeShown = 1;
@@ -495,6 +525,13 @@ void CursesTerminal::PlaceCursor() {
       curs_set(1);
     }
     cursorState_ = wanted;
+  }
+  if (wanted == 0 && !cursorHidden_) {
+    // A terminal that cannot hide its cursor: parked in its bottom right
+    // corner, on row 25, which the screen never writes, or beyond the
+    // screen in a larger terminal; not wherever printing left it.
+    wmove(stdscr, LINES - 1, COLS - 1);
+    return;
   }
   wmove(stdscr, cursorRow_ - 1, cursorColumn_ - 1);
 }
@@ -510,19 +547,19 @@ std::string CursesTerminal::ReadKey(std::chrono::milliseconds timeout) {
   return reader_.Read(timeout);
 }
 
-std::optional<char32_t> CursesTerminal::Next(std::chrono::milliseconds wait) {
-  using Clock = std::chrono::steady_clock;
+std::optional<unsigned char> CursesTerminal::Next(std::chrono::milliseconds wait) {
   const bool forever = wait.count() < 0;
   const Clock::time_point deadline = Clock::now() + (forever ? std::chrono::milliseconds(0) : wait);
   for (;;) {
     if (TakeResume()) FollowTerminalSize();
-    // Curses is asked first without waiting: it may hold characters it has
-    // read already, and it notices a resize that came meanwhile.
+    // Curses is asked first without waiting: it may hold bytes it has read
+    // already, and it notices a resize that came meanwhile. The bytes are
+    // taken one by one and decoded by the reader, which keeps the keys
+    // around a byte the locale cannot decode.
     wtimeout(stdscr, 0);
-    wint_t input = 0;
-    const int kind = wget_wch(stdscr, &input);
-    if (kind == OK) return static_cast<char32_t>(input);
-    if (kind == KEY_CODE_YES) {
+    const int input = wgetch(stdscr);
+    if (input >= 0 && input <= UCHAR_MAX) return static_cast<unsigned char>(input);
+    if (input != ERR) {
       if (input == KEY_RESIZE) HandleResize();
       continue;
     }

@@ -52,8 +52,8 @@ class CursesTerminal : public Terminal, private KeyInput {
     std::uint32_t lineDrawing = 0;  // a chtype of the line-drawing set
   };
 
-  // One character as the terminal sent it, for the key reader.
-  std::optional<char32_t> Next(std::chrono::milliseconds wait) override;
+  // One byte as the terminal sent it, for the key reader.
+  std::optional<unsigned char> Next(std::chrono::milliseconds wait) override;
   void BuildGlyphs();
   void Draw();
   void DrawCell(int row, int column, const Cell& cell);
@@ -67,7 +67,9 @@ class CursesTerminal : public Terminal, private KeyInput {
   std::uint32_t AttributesFor(std::uint8_t attribute, short& pair);
 
   struct screen* screen_ = nullptr;
-  bool colours_ = false;  // without them the cells show as on the monochrome display
+  bool colours_ = false;        // without them the cells show as on the monochrome display
+  std::uint32_t blinking_ = 0;  // how blinking cells show: blink, or what stands for it
+  bool cursorHidden_ = true;    // false: the terminal cannot hide its cursor
   bool tooSmall_ = false;
   std::array<Glyph, 256> glyphs_{};
   std::array<short, 16 * 8> pairs_{};  // by foreground * 8 + background; 0 = not made yet

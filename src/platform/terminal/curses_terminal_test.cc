@@ -120,15 +120,11 @@ TEST(CursesTerminalTest, TurnsTerminalKeysIntoPcKeys) {
       {"z", "z"},
       {"\x1b[1;5D", std::string("\0s", 2)},  // Ctrl+Left, which TERM=xterm-256color names
       {"\x1b[1~", std::string("\0G", 2)},    // Home as tmux and PuTTY send it
-      // Esc and a letter at once (typed ahead, or Alt+letter): both keys
-      // come through, in order.
-      {"\x1b", "\x1b"},
-      {"q", "q"},
-      {"\x1b", "\x1b"},
-      {",", ","},
-      {"\x1b", "\x1b"},
-      {"\x1bOA", std::string("\0H", 2)},
-      {"\x1b", "\x1b"},  // a lone Esc, taken after the short delay
+      // An Esc sent with a key is its Alt: Alt+Q, Alt+comma, rxvt's Alt+Up.
+      {"\x1bq", std::string("\0\x10", 2)},
+      {"\x1b,", std::string("\0\x33", 2)},
+      {"\x1b\x1bOA", std::string("\0\x98", 2)},
+      {"\x1b", "\x1b"},  // a lone Esc, taken after the escape delay
   };
   std::string typed;
   std::string expected;
@@ -167,15 +163,17 @@ TEST(CursesTerminalTest, TypingCursorTakesItsShapeAndGivesItBack) {
         return std::string();
       },
       &display);
-  // xterm-256color's Ss with the blinking underline and block, then its Se.
+  // xterm-256color's Ss with the blinking underline and block, then the
+  // user's own shape (DECSCUSR 0), not the steady block of its Se.
   const std::size_t underline = display.find("\x1b[3 q");
   const std::size_t block = display.find("\x1b[1 q");
   ASSERT_NE(underline, std::string::npos) << ::testing::PrintToString(display);
   ASSERT_NE(block, std::string::npos);
   EXPECT_LT(underline, block);
   EXPECT_NE(display.find("\x1b[3 q", block), std::string::npos);
-  EXPECT_NE(display.rfind("\x1b[2 q"), std::string::npos);
-  EXPECT_GT(display.rfind("\x1b[2 q"), display.rfind("\x1b[3 q"));
+  EXPECT_NE(display.rfind("\x1b[0 q"), std::string::npos);
+  EXPECT_GT(display.rfind("\x1b[0 q"), display.rfind("\x1b[3 q"));
+  EXPECT_EQ(display.find("\x1b[2 q"), std::string::npos);
 }
 
 }  // namespace

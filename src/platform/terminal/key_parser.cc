@@ -3,6 +3,7 @@
 #include "platform/terminal/key_parser.h"
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/cp437.h"
@@ -151,6 +152,76 @@ std::optional<NamedKey> RxvtArrow(char32_t final, int modifiers) {
 constexpr std::u32string_view kKeypadFinals = U"pqrstuvwxyMjklmnoX";
 constexpr std::string_view kKeypadCharacters = "0123456789\r*+,-./=";
 
+// The shifted characters of the US keyboard, each under its own key's.
+constexpr std::string_view kUnshifted = "1234567890-=[]\\;',./`";
+constexpr std::string_view kShifted = "!@#$%^&*()_+{}|:\"<>?~";
+
+// The key a character is typed with: the letter in lower case, the
+// unshifted character of a shifted one.
+char32_t UnshiftedKey(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 'a';
+  if (c < 128) {
+    const std::size_t at = kShifted.find(static_cast<char>(c));
+    if (at != std::string_view::npos) return static_cast<unsigned char>(kUnshifted[at]);
+  }
+  return c;
+}
+
+// The PC's scan codes for the character keys with Alt (the enhanced
+// keyboard's); 0 for a key the PC gives no Alt code.
+constexpr int kAltLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+struct AltCharacter {
+  char32_t character;
+  int code;
+};
+constexpr AltCharacter kAltCharacters[] = {
+    {'1', 120}, {'2', 121}, {'3', 122}, {'4', 123}, {'5', 124},  {'6', 125}, {'7', 126},
+    {'8', 127}, {'9', 128}, {'0', 129}, {'-', 130}, {'=', 131},  {'[', 26},  {']', 27},
+    {';', 39},  {'\'', 40}, {'`', 41},  {'\\', 43}, {',', 51},   {'.', 52},  {'/', 53},
+    {'\r', 28}, {'\n', 28}, {'\b', 14}, {127, 14},  {'\t', 165}, {kEsc, 1},
+};
+
+std::string AltKey(char32_t c) {
+  const char32_t key = UnshiftedKey(c);
+  if (key >= 'a' && key <= 'z') return keys::Extended(static_cast<char>(kAltLetters[key - 'a']));
+  for (const AltCharacter& alt : kAltCharacters) {
+    if (alt.character == key) return keys::Extended(static_cast<char>(alt.code));
+  }
+  return keys::kNoMeaning;
+}
+
+// The PC's Ctrl with a character key: the control characters of the
+// letters and of 2 6 - [ \ ], Ctrl+Enter's line feed, Ctrl+Backspace's DEL.
+std::string CtrlKey(char32_t key) {
+  if (key >= 'a' && key <= 'z') return std::string(1, static_cast<char>(key - 'a' + 1));
+  switch (key) {
+    case '2':
+    case ' ':
+      return keys::Extended(3);  // NUL
+    case '6':
+      return std::string(1, '\x1e');
+    case '-':
+      return std::string(1, '\x1f');
+    case '[':
+    case kEsc:
+      return keys::kEsc;
+    case '\\':
+      return std::string(1, '\x1c');
+    case ']':
+      return std::string(1, '\x1d');
+    case '\r':
+      return std::string(1, '\n');
+    case 127:
+    case '\b':
+      return std::string(1, '\x7f');
+    case '\t':
+      return keys::Extended(static_cast<char>(148));
+    default:
+      return keys::kNoMeaning;
+  }
+}
+
 std::optional<char> KeypadCharacter(char32_t final) {
   const std::size_t at = kKeypadFinals.find(final);
   if (at == std::u32string_view::npos) return std::nullopt;
@@ -167,6 +238,9 @@ bool IsFinal(char32_t c) {
   return c >= 0x40 && c <= 0x7E;
 }
 
+// Numbers beyond this name nothing, neither key nor character.
+constexpr int kLargestNumber = 0x10FFFF;
+
 // The numbers of a parameter string such as "1;5": empty ones are -1.
 // Nothing when it holds anything but digits and semicolons (the private
 // markers < = > ? and the colon of sub-parameters).
@@ -178,7 +252,7 @@ std::optional<std::vector<int>> Numbers(std::u32string_view parameters) {
     } else if (c >= '0' && c <= '9') {
       int& number = numbers.back();
       if (number < 0) number = 0;
-      if (number < 10000) number = number * 10 + static_cast<int>(c - '0');
+      if (number <= kLargestNumber) number = number * 10 + static_cast<int>(c - '0');
     } else {
       return std::nullopt;
     }
@@ -194,11 +268,51 @@ std::optional<int> Modifiers(int parameter) {
   return parameter - 1;
 }
 
+// What a character that is no part of a sequence types.
+std::string CharacterKey(char32_t c) {
+  if (c >= kUndecodableByte) return keys::kNoMeaning;
+  if (c == '\n' || c == '\r') return keys::kEnter;
+  if (c == 127 || c == '\b') return keys::kBackspace;
+  if (c == 0) return keys::Extended(3);  // Ctrl+2, Ctrl+Space: NUL, as the PC gives it
+  if (c < 128) return std::string(1, static_cast<char>(c));
+  if (const auto byte = UnicodeToCp437High(c)) return std::string(1, static_cast<char>(*byte));
+  return keys::kNoMeaning;  // nothing in code page 437 to type it with
+}
+
+// A key named by its character, as CSI u and modifyOtherKeys name them
+// (ESC [ 13 ; 2 u, ESC [ 27 ; 2 ; 13 ~): the character of the key without
+// Shift, and the modifiers.
+std::string CodepointKey(int code, int modifiers) {
+  if (code <= 0 || code > kLargestNumber) return keys::kNoMeaning;
+  const auto key = static_cast<char32_t>(code);
+  if ((modifiers & kCtrl) && (modifiers & kAlt)) return keys::kNoMeaning;
+  if (modifiers & kAlt) return AltKey(key);
+  if (modifiers & kCtrl) return CtrlKey(UnshiftedKey(key));
+  if (modifiers & kShift) {
+    if (key == '\t') return keys::Extended(scan::kShiftTab);
+    if (key >= 'a' && key <= 'z') return std::string(1, static_cast<char>(key - 'a' + 'A'));
+    const std::size_t at = key < 128 ? kUnshifted.find(static_cast<char>(key)) : std::string::npos;
+    if (at != std::string_view::npos) return std::string(1, kShifted[at]);
+  }
+  return CharacterKey(key);
+}
+
 // A whole CSI sequence: its parameter bytes, intermediate bytes and final byte.
 std::string CsiKey(std::u32string_view parameters, std::u32string_view intermediates,
-                   char32_t final) {
+                   char32_t final, int extraModifiers) {
   const auto numbers = Numbers(parameters);
   if (!numbers) return keys::kNoMeaning;
+  // CSI u: ESC [ code ; modifiers u. modifyOtherKeys: ESC [ 27 ; modifiers ; code ~.
+  if (intermediates.empty() && final == 'u' && numbers->size() <= 2) {
+    const auto modifiers = Modifiers(numbers->size() == 2 ? (*numbers)[1] : -1);
+    if (!modifiers) return keys::kNoMeaning;
+    return CodepointKey((*numbers)[0], *modifiers | extraModifiers);
+  }
+  if (intermediates.empty() && final == '~' && numbers->size() == 3 && (*numbers)[0] == 27) {
+    const auto modifiers = Modifiers((*numbers)[1]);
+    if (!modifiers) return keys::kNoMeaning;
+    return CodepointKey((*numbers)[2], *modifiers | extraModifiers);
+  }
   // rxvt ends a key number with $ (Shift), ^ (Ctrl) or @ (Ctrl+Shift) in
   // place of ~; the $ arrives as an intermediate byte.
   int suffixModifiers = -1;
@@ -221,37 +335,35 @@ std::string CsiKey(std::u32string_view parameters, std::u32string_view intermedi
     if (suffixModifiers != 0 && numbers->size() != 1) return keys::kNoMeaning;
     const auto named = TildeKey(first);
     if (!named) return keys::kNoMeaning;
-    return KeyString(*named, *modifiers | suffixModifiers);
+    return KeyString(*named, *modifiers | suffixModifiers | extraModifiers);
   }
   // A letter key takes no number but the 1 before its modifiers: ESC [ 1 ; m letter.
   if (first == 0 || first > 1 || (first < 0 && numbers->size() == 2)) return keys::kNoMeaning;
-  if (const auto named = LetterKey(final)) return KeyString(*named, *modifiers);
-  if (const auto arrow = RxvtArrow(final, kShift)) return KeyString(*arrow, *modifiers);
+  if (const auto named = LetterKey(final)) return KeyString(*named, *modifiers | extraModifiers);
+  if (const auto arrow = RxvtArrow(final, kShift)) {
+    return KeyString(*arrow, *modifiers | extraModifiers);
+  }
   return keys::kNoMeaning;
 }
 
 // A whole SS3 sequence. Its parameter, when there is one, is the modifier
 // (ESC O 5 Q is Ctrl+F2 in older xterms; some send ESC O 1 ; 5 Q).
-std::string Ss3Key(std::u32string_view parameters, char32_t final) {
+std::string Ss3Key(std::u32string_view parameters, char32_t final, int extraModifiers) {
   const auto numbers = Numbers(parameters);
   if (!numbers || numbers->size() > 2) return keys::kNoMeaning;
   if (numbers->size() == 2 && (*numbers)[0] > 1) return keys::kNoMeaning;
   const auto modifiers = Modifiers(numbers->back());
   if (!modifiers) return keys::kNoMeaning;
-  if (const auto character = KeypadCharacter(final)) return std::string(1, *character);
-  if (const auto named = LetterKey(final)) return KeyString(*named, *modifiers);
-  if (const auto arrow = RxvtArrow(final, kCtrl)) return KeyString(*arrow, *modifiers);
+  if (const auto character = KeypadCharacter(final)) {
+    // The PC's Alt with the keypad's digits enters a character code: no key.
+    if (extraModifiers != 0) return keys::kNoMeaning;
+    return std::string(1, *character);
+  }
+  if (const auto named = LetterKey(final)) return KeyString(*named, *modifiers | extraModifiers);
+  if (const auto arrow = RxvtArrow(final, kCtrl)) {
+    return KeyString(*arrow, *modifiers | extraModifiers);
+  }
   return keys::kNoMeaning;
-}
-
-// What a character that is no part of a sequence types.
-std::string CharacterKey(char32_t c) {
-  if (c == '\n' || c == '\r') return keys::kEnter;
-  if (c == 127 || c == '\b') return keys::kBackspace;
-  if (c == 0) return keys::Extended(3);  // Ctrl+2, Ctrl+Space: NUL, as the PC gives it
-  if (c < 128) return std::string(1, static_cast<char>(c));
-  if (const auto byte = UnicodeToCp437High(c)) return std::string(1, static_cast<char>(*byte));
-  return keys::kNoMeaning;  // nothing in code page 437 to type it with
 }
 
 // A sequence that could not be read whole: either more is needed, or (in
@@ -262,21 +374,23 @@ ParsedKey Unfinished(std::size_t length, bool cutOff, bool quiet) {
   return {"", 0};
 }
 
-// The sequence that starts with ESC [ or ESC O at `input[0]`.
-ParsedKey ParseSequence(std::u32string_view input, bool quiet) {
+// The sequence that starts with ESC [ or ESC O at `input[0]`, with the
+// modifiers of an Alt sent before it.
+ParsedKey ParseSequence(std::u32string_view input, bool quiet, int extraModifiers) {
   std::size_t at = kPrefixLength;
   if (input[1] == 'O') {
     while (at < input.size() && IsParameter(input[at])) ++at;
     if (at == input.size()) return Unfinished(at, false, quiet);
     if (!IsFinal(input[at])) return Unfinished(at, true, quiet);
-    return {Ss3Key(input.substr(kPrefixLength, at - kPrefixLength), input[at]), at + 1};
+    return {Ss3Key(input.substr(kPrefixLength, at - kPrefixLength), input[at], extraModifiers),
+            at + 1};
   }
   // The Linux console's F1 to F5: ESC [ [ A to E.
   if (at < input.size() && input[at] == '[') {
     if (at + 1 == input.size()) return Unfinished(at + 1, false, quiet);
     const char32_t final = input[at + 1];
     if (final >= 'A' && final <= 'E') {
-      return {keys::Function(static_cast<int>(final - 'A') + 1), at + 2};
+      return {KeyString({FunctionKey(static_cast<int>(final - 'A') + 1)}, extraModifiers), at + 2};
     }
     return Unfinished(IsFinal(final) ? at + 2 : at + 1, true, quiet);
   }
@@ -290,14 +404,15 @@ ParsedKey ParseSequence(std::u32string_view input, bool quiet) {
   if (at < input.size() && input[at] == '$' && at > kPrefixLength) {
     const auto numbers = Numbers(input.substr(kPrefixLength, at - kPrefixLength));
     if (numbers && numbers->size() == 1 && TildeKey((*numbers)[0])) {
-      return {CsiKey(input.substr(kPrefixLength, at - kPrefixLength), U"$", '$'), at + 1};
+      return {CsiKey(input.substr(kPrefixLength, at - kPrefixLength), U"$", '$', extraModifiers),
+              at + 1};
     }
   }
   while (at < input.size() && IsIntermediate(input[at])) ++at;
   if (at == input.size()) return Unfinished(at, false, quiet);
   if (!IsFinal(input[at])) return Unfinished(at, true, quiet);
   return {CsiKey(input.substr(kPrefixLength, parametersEnd - kPrefixLength),
-                 input.substr(parametersEnd, at - parametersEnd), input[at]),
+                 input.substr(parametersEnd, at - parametersEnd), input[at], extraModifiers),
           at + 1};
 }
 
@@ -305,16 +420,31 @@ bool StartsSequence(std::u32string_view input) {
   return input.size() >= 2 && input[0] == kEsc && (input[1] == '[' || input[1] == 'O');
 }
 
+// The first key of `input`, with `modifiers` (none, or the Alt of an Esc
+// before it).
+ParsedKey ParseOne(std::u32string_view input, bool quiet, bool escapeJoined, int modifiers) {
+  if (input.empty()) return {"", 0};
+  const std::string esc = modifiers == 0 ? keys::kEsc : AltKey(kEsc);
+  if (input[0] != kEsc) {
+    return {modifiers == 0 ? CharacterKey(input[0]) : AltKey(input[0]), 1};
+  }
+  if (input.size() == 1) return quiet ? ParsedKey{esc, 1} : ParsedKey{"", 0};
+  if (StartsSequence(input)) return ParseSequence(input, quiet, modifiers);
+  // An Esc sent together with a key is that key's Alt (ESC b, ESC DEL,
+  // ESC ESC [ D); one that came apart from what follows is a key of its
+  // own: a person who types Esc and then a menu letter means both.
+  if (escapeJoined && modifiers == 0) {
+    const ParsedKey alt = ParseOne(input.substr(1), quiet, false, kAlt);
+    if (alt.length == 0) return alt;
+    return {alt.key, alt.length + 1};
+  }
+  return {esc, 1};
+}
+
 }  // namespace
 
-ParsedKey ParseKey(std::u32string_view input, bool quiet) {
-  if (input.empty()) return {"", 0};
-  if (input[0] != kEsc) return {CharacterKey(input[0]), 1};
-  if (input.size() == 1) return quiet ? ParsedKey{keys::kEsc, 1} : ParsedKey{"", 0};
-  if (StartsSequence(input)) return ParseSequence(input, quiet);
-  // An Esc and a letter that come together are two keys, in their order:
-  // a person who types Esc and then a menu letter quickly means both.
-  return {keys::kEsc, 1};
+ParsedKey ParseKey(std::u32string_view input, bool quiet, bool escapeJoined) {
+  return ParseOne(input, quiet, escapeJoined, 0);
 }
 
 }  // namespace mirnovet

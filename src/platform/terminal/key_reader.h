@@ -1,28 +1,40 @@
-// Reads whole keys from a terminal's stream of characters: the waiting for
-// the rest of a control sequence and the escape delay that tells a lone Esc
-// from the start of a sequence. The characters come from a KeyInput, so
-// that the same reader runs on the real terminal and in tests.
+// Reads whole keys from a terminal's stream of bytes: the decoding of the
+// locale's characters, the waiting for the rest of a control sequence, the
+// escape delay that tells a lone Esc from the start of a sequence, and the
+// burst that tells an Alt from an Esc typed by a person. The bytes and the
+// time come from a KeyInput, so that the same reader runs on the real
+// terminal and in tests, where the test holds the clock.
 #pragma once
 
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mirnovet {
 
 class KeyInput {
  public:
+  using Clock = std::chrono::steady_clock;
   virtual ~KeyInput() = default;
-  // The next character the terminal sent, waiting at most `wait` for it (a
+  // The next byte the terminal sent, waiting at most `wait` for it (a
   // negative wait has no limit); nothing when none came in time.
-  virtual std::optional<char32_t> Next(std::chrono::milliseconds wait) = 0;
+  virtual std::optional<unsigned char> Next(std::chrono::milliseconds wait) = 0;
+  // The time by which the waits are measured.
+  virtual Clock::time_point Now() { return Clock::now(); }
 };
 
-// A lone Esc is taken this long after it came, when nothing follows it.
-inline constexpr std::chrono::milliseconds kEscapeDelay{25};
-// How long the rest of a control sequence that has begun may take to come
-// (a slow link splits it); only a sequence cut short waits this long.
+// How long a lone Esc, or the start of a character of several bytes, waits
+// for what may follow it: a sequence split by a slow link is still one key.
+inline constexpr std::chrono::milliseconds kEscapeDelay{50};
+// How long the rest of a control sequence that has begun may take to come;
+// only a sequence cut short waits this long.
 inline constexpr std::chrono::milliseconds kSequenceDelay{100};
+// An Esc and what follows it within this time were sent together: the Alt
+// of a key, as terminals send it. A terminal writes both in one go (they
+// come microseconds apart, and a slow link keeps them in one packet); a
+// person's two keys come tens of milliseconds apart at the fastest.
+inline constexpr std::chrono::milliseconds kAltBurst{5};
 
 class KeyReader {
  public:
@@ -34,8 +46,17 @@ class KeyReader {
   std::string Read(std::chrono::milliseconds timeout);
 
  private:
+  // Takes one byte into the characters, waiting at most `wait`; false when
+  // none came. A byte that the locale cannot decode becomes a character of
+  // its own (kUndecodableByte + the byte).
+  bool Take(std::chrono::milliseconds wait);
+  void Decode(bool complete);
+
   KeyInput& input_;
+  std::string bytes_;  // the start of a character of several bytes
+  KeyInput::Clock::time_point bytesArrival_{};
   std::u32string pending_;
+  std::vector<KeyInput::Clock::time_point> arrivals_;  // of each pending character
 };
 
 }  // namespace mirnovet

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
 #include <deque>
 #include <vector>
 
@@ -12,56 +14,80 @@
 namespace mirnovet {
 namespace {
 
-// Characters that come at once, with pauses longer than any wait between
-// the chunks; every wait the reader asked for is kept.
+using std::chrono::milliseconds;
+
+// Bytes that come at the times the test gives them. The clock moves only
+// as the reader waits, so that a gap between bytes is exactly what the
+// test says, however busy the machine; every wait asked for is kept.
 class ScriptedInput : public KeyInput {
  public:
-  explicit ScriptedInput(const std::vector<std::u32string>& chunks) {
-    for (const std::u32string& chunk : chunks) {
-      if (!units_.empty()) units_.push_back(std::nullopt);
-      for (const char32_t c : chunk) units_.push_back(c);
-    }
+  ScriptedInput() = default;
+  // Chunks a pause apart that is longer than any delay of the reader.
+  explicit ScriptedInput(const std::vector<std::string>& chunks) {
+    for (const std::string& chunk : chunks) Add(kLongPause, chunk);
   }
-  std::optional<char32_t> Next(std::chrono::milliseconds wait) override {
+  // The bytes come together, `gap` after those added before.
+  void Add(milliseconds gap, std::string_view bytes) {
+    last_ += gap;
+    for (const char c : bytes) units_.push_back({last_, static_cast<unsigned char>(c)});
+  }
+  std::optional<unsigned char> Next(milliseconds wait) override {
     waits.push_back(wait);
-    if (units_.empty()) return std::nullopt;
-    const std::optional<char32_t> unit = units_.front();
-    units_.pop_front();
-    return unit;
+    if (!units_.empty() && (wait.count() < 0 || units_.front().at <= now_ + wait)) {
+      now_ = std::max(now_, units_.front().at);
+      const unsigned char byte = units_.front().byte;
+      units_.pop_front();
+      return byte;
+    }
+    if (wait.count() > 0) now_ += wait;
+    return std::nullopt;
   }
+  Clock::time_point Now() override { return Clock::time_point{} + now_; }
+  milliseconds now() const { return now_; }
   bool Exhausted() const { return units_.empty(); }
-  std::vector<std::chrono::milliseconds> waits;
+  std::vector<milliseconds> waits;
+
+  static constexpr milliseconds kLongPause{1000};
 
  private:
-  std::deque<std::optional<char32_t>> units_;
+  struct Unit {
+    milliseconds at;
+    unsigned char byte;
+  };
+  std::deque<Unit> units_;
+  milliseconds now_{0};
+  milliseconds last_{0};
 };
 
-std::u32string Units(std::string_view bytes) {
-  std::u32string units;
-  for (const char c : bytes) units.push_back(static_cast<unsigned char>(c));
-  return units;
-}
-
-// Every key the reader gives for the chunks, until they are used up.
+// Every key the reader gives, until the input is used up.
 std::vector<std::string> ReadAll(ScriptedInput& input) {
   KeyReader reader(input);
   std::vector<std::string> keys;
   for (;;) {
-    std::string key = reader.Read(std::chrono::milliseconds(0));
-    if (!key.empty()) {
-      keys.push_back(std::move(key));
-    } else if (input.Exhausted()) {
-      return keys;
-    }
+    std::string key = reader.Read(ScriptedInput::kLongPause * 2);
+    if (key.empty()) return keys;
+    keys.push_back(std::move(key));
   }
 }
 
 std::vector<std::string> ReadAll(const std::vector<std::string>& chunks) {
-  std::vector<std::u32string> units;
-  for (const std::string& chunk : chunks) units.push_back(Units(chunk));
-  ScriptedInput input(units);
+  ScriptedInput input(chunks);
   return ReadAll(input);
 }
+
+// The character type of a locale, while it lives.
+class CharacterLocale {
+ public:
+  explicit CharacterLocale(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
+    if (std::setlocale(LC_CTYPE, name) == nullptr) ADD_FAILURE() << "no locale " << name;
+  }
+  ~CharacterLocale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+  CharacterLocale(const CharacterLocale&) = delete;
+  CharacterLocale& operator=(const CharacterLocale&) = delete;
+
+ private:
+  std::string saved_;
+};
 
 std::string X(int code) {
   return keys::Extended(static_cast<char>(code));
@@ -71,7 +97,7 @@ const std::string kEsc = keys::kEsc;
 
 struct Case {
   const char* name;
-  std::vector<std::string> chunks;  // a pause longer than the escape delay between chunks
+  std::vector<std::string> chunks;  // a pause longer than any delay between chunks
   std::vector<std::string> keys;
 };
 
@@ -166,7 +192,9 @@ TEST(KeyReaderTest, UnknownSequencesAreOneKeyWithoutMeaning) {
       {"intermediate bytes", {"\x1b[1 q\x1b[!p"}, {kNone, kNone}},
       {"unknown key numbers", {"\x1b[9~\x1b[99;5~\x1b[200~"}, {kNone, kNone, kNone}},
       {"too many parameters", {"\x1b[1;5;7D"}, {kNone}},
-      {"kitty CSI u", {"\x1b[97;5u"}, {kNone}},
+      {"CSI u with no key of the PC",
+       {"\x1b[57399u\x1b[97;9u\x1b[1114112u"},
+       {kNone, kNone, kNone}},
       {"unknown SS3 finals", {"\x1bOz\x1bO5@"}, {kNone, kNone}},
       {"Linux console unknown", {"\x1b[[Z"}, {kNone}},
       {"letters after a whole sequence are keys", {"\x1b[1;5DD"}, {X(115), "D"}},
@@ -182,27 +210,120 @@ TEST(KeyReaderTest, JoinsSplitSequencesAndTellsEscFromThem) {
   Check({
       {"Esc alone", {"\x1b"}, {kEsc}},
       {"Esc, a pause, a letter", {"\x1b", "d"}, {kEsc, "d"}},
-      {"Esc and a letter typed together",
-       {"\x1b"
-        "d"},
-       {kEsc, "d"}},
-      {"Esc and an upper-case letter", {"\x1bY"}, {kEsc, "Y"}},
-      {"two Escs", {"\x1b\x1b"}, {kEsc, kEsc}},
-      {"Esc twice and a letter", {"\x1b\x1bq"}, {kEsc, kEsc, "q"}},
       {"Esc then an arrow", {"\x1b", "\x1b[C"}, {kEsc, keys::kRight}},
-      // Typed ahead, Esc and an arrow come together; they stay two keys
-      // (rxvt's Alt+arrow is spelt the same way).
-      {"Esc and an arrow at once",
-       {"\x1b\x1b[D\x1b\x1bOP"},
-       {kEsc, keys::kLeft, kEsc, keys::Function(1)}},
+      {"Esc, a pause, Esc", {"\x1b", "\x1b"}, {kEsc, kEsc}},
       {"keys typed ahead keep their order",
        {"ab\x1b[Dc\x1bOHd\x1b"},
        {"a", "b", keys::kLeft, "c", keys::kHome, "d", kEsc}},
   });
 }
 
+TEST(KeyReaderTest, AnEscSentWithAKeyIsItsAlt) {
+  Check({
+      {"Alt+letters, either case",
+       {"\x1b"
+        "b\x1b"
+        "A\x1bz"},
+       {X(48), X(30), X(44)}},
+      {"Alt+digits, shifted or not",
+       {"\x1b"
+        "1\x1b"
+        "0\x1b!\x1b="},
+       {X(120), X(129), X(120), X(131)}},
+      {"Alt+punctuation of the enhanced keyboard",
+       {"\x1b[\x1b]", "\x1b;\x1b'\x1b`\x1b\\\x1b,\x1b.\x1b/"},
+       {kNone, X(27), X(39), X(40), X(41), X(43), X(51), X(52), X(53)}},
+      {"Alt+Backspace, Enter, Tab, Esc",
+       {"\x1b\x7f\x1b\b\x1b\r\x1b\t\x1b\x1b"},
+       {X(14), X(14), X(28), X(165), X(1)}},
+      {"Alt with what has no Alt code", {"\x1b\x01\x1b \x1b\xc3"}, {kNone, kNone, kNone}},
+      {"rxvt and PuTTY Alt+arrows and Alt+keys",
+       {"\x1b\x1b[D\x1b\x1b[A\x1b\x1bOC\x1b\x1b[5~\x1b\x1b[3~"},
+       {X(155), X(152), X(157), X(153), X(163)}},
+      {"Alt+function keys in each spelling",
+       {"\x1b\x1bOP\x1b\x1b[11~\x1b\x1b[[B\x1b\x1b[21~\x1b\x1b[24~"},
+       {X(104), X(104), X(105), X(113), X(140)}},
+      {"xterm's Alt+Left in both forms", {"\x1b[1;3D\x1b\x1b[D"}, {X(155), X(155)}},
+      {"Alt with Ctrl, or on the keypad, has no code", {"\x1b\x1b[1;5D\x1b\x1bOp"}, {kNone, kNone}},
+      {"Alt+Esc, then a letter", {"\x1b\x1bq"}, {X(1), "q"}},
+  });
+}
+
+TEST(KeyReaderTest, AnEscThatCameApartFromTheNextKeyIsAKeyOfItsOwn) {
+  struct TimedCase {
+    const char* name;
+    std::vector<std::pair<int, std::string>> chunks;  // the gap before each, in ms
+    std::vector<std::string> keys;
+  };
+  const TimedCase cases[] = {
+      {"Alt as terminals send it", {{0, "\x1b"}, {kAltBurst.count(), "b"}}, {X(48)}},
+      {"Esc and a letter typed quickly", {{0, "\x1b"}, {15, "b"}}, {kEsc, "b"}},
+      {"Esc and a letter typed slowly", {{0, "\x1b"}, {45, "s"}}, {kEsc, "s"}},
+      {"Esc and an arrow typed quickly", {{0, "\x1b"}, {10, "\x1b[D"}}, {kEsc, keys::kLeft}},
+      {"a sequence split by a slow link", {{0, "\x1b"}, {40, "[D"}}, {keys::kLeft}},
+      {"split twice", {{0, "\x1b"}, {45, "[1;"}, {90, "5D"}}, {X(115)}},
+      {"Alt+arrow split after its Esc", {{0, "\x1b\x1b"}, {40, "[D"}}, {X(155)}},
+      {"an Esc that nothing follows in time", {{0, "\x1b"}, {60, "[D"}}, {kEsc, "[", "D"}},
+      {"keys typed ahead keep their order",
+       {{0, "a\x1b"}, {20, "b\x1b"}, {0, "c\x1b[Dd"}},
+       {"a", kEsc, "b", X(46), keys::kLeft, "d"}},
+  };
+  for (const TimedCase& c : cases) {
+    ScriptedInput input;
+    for (const auto& [gap, bytes] : c.chunks) input.Add(milliseconds(gap), bytes);
+    EXPECT_EQ(ReadAll(input), c.keys) << c.name;
+  }
+}
+
+TEST(KeyReaderTest, ALoneEscIsTakenWithinTheEscapeDelay) {
+  ScriptedInput input;
+  input.Add(milliseconds(0), "\x1b");
+  KeyReader reader(input);
+  EXPECT_EQ(reader.Read(milliseconds(-1)), kEsc);
+  EXPECT_EQ(input.now(), kEscapeDelay);
+  EXPECT_LE(kEscapeDelay, milliseconds(50));
+}
+
+TEST(KeyReaderTest, TheKeysOfCsiUAndModifyOtherKeysAreTheKeysTheyName) {
+  Check({
+      {"Enter",
+       {"\x1b[13u\x1b[13;2u\x1b[27;2;13~\x1b[13;5u\x1b[13;3u"},
+       {keys::kEnter, keys::kEnter, keys::kEnter, "\n", X(28)}},
+      {"Esc", {"\x1b[27u\x1b[27;2u\x1b[27;3u"}, {kEsc, kEsc, X(1)}},
+      {"Tab", {"\x1b[9u\x1b[9;2u\x1b[27;5;9~\x1b[9;3u"}, {keys::kTab, X(15), X(148), X(165)}},
+      {"Backspace",
+       {"\x1b[127u\x1b[127;2u\x1b[127;5u\x1b[27;3;127~"},
+       {keys::kBackspace, keys::kBackspace, "\x7f", X(14)}},
+      {"letters and digits with their modifiers",
+       {"\x1b[97;5u\x1b[97;2u\x1b[97;3u\x1b[49;2u\x1b[27;5;97~\x1b[27;3;49~"},
+       {"\x01", "A", X(30), "!", "\x01", X(120)}},
+      {"a character beyond ASCII", {"\x1b[233u"}, {"\x82"}},
+      {"Ctrl+Alt has no code", {"\x1b[97;7u\x1b[27;7;13~"}, {kNone, kNone}},
+      {"an Alt sent before one", {"\x1b\x1b[13u"}, {X(28)}},
+  });
+}
+
+TEST(KeyReaderTest, ABytePastTheLocaleIsOneKeyAndTheKeysAroundItStay) {
+  {
+    const CharacterLocale utf8("C.UTF-8");
+    Check({
+        {"UTF-8 as typed", {"XY\xc3\xa9ZW"}, {"X", "Y", "\x82", "Z", "W"}},
+        {"a Latin-1 byte", {"XY\xe9ZW"}, {"X", "Y", kNone, "Z", "W"}},
+        {"a character cut short", {"A\xe2\x82", "Z"}, {"A", kNone, kNone, "Z"}},
+        {"a stray byte inside a sequence",
+         {"\x1b[\xff"
+          "D"},
+         {kNone, kNone, "D"}},
+    });
+  }
+  {
+    const CharacterLocale ascii("C");
+    Check({{"UTF-8 in the C locale", {"XY\xc3\xa9ZW"}, {"X", "Y", kNone, kNone, "Z", "W"}}});
+  }
+}
+
 TEST(KeyReaderTest, WaitsBrieflyForWhatFollowsAnEsc) {
-  ScriptedInput input({U"\x1b", U"x"});
+  ScriptedInput input({"\x1b", "x"});
   KeyReader reader(input);
   EXPECT_EQ(reader.Read(std::chrono::milliseconds(-1)), kEsc);
   ASSERT_EQ(input.waits.size(), 2u);
@@ -211,14 +332,15 @@ TEST(KeyReaderTest, WaitsBrieflyForWhatFollowsAnEsc) {
 }
 
 TEST(KeyReaderTest, TypedCharactersBeyondAsciiAreCodePage437) {
-  ScriptedInput input({U"\u00e9\u2591\u20ac"});
+  const CharacterLocale utf8("C.UTF-8");
+  ScriptedInput input({"\u00e9\u2591\u20ac"});
   EXPECT_EQ(ReadAll(input), (std::vector<std::string>{"\x82", "\xb0", kNone}));
 }
 
 TEST(KeyReaderTest, NoKeyInTimeGivesNothing) {
-  ScriptedInput input({});
+  ScriptedInput input;
   KeyReader reader(input);
-  EXPECT_EQ(reader.Read(std::chrono::milliseconds(0)), "");
+  EXPECT_EQ(reader.Read(milliseconds(0)), "");
 }
 
 }  // namespace
