@@ -6,8 +6,8 @@
 // line it had and gains whole lines only; no temporary file is left behind.
 //
 // On real files a full or read-only disk is a small tmpfs in a private mount
-// namespace; where the kernel does not allow that (not root, no
-// CAP_SYS_ADMIN) those cases are skipped there. The faults only memory can
+// namespace (in a user namespace of its own for a user other than root);
+// where the kernel allows neither, those cases are skipped there. The faults only memory can
 // act out are in cataloguing_run_memory_faults_test.cc.
 #include <gtest/gtest.h>
 

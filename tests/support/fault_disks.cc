@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <system_error>
 
 #include "platform/drives/drives.h"
@@ -36,6 +37,32 @@ struct Fault {
   DiskFault kind = DiskFault::kFull;
   int kilobytes = 0;
 };
+
+bool WriteWhole(const char* path, const std::string& text) {
+  std::FILE* file = std::fopen(path, "w");
+  if (file == nullptr) return false;
+  const bool written = std::fputs(text.c_str(), file) >= 0;
+  return std::fclose(file) == 0 && written;
+}
+
+// Makes the calling process (single-threaded: a child just forked) a mount
+// namespace of its own whose mounts nobody else sees. Root has the right to;
+// any other user gets it in a user namespace of its own in which it is
+// still itself (its user and group mapped to themselves).
+bool EnterPrivateMountNamespace() {
+  const uid_t user = ::geteuid();
+  const gid_t group = ::getegid();
+  if (::unshare(CLONE_NEWNS) != 0) {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    const std::string users = std::to_string(user) + " " + std::to_string(user) + " 1\n";
+    const std::string groups = std::to_string(group) + " " + std::to_string(group) + " 1\n";
+    if (!WriteWhole("/proc/self/setgroups", "deny") || !WriteWhole("/proc/self/uid_map", users) ||
+        !WriteWhole("/proc/self/gid_map", groups)) {
+      return false;
+    }
+  }
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
 
 class HostFaultDisks : public FaultDisks {
  public:
@@ -130,10 +157,7 @@ class HostFaultDisks : public FaultDisks {
                          const std::function<void(int)>& beforeArchive) {
     const pid_t child = ::fork();
     if (child == 0) {
-      if (::unshare(CLONE_NEWNS) != 0 ||
-          ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        ::_exit(kNoNamespace);
-      }
+      if (!EnterPrivateMountNamespace()) ::_exit(kNoNamespace);
       for (const auto& [drive, fault] : faults_) {
         if (!Mount(drive, fault)) ::_exit(kNoNamespace);
       }

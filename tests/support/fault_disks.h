@@ -56,9 +56,9 @@ class FaultDisks {
 
 // The disks on real files: directories of a temporary tree. A fault is a
 // small tmpfs mounted over the drive's directory, with what it held copied
-// in, in a private mount namespace of a child process that makes the run;
-// where no such namespace may be had (not root, no CAP_SYS_ADMIN) a run
-// with faults is skipped.
+// in, in a private mount namespace of a child process that makes the run
+// (for a user other than root, inside a user namespace of its own); where
+// the kernel allows no such namespace a run with faults is skipped.
 std::unique_ptr<FaultDisks> MakeHostFaultDisks();
 // The disks in memory (MemoryFileSystem); every fault can be had.
 std::unique_ptr<FaultDisks> MakeMemoryFaultDisks();
