@@ -38,6 +38,8 @@ struct Fault {
   int kilobytes = 0;
 };
 
+// Writes `text` into the file at `path` in one write, as the files of /proc
+// that set up a namespace want it.
 bool WriteWhole(const char* path, const std::string& text) {
   std::FILE* file = std::fopen(path, "w");
   if (file == nullptr) return false;
