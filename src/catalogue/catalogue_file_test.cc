@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 #include "platform/files/host_file_system.h"
@@ -39,12 +40,21 @@ class CatalogueFileTest : public ::testing::Test {
 
 // The writes, both ways a write is kept whole: with the signals held back,
 // and with the program's exit handlers to cut it back.
+struct WriteWay {
+  const char* name;
+  InterruptedWrite way;
+};
+
+void PrintTo(const WriteWay& way, std::ostream* out) {
+  *out << way.name;
+}
+
 class CatalogueFileWriteTest : public CatalogueFileTest,
-                               public ::testing::WithParamInterface<InterruptedWrite> {
+                               public ::testing::WithParamInterface<WriteWay> {
  protected:
   // One archive: Open, a line per entry, Close.
   void AppendArchive(std::initializer_list<std::string_view> lines) {
-    CatalogueFile file(GetParam());
+    CatalogueFile file(GetParam().way);
     std::string error;
     ASSERT_TRUE(file.Open(HostFileSystem(), path_, error)) << error;
     for (const std::string_view line : lines) file.AppendLine(line);
@@ -52,14 +62,11 @@ class CatalogueFileWriteTest : public CatalogueFileTest,
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(BothWays, CatalogueFileWriteTest,
-                         ::testing::Values(InterruptedWrite::kHoldSignals,
-                                           InterruptedWrite::kExitHandlersCutBack),
-                         [](const ::testing::TestParamInfo<InterruptedWrite>& way) {
-                           return way.param == InterruptedWrite::kHoldSignals
-                                      ? std::string("HoldingSignals")
-                                      : std::string("ExitHandlersCuttingBack");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    BothWays, CatalogueFileWriteTest,
+    ::testing::Values(WriteWay{"HoldingSignals", InterruptedWrite::kHoldSignals},
+                      WriteWay{"ExitHandlersCuttingBack", InterruptedWrite::kExitHandlersCutBack}),
+    [](const auto& way) { return std::string(way.param.name); });
 
 TEST_P(CatalogueFileWriteTest, AppendsEachArchiveAfterWhatIsThereWithCrLf) {
   AppendArchive({"A.COM       , ONE, VOL, 1", "B.COM       , ONE, VOL, 2"});
@@ -125,7 +132,7 @@ TEST_P(CatalogueFileWriteTest, AnArchiveWithoutLinesStillCreatesTheFile) {
 TEST_P(CatalogueFileWriteTest, LinesNotClosedAreNeverWritten) {
   WriteFile("OLD\r\n");
   {
-    CatalogueFile file(GetParam());
+    CatalogueFile file(GetParam().way);
     std::string error;
     ASSERT_TRUE(file.Open(HostFileSystem(), path_, error)) << error;
     file.AppendLine("dropped");
@@ -134,7 +141,7 @@ TEST_P(CatalogueFileWriteTest, LinesNotClosedAreNeverWritten) {
 }
 
 TEST_P(CatalogueFileWriteTest, OpeningInAMissingDirectoryFails) {
-  CatalogueFile file(GetParam());
+  CatalogueFile file(GetParam().way);
   std::string error;
   EXPECT_FALSE(file.Open(HostFileSystem(), directory_ + "/missing/CATALOG.TXT", error));
   EXPECT_EQ(error, "No such file or directory");
@@ -161,8 +168,8 @@ TEST_P(CatalogueFileWriteTest, AFailedWriteLeavesTheFileAsItWasAndIsReported) {
       limit.rlim_cur = before.size() + extra;
       ::setrlimit(RLIMIT_FSIZE, &limit);
       // The program's exit handlers ignore SIGXFSZ themselves.
-      if (GetParam() == InterruptedWrite::kExitHandlersCutBack) InstallExitHandlers();
-      CatalogueFile file(GetParam());
+      if (GetParam().way == InterruptedWrite::kExitHandlersCutBack) InstallExitHandlers();
+      CatalogueFile file(GetParam().way);
       std::string error;
       bool ok = file.Open(HostFileSystem(), path_, error);
       file.AppendLine("FIRST, LINE");
@@ -226,8 +233,8 @@ TEST_P(CatalogueFileWriteTest, AFailedWriteTakesBackOnlyItsOwnBytes) {
   const std::string before = "OLD, LINE\r\n";
   const std::string other = "OTHER, LINE\r\n";
   WriteFile(before);
-  const std::string report = InChildWithSizeLimit(GetParam(), [&](auto limitTo) {
-    CatalogueFile file(GetParam());
+  const std::string report = InChildWithSizeLimit(GetParam().way, [&](auto limitTo) {
+    CatalogueFile file(GetParam().way);
     std::string error;
     if (!file.Open(HostFileSystem(), path_, error)) return "open: " + error;
     file.AppendLine("FIRST, LINE");
@@ -251,9 +258,9 @@ TEST_P(CatalogueFileWriteTest, ALongArchiveGoesInPartsAndComesOutWhole) {
   WriteFile(before);
   AppendArchive({"SHORT"});
   const std::string withShort = ReadFile();
-  const std::string report = InChildWithSizeLimit(GetParam(), [&](auto limitTo) {
+  const std::string report = InChildWithSizeLimit(GetParam().way, [&](auto limitTo) {
     limitTo(withShort.size() + 2 * CatalogueFile::kWriteChunk + 100);
-    CatalogueFile file(GetParam());
+    CatalogueFile file(GetParam().way);
     std::string error;
     if (!file.Open(HostFileSystem(), path_, error)) return "open: " + error;
     for (std::size_t i = 0; i < lines; ++i) file.AppendLine(line);
@@ -264,14 +271,14 @@ TEST_P(CatalogueFileWriteTest, ALongArchiveGoesInPartsAndComesOutWhole) {
 
   // Without the limit it goes in whole; dropped before Close, it goes again.
   {
-    CatalogueFile file(GetParam());
+    CatalogueFile file(GetParam().way);
     std::string error;
     ASSERT_TRUE(file.Open(HostFileSystem(), path_, error)) << error;
     for (std::size_t i = 0; i < lines; ++i) file.AppendLine(line);
     EXPECT_GT(std::filesystem::file_size(path_), withShort.size()) << "written in parts";
   }
   EXPECT_EQ(ReadFile(), withShort);
-  CatalogueFile file(GetParam());
+  CatalogueFile file(GetParam().way);
   std::string error;
   ASSERT_TRUE(file.Open(HostFileSystem(), path_, error)) << error;
   for (std::size_t i = 0; i < lines; ++i) file.AppendLine(line);

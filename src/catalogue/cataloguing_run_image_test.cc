@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 
 #include "catalogue/cataloguing_run.h"
@@ -143,6 +144,10 @@ struct ImageKind {
   const char* name;
   std::function<void(const std::string& image, const std::string& from)> make;
 };
+
+void PrintTo(const ImageKind& kind, std::ostream* out) {
+  *out << kind.name;
+}
 
 class ImageKindRunTest : public ImageRunTest, public ::testing::WithParamInterface<ImageKind> {};
 

@@ -1,15 +1,12 @@
-// The cataloguing run when its disks let it down, on disks held in memory:
-// the faults of the real-file tests beside this one (a catalogue disk that
-// fills up or cannot be written, a catalogue deleted or replaced mid-run, a
-// FIFO for a catalogue, a temporary path that is missing, full or
-// read-only, a temporary file that cannot be deleted) and those no real
-// disk acts out on request (permissions that root ignores, too many open
-// files, a read error, an archive swapped as it is opened, a
-// write-protected disk). They run as any user: no mounts, no root.
+// The cataloguing run when its disks let it down in ways that only disks
+// held in memory act out on request: permissions that root ignores, too
+// many open files, a read error, an archive swapped as it is opened, a
+// write-protected disk, a temporary file that may not be deleted. The
+// faults real files act out too are in cataloguing_run_faults_test.cc, over
+// both. These run as any user: no mounts, no root.
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -25,11 +22,7 @@
 namespace mirnovet {
 namespace {
 
-using testing::Append;
-using testing::Bytes;
-using testing::EndMarker;
 using testing::kOldLines;
-using testing::Member;
 using testing::WholeLines;
 using Operation = MemoryFileSystem::Operation;
 
@@ -77,54 +70,22 @@ class MemoryFaultsTest : public ::testing::Test {
   MemoryFileSystem temporaryDisk;
 };
 
-TEST_F(MemoryFaultsTest, ACatalogueDiskThatFillsUpKeepsWhatItHadAndWholeArchivesOnly) {
-  MakeDisk(40, 30);  // about 90 KB of catalogue lines for a 64 KB disk
-  catalogueDisk.WriteFile(kCatalogue, kOldLines);
-  catalogueDisk.SetCapacity(64 * 1024);
-  const RunResult result = Run(/*failing=*/true);
-  EXPECT_TRUE(result.ended);
-  EXPECT_EQ(result.message, "Cannot use C:\\CATALOG.TXT: No space left on device");
-  const std::string catalogue = Catalogue();
-  ASSERT_TRUE(catalogue.starts_with(kOldLines));
-  const std::size_t lines = WholeLines(catalogue);
-  EXPECT_GT(lines, 2u);
-  EXPECT_EQ((lines - 2) % 30, 0u) << "an archive's lines went in only in part";
-  EXPECT_LT(lines, 2u + 40 * 30);
-  EXPECT_FALSE(TemporaryFilesLeft());
-}
-
-// A place the run cannot write is named, and nothing changes: the
-// catalogue keeps its lines, and a listing left in the temporary directory
-// by an earlier run is not taken for this disk's.
+// A place the run may not write is named, and nothing changes: the
+// catalogue keeps its lines and the temporary disk stays as it was.
 TEST_F(MemoryFaultsTest, PlacesThatCannotBeWrittenAreNamedAndChangeNothing) {
   MakeDisk(3, 4);
-  const std::string staleListing =
-      "\r\n Volume in drive A is OLD\r\n Directory of  A:\\\r\n\r\n"
-      "DISK01   ARC        10   1-01-90  12:00a\r\n        1 File(s)  0 bytes free\r\n";
   struct Case {
     const char* what;
     std::function<void(MemoryFaultsTest&)> fault;
     std::string message;
   };
   const Case cases[] = {
-      {"read-only catalogue directory",
-       [](MemoryFaultsTest& t) { t.catalogueDisk.Fail("/c", Operation::kOpenForWriting, EROFS); },
-       "Cannot use C:\\CATALOG.TXT: Read-only file system"},
       {"write-protected catalogue disk",
        [](MemoryFaultsTest& t) { t.catalogueDisk.SetWriteProtected(true); },
        "Cannot use C:\\CATALOG.TXT: Write protect error"},
       {"catalogue without write permission",
        [](MemoryFaultsTest& t) { t.catalogueDisk.SetPermissions(kCatalogue, 0444); },
        "Cannot use C:\\CATALOG.TXT: Permission denied"},
-      {"read-only temporary directory",
-       [](MemoryFaultsTest& t) { t.temporaryDisk.Fail("/t", Operation::kOpenForWriting, EROFS); },
-       "Cannot use T:\\temp0.$$$: Read-only file system"},
-      {"read-only temporary directory with a stale listing",
-       [&](MemoryFaultsTest& t) {
-         t.temporaryDisk.WriteFile("/t/temp0.$$$", staleListing);
-         t.temporaryDisk.Fail("/t", Operation::kOpenForWriting, EROFS);
-       },
-       "Cannot use T:\\temp0.$$$: Read-only file system"},
       {"write-protected temporary disk",
        [](MemoryFaultsTest& t) { t.temporaryDisk.SetWriteProtected(true); },
        "Cannot use T:\\temp0.$$$: Write protect error"},
@@ -149,104 +110,17 @@ TEST_F(MemoryFaultsTest, PlacesThatCannotBeWrittenAreNamedAndChangeNothing) {
   }
 }
 
-// The archiver's listing of the second archive does not fit on the
-// temporary disk; what of it was written is not read.
-TEST_F(MemoryFaultsTest, ATemporaryDiskThatFillsUpStopsTheRunBeforeTheListingIsRead) {
-  MakeDisk(1, 10);
-  Bytes bytes;
-  for (int m = 1; m <= 200; ++m) {
-    char name[32];
-    std::snprintf(name, sizeof name, "BIG_%04d.TXT", m);
-    Append(bytes, Member(name, 1));
-  }
-  Append(bytes, EndMarker());
-  archives.WriteFile("/a/DISK02.ARC", std::string(bytes.begin(), bytes.end()));
-  catalogueDisk.WriteFile(kCatalogue, kOldLines);
-  temporaryDisk.SetCapacity(8 * 1024);
-  const RunResult result = Run(/*failing=*/true);
-  EXPECT_TRUE(result.ended);
-  EXPECT_EQ(result.message, "Cannot use T:\\temp1.$$$: No space left on device");
-  const std::string catalogue = Catalogue();
-  ASSERT_TRUE(catalogue.starts_with(kOldLines));
-  EXPECT_EQ(WholeLines(catalogue.substr(kOldLines.size())), 10u);
-  EXPECT_FALSE(TemporaryFilesLeft());
-}
-
-TEST_F(MemoryFaultsTest, AMissingTemporaryPathIsNamed) {
+// A listing that may not be deleted once it has been read is named, and
+// the run ends with the lines of the archives before it.
+TEST_F(MemoryFaultsTest, AListingThatMayNotBeDeletedIsNamed) {
   MakeDisk(2, 3);
-  catalogueDisk.WriteFile(kCatalogue, kOldLines);
-  const RunResult result = Run(/*failing=*/true, "T:\\GONE");
+  const RunResult result = Run(/*failing=*/true, "T:", [&](int archive) {
+    if (archive == 1) temporaryDisk.Fail("/t/temp0.$$$", Operation::kRemove, EPERM);
+  });
   EXPECT_TRUE(result.ended);
-  EXPECT_EQ(result.message, "Cannot use T:\\GONE\\temp0.$$$: No such file or directory");
-  EXPECT_EQ(Catalogue(), kOldLines);
-  EXPECT_FALSE(TemporaryFilesLeft());
-}
-
-TEST_F(MemoryFaultsTest, ACatalogueDeletedOrReplacedMidRunStopsTheRun) {
-  MakeDisk(4, 5);
-  const struct {
-    const char* what;
-    std::string replacement;  // "": the file is only deleted
-  } cases[] = {{"deleted", ""}, {"replaced", "REPLACED\r\n"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    catalogueDisk.WriteFile(kCatalogue, kOldLines);
-    const RunResult result = Run(/*failing=*/true, "T:", [&](int archive) {
-      if (archive != 3) return;
-      ASSERT_EQ(catalogueDisk.Remove(kCatalogue), 0);
-      if (!c.replacement.empty()) catalogueDisk.WriteFile(kCatalogue, c.replacement);
-    });
-    EXPECT_TRUE(result.ended);
-    EXPECT_EQ(result.message,
-              std::string("Cannot use C:\\CATALOG.TXT: ") + c.what + " during the run");
-    EXPECT_EQ(catalogueDisk.Exists(kCatalogue), !c.replacement.empty());
-    if (!c.replacement.empty()) {
-      EXPECT_EQ(Catalogue(), c.replacement);
-    }
-    EXPECT_FALSE(TemporaryFilesLeft());
-  }
-}
-
-// A FIFO for a catalogue, and temporary files that cannot be deleted: each
-// is named, and the run ends without waiting on anything.
-TEST_F(MemoryFaultsTest, FilesThatCannotBeUsedOrDeletedAreNamed) {
-  MakeDisk(2, 3);
-  catalogueDisk.MakeFifo(kCatalogue);
-  RunResult result = Run(/*failing=*/true);
-  EXPECT_TRUE(result.ended);
-  EXPECT_EQ(result.message, "Cannot use C:\\CATALOG.TXT: not a regular file");
-  EXPECT_FALSE(TemporaryFilesLeft());
-
-  struct Case {
-    const char* what;
-    std::function<void()> afterFirstListing;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"a directory where the listing was",
-       [&] {
-         ASSERT_EQ(temporaryDisk.Remove("/t/temp0.$$$"), 0);
-         temporaryDisk.MakeDirectory("/t/temp0.$$$/in");
-       },
-       "Cannot use T:\\temp0.$$$: replaced during the run"},
-      {"a listing that may not be deleted",
-       [&] { temporaryDisk.Fail("/t/temp0.$$$", Operation::kRemove, EPERM); },
-       "Cannot use T:\\temp0.$$$: Operation not permitted"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    catalogueDisk = MemoryFileSystem();
-    temporaryDisk = MemoryFileSystem();
-    temporaryDisk.MakeDirectory("/t");
-    catalogueDisk.MakeDirectory("/c");
-    result = Run(/*failing=*/true, "T:", [&](int archive) {
-      if (archive == 1) c.afterFirstListing();
-    });
-    EXPECT_TRUE(result.ended);
-    EXPECT_EQ(result.message, c.message);
-    EXPECT_EQ(WholeLines(Catalogue()), 6u);
-    EXPECT_FALSE(temporaryDisk.Exists("/t/temp1.$$$"));
-  }
+  EXPECT_EQ(result.message, "Cannot use T:\\temp0.$$$: Operation not permitted");
+  EXPECT_EQ(WholeLines(Catalogue()), 6u);
+  EXPECT_FALSE(temporaryDisk.Exists("/t/temp1.$$$"));
 }
 
 // An archive that cannot be opened or read, or that is swapped for a FIFO

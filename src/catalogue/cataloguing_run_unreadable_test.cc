@@ -144,9 +144,11 @@ TEST(UnreadableDirectoryTest, OnDiskAsAUserTheReasonIsNamedAndNothingIsCatalogue
     bool limitFiles;
     std::string message;
   };
+  // The modes take the right from the owner too, so that they count
+  // whoever runs the run: the user who made the tree, or nobody.
   const Case cases[] = {
-      {"no read permission", 0711, false, "Cannot use A:\\ARCS: Permission denied"},
-      {"no search permission", 0744, false, "Cannot use A:\\ARCS: Permission denied"},
+      {"no read permission", 0311, false, "Cannot use A:\\ARCS: Permission denied"},
+      {"no search permission", 0644, false, "Cannot use A:\\ARCS: Permission denied"},
       {"no descriptor left", 0755, true, ": Too many open files"},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,5 @@
-// Walks ARC member headers. Layout of one header (little-endian):
-//   0 marker 0x1A | 1 method | 2..14 name, NUL-terminated | 15 compressed size (4)
-//   19 DOS date (2) | 21 DOS time (2) | 23 CRC-16 (2) | 25 original size (4, not in method 1)
+// Walks ARC member headers: reads each header through the named layout
+// below and skips the member data by its compressed size.
 #include "platform/archives/arc_reader.h"
 
 #include <algorithm>
@@ -9,8 +8,39 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/little_endian.h"
+
 namespace mirnovet {
 namespace {
+
+// One member header, all numbers little-endian:
+//   offset size field
+//        0    1 marker, always 0x1A
+//        1    1 method (header type); 0 ends the archive, 30 opens a
+//               subdirectory, 31 ends one
+//        2   13 member name, NUL-terminated
+//       15    4 compressed size: the data bytes that follow the header
+//       19    2 DOS date
+//       21    2 DOS time
+//       23    2 CRC-16 of the original data
+//       25    4 original size, absent for method 1
+// The header is 29 bytes long, 25 for method 1.
+namespace arc_header {
+constexpr std::size_t kMarker = 0;
+constexpr std::size_t kMethod = 1;
+constexpr std::size_t kName = 2;
+constexpr std::size_t kNameSize = 13;
+constexpr std::size_t kCompressedSize = 15;
+constexpr std::size_t kDate = 19;
+constexpr std::size_t kTime = 21;
+constexpr std::size_t kCrc = 23;
+constexpr std::size_t kOriginalSize = 25;
+constexpr std::size_t kOldSize = 25;  // method 1: no original size
+constexpr std::size_t kSize = 29;
+static_assert(kName + kNameSize == kCompressedSize && kCompressedSize + 4 == kDate &&
+              kDate + 2 == kTime && kTime + 2 == kCrc && kCrc + 2 == kOriginalSize &&
+              kOriginalSize == kOldSize && kOriginalSize + 4 == kSize);
+}  // namespace arc_header
 
 constexpr std::uint8_t kHeaderMarker = 0x1A;
 constexpr std::uint8_t kEndOfArchive = 0;
@@ -19,9 +49,6 @@ constexpr std::uint8_t kFirstInformationItem = 20;
 constexpr std::uint8_t kLastInformationItem = 29;
 constexpr std::uint8_t kSubdirectory = 30;
 constexpr std::uint8_t kEndOfSubdirectory = 31;
-constexpr std::size_t kNameFieldSize = 13;
-constexpr std::size_t kOldHeaderSize = 25;
-constexpr std::size_t kHeaderSize = 29;
 // The most the walker reads at once. A small archive comes in one read;
 // a larger one 64 KiB at a time, and memory stays the same whatever the size.
 constexpr std::size_t kWindowSize = 64 * 1024;
@@ -29,33 +56,32 @@ constexpr std::size_t kWindowSize = 64 * 1024;
 // data for a header or two, so the walker reads each header on its own.
 constexpr std::uint64_t kFarApart = kWindowSize / 4;
 
-std::uint16_t Little16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t Little32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 bool IsInformationItem(std::uint8_t method) {
   return method >= kFirstInformationItem && method <= kLastInformationItem;
 }
 
-// Fills `member` from a whole header; false when the name has no NUL.
-bool ParseHeader(const std::uint8_t* header, std::uint64_t offset, ArcMember& member) {
+// The size of a header whose method byte is `method`.
+std::size_t HeaderSize(std::uint8_t method) {
+  return method == kOldStored ? arc_header::kOldSize : arc_header::kSize;
+}
+
+// Fills `member` from a whole header (HeaderSize of its method); false when
+// the name has no NUL.
+bool ParseHeader(std::span<const std::uint8_t> header, std::uint64_t offset, ArcMember& member) {
+  using namespace arc_header;
   member.headerOffset = offset;
-  member.method = header[1];
-  const auto* nameField = header + 2;
-  const void* nul = std::memchr(nameField, 0, kNameFieldSize);
-  if (nul == nullptr) return false;
-  member.nameLength = static_cast<std::uint8_t>(static_cast<const std::uint8_t*>(nul) - nameField);
-  std::memcpy(member.name, nameField, member.nameLength);
-  member.compressedSize = Little32(header + 15);
-  member.date = Little16(header + 19);
-  member.time = Little16(header + 21);
-  member.crc = Little16(header + 23);
-  member.originalSize = member.method == kOldStored ? member.compressedSize : Little32(header + 25);
+  member.method = header[kMethod];
+  const std::span<const std::uint8_t> nameField = header.subspan(kName, kNameSize);
+  const auto nul = std::ranges::find(nameField, std::uint8_t{0});
+  if (nul == nameField.end()) return false;
+  member.nameLength = static_cast<std::uint8_t>(nul - nameField.begin());
+  std::memcpy(member.name, nameField.data(), member.nameLength);
+  member.compressedSize = Little32(header, kCompressedSize);
+  member.date = Little16(header, kDate);
+  member.time = Little16(header, kTime);
+  member.crc = Little16(header, kCrc);
+  member.originalSize =
+      member.method == kOldStored ? member.compressedSize : Little32(header, kOriginalSize);
   return true;
 }
 
@@ -85,7 +111,7 @@ class Walker {
   std::size_t windowLength_ = 0;
   std::size_t windowCapacity_ = 0;
   std::uint64_t lastGap_ = 0;  // from the header before to the current one
-  std::array<std::uint8_t, kHeaderSize> single_{};
+  std::array<std::uint8_t, arc_header::kSize> single_{};
   std::uint64_t offset_ = 0;
   std::vector<std::uint64_t> ends_;
   ArcMember member_;
@@ -146,28 +172,31 @@ const std::uint8_t* Walker::Fetch(std::size_t wanted) {
 Walker::Step Walker::Next() {
   const std::uint64_t end = End();
   if (offset_ >= end) return Damage(ArcDamage::kNoEndMarker);
-  // A whole 29-byte header, or what is left of the file or subdirectory.
+  // A whole header of the longer kind, or what is left of the file or
+  // subdirectory.
   const std::uint64_t left = end - offset_;
-  const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(left, kHeaderSize));
-  const std::uint8_t* header = Fetch(got);
-  if (header == nullptr) return Damage(ArcDamage::kReadError);
-  if (header[0] != kHeaderMarker) {
+  const std::size_t got =
+      static_cast<std::size_t>(std::min<std::uint64_t>(left, arc_header::kSize));
+  const std::uint8_t* fetched = Fetch(got);
+  if (fetched == nullptr) return Damage(ArcDamage::kReadError);
+  const std::span<const std::uint8_t> header{fetched, got};
+  if (header[arc_header::kMarker] != kHeaderMarker) {
     if (offset_ == 0) {
       result_ = {.status = ArcStatus::kNotArc};
       return Step::kDone;
     }
     return Damage(ArcDamage::kNoHeaderMarker);
   }
-  if (got < 2) return Damage(ArcDamage::kHeaderCutShort);
-  const std::uint8_t method = header[1];
+  if (got <= arc_header::kMethod) return Damage(ArcDamage::kHeaderCutShort);
+  const std::uint8_t method = header[arc_header::kMethod];
   if (method == kEndOfArchive || method == kEndOfSubdirectory) return EndOfLevel(method);
 
-  const std::size_t headerSize = method == kOldStored ? kOldHeaderSize : kHeaderSize;
+  const std::size_t headerSize = HeaderSize(method);
   if (got < headerSize) return Damage(ArcDamage::kHeaderCutShort);
-  const bool named = ParseHeader(header, offset_, member_);
+  const bool named = ParseHeader(header.first(headerSize), offset_, member_);
   if (!named && !IsInformationItem(method)) return Damage(ArcDamage::kNameWithoutNul);
   const std::uint64_t dataStart = offset_ + headerSize;
-  const std::uint32_t dataSize = Little32(header + 15);
+  const std::uint32_t dataSize = Little32(header, arc_header::kCompressedSize);
   if (dataSize > end - dataStart) return Damage(ArcDamage::kSizePastEnd);
   if (method == kSubdirectory) return Enter(member_, dataStart);
   if (!IsInformationItem(method)) {

@@ -1,5 +1,5 @@
-// Numbers as the on-disk structures of FAT and ISO 9660 hold them: least
-// significant byte first, at a byte offset into a sector or record.
+// Numbers as the on-disk structures of FAT, ISO 9660 and ARC hold them: least
+// significant byte first, at a byte offset into a sector, record or header.
 #pragma once
 
 #include <cstddef>

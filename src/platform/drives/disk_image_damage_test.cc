@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 
 #include "platform/drives/open_disk_image.h"
 #include "support/disk_images.h"
@@ -70,6 +71,10 @@ struct DamageCase {
   std::vector<std::string> readable;   // of those, the files that read whole
   bool subListed = true;               // SUB lists IN.TXT
 };
+
+void PrintTo(const DamageCase& damage, std::ostream* out) {
+  *out << damage.name;
+}
 
 class DamagedImageTest : public ::testing::TestWithParam<DamageCase> {};
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 #include "platform/archives/arc_reader.h"
 #include "platform/base/dos_stamp.h"
@@ -121,6 +122,10 @@ struct FatCase {
   DiskImageKind kind;
 };
 
+void PrintTo(const FatCase& fat, std::ostream* out) {
+  *out << fat.name;
+}
+
 class FatImageTest : public ::testing::TestWithParam<FatCase> {};
 
 TEST_P(FatImageTest, ShowsWhatMdirShows) {
@@ -209,6 +214,10 @@ struct IsoCase {
   const char* name;
   bool longNames;
 };
+
+void PrintTo(const IsoCase& iso, std::ostream* out) {
+  *out << iso.name;
+}
 
 class IsoImageTest : public ::testing::TestWithParam<IsoCase> {};
 

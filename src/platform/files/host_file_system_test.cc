@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "support/memory_file_system.h"
 #include "support/temp_tree.h"
@@ -76,9 +77,18 @@ class MemoryDisk : public Disk {
   MemoryFileSystem files_;
 };
 
-class FileSystemContractTest : public ::testing::TestWithParam<std::function<Disk*()>> {
+struct DiskKind {
+  const char* name;
+  std::unique_ptr<Disk> (*make)();
+};
+
+void PrintTo(const DiskKind& kind, std::ostream* out) {
+  *out << kind.name;
+}
+
+class FileSystemContractTest : public ::testing::TestWithParam<DiskKind> {
  protected:
-  FileSystemContractTest() : disk_(GetParam()()), files_(disk_->files()) {}
+  FileSystemContractTest() : disk_(GetParam().make()), files_(disk_->files()) {}
   std::string At(const std::string& name) const { return disk_->Root() + "/" + name; }
   std::string Read(const std::string& name) {
     int error = 0;
@@ -96,11 +106,15 @@ class FileSystemContractTest : public ::testing::TestWithParam<std::function<Dis
 };
 
 INSTANTIATE_TEST_SUITE_P(HostAndMemory, FileSystemContractTest,
-                         ::testing::Values([]() -> Disk* { return new HostDisk; },
-                                           []() -> Disk* { return new MemoryDisk; }),
-                         [](const auto& disk) {
-                           return std::string(disk.index == 0 ? "Host" : "Memory");
-                         });
+                         ::testing::Values(DiskKind{"Host",
+                                                    []() -> std::unique_ptr<Disk> {
+                                                      return std::make_unique<HostDisk>();
+                                                    }},
+                                           DiskKind{"Memory",
+                                                    []() -> std::unique_ptr<Disk> {
+                                                      return std::make_unique<MemoryDisk>();
+                                                    }}),
+                         [](const auto& kind) { return std::string(kind.param.name); });
 
 TEST_P(FileSystemContractTest, ListsWhatEachEntryLeadsToAndKeepsBrokenLinks) {
   disk_->WriteFile(At("GAMES.ARC"), "12345");
