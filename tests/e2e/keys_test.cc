@@ -10,6 +10,7 @@ namespace mirnovet::testing {
 namespace {
 
 constexpr const char* kTerms[] = {"screen", "xterm-256color"};
+constexpr const char* kMainNames = "Setup  Directory  Go  Quit";
 
 TmuxOptions OptionsWithTerm(const TempTree& directory, const std::string& term) {
   return ProgramOptions(kMirnovetBinary, directory.path(), {"TERM=" + term});
