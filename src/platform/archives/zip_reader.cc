@@ -153,6 +153,7 @@ class ZipWalker {
   ListedMemberSink& sink_;
   ListedMember member_;
   std::string name_;  // a name outlives the next Fetch here
+  bool spanned_ = false;  // a piece of a spanned archive, without a directory
 };
 
 void ZipWalker::Deliver(std::uint64_t offset, std::string_view storedName, std::uint16_t method,
@@ -402,7 +403,14 @@ ArchiveWalkResult ZipWalker::WalkLocal(std::uint64_t offset, std::uint64_t damag
       if (!end) return Damaged(offset, "member without an end");
       next = *end;
     } else if (!window_.Holds(dataStart, compressed)) {
-      return Damaged(offset, "packed size runs past the end");
+      // A piece of a spanned archive ends inside a member that the next
+      // piece goes on with; its header is whole, and it is listed.
+      if (!spanned_) return Damaged(offset, "packed size runs past the end");
+      if (!EndsInSeparator(name)) {
+        Deliver(offset, name, Little16(h, 8), Little16(h, 10), Little16(h, 12), crc, original,
+                compressed);
+      }
+      return found;
     } else if ((Little16(h, 6) & kDataDescriptorFlag) != 0 &&
                Signature(next) == kDescriptorSignature) {
       next += 16;
@@ -421,9 +429,10 @@ ArchiveWalkResult ZipWalker::Run() {
   std::uint64_t start = 0;
   if (const auto first = Signature(0); first == kDescriptorSignature || first == kSplitMarker) {
     start = 4;
+    spanned_ = first == kDescriptorSignature;
   }
   ArchiveWalkResult result = WalkLocal(start, 0, "");
-  if (result.status == WalkStatus::kComplete) {
+  if (result.status == WalkStatus::kComplete && !spanned_) {
     result = Damaged(window_.Size(), "no central directory");
   }
   return result;
