@@ -47,7 +47,8 @@ void CheckWalk(Walk walk, const std::uint8_t* data, std::size_t size) {
   MemoryByteSource source(std::span<const std::uint8_t>(data, size));
   CheckingSink sink;
   const ArchiveWalkResult result = walk(source, sink);
-  if (result.status == WalkStatus::kDamaged && (result.damageOffset > size || result.damage.empty())) {
+  if (result.status == WalkStatus::kDamaged &&
+      (result.damageOffset > size || result.damage.empty())) {
     std::abort();
   }
   sink.FormatTotals();

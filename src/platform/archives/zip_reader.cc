@@ -152,7 +152,7 @@ class ZipWalker {
   ByteWindow window_;
   ListedMemberSink& sink_;
   ListedMember member_;
-  std::string name_;  // a name outlives the next Fetch here
+  std::string name_;      // a name outlives the next Fetch here
   bool spanned_ = false;  // a piece of a spanned archive, without a directory
 };
 
