@@ -55,6 +55,7 @@ ArchiveWalkResult WalkZoo(ByteSource& source, ListedMemberSink& sink) {
       static_cast<std::uint32_t>(offset + Little32(header, 28)) != 0) {
     return Damaged(0, "archive header damaged");
   }
+  if (offset > window.Size()) return Damaged(0, "first entry past the end");
   ListedMember member;
   member.crcDigits = 4;
   for (;;) {
@@ -69,6 +70,7 @@ ArchiveWalkResult WalkZoo(ByteSource& source, ListedMemberSink& sink) {
     // Entries follow one another forward; a chain that turns back would
     // never end.
     if (next <= offset) return Damaged(offset, "entry chain turns back");
+    if (next > window.Size()) return Damaged(offset, "next entry past the end");
     const std::uint64_t dataOffset = Little32(entry, 10);
     const std::uint64_t packed = Little32(entry, 24);
     if (!window.Holds(dataOffset, packed)) return Damaged(offset, "packed size runs past the end");

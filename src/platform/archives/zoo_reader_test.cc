@@ -100,10 +100,20 @@ TEST(ZooReader, DamageListsTheMembersBeforeIt) {
        second},
       {"a chain that points at itself", patched(second + 6, second), "ONE.TXT",
        "entry chain turns back", second},
+      {"a next entry past the end", patched(second + 9, 0x40), "ONE.TXT", "next entry past the end",
+       second},
       {"no tag", patched(second, 0), "ONE.TXT", "no directory entry", second},
       {"packed size past the end", patched(second + 27, 0x7F), "ONE.TXT",
        "packed size runs past the end", second},
       {"the header's check", patched(28, 0), "", "archive header damaged", 0},
+      {"a first entry past the end",
+       [&] {
+         Bytes copy = patched(25, 0xFF);  // 0xFF2A, and its negation to match
+         copy[28] = 0xD6;
+         copy[29] = 0x00;
+         return copy;
+       }(),
+       "", "first entry past the end", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
