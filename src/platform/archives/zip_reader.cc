@@ -138,6 +138,9 @@ class ZipWalker {
   ArchiveWalkResult WalkLocal(std::uint64_t offset, std::uint64_t damageAt, std::string_view why);
   // The end of the member whose local header is at `offset`, or nullopt.
   std::optional<std::uint64_t> LocalEnd(std::uint64_t offset);
+  // Past the data descriptor that stands at `end` after a member's data,
+  // when one does (24 bytes with ZIP64 sizes, else 16); else `end`.
+  std::uint64_t AfterDescriptor(std::uint64_t end, bool zip64);
   std::optional<std::uint64_t> FindDescriptor(std::uint64_t dataStart, std::uint64_t& compressed,
                                               std::uint64_t& original, std::uint32_t& crc);
   std::optional<std::uint32_t> Signature(std::uint64_t offset) {
@@ -357,11 +360,15 @@ std::optional<std::uint64_t> ZipWalker::LocalEnd(std::uint64_t offset) {
   }
   if (!window_.Holds(dataStart, compressed)) return std::nullopt;
   std::uint64_t end = dataStart + compressed;
-  // A descriptor after the data, when there is one, belongs to the member.
-  if ((Little16(h, 6) & kDataDescriptorFlag) != 0 && Signature(end) == kDescriptorSignature) {
-    end += 16;
+  if ((Little16(h, 6) & kDataDescriptorFlag) != 0) {
+    end = AfterDescriptor(end, Little32(h, 18) == kFull32 || Little32(h, 22) == kFull32);
   }
   return end;
+}
+
+std::uint64_t ZipWalker::AfterDescriptor(std::uint64_t end, bool zip64) {
+  const std::uint64_t length = zip64 ? 24 : 16;
+  return window_.Holds(end, length) && Signature(end) == kDescriptorSignature ? end + length : end;
 }
 
 ArchiveWalkResult ZipWalker::WalkLocal(std::uint64_t offset, std::uint64_t damageAt,
@@ -411,9 +418,8 @@ ArchiveWalkResult ZipWalker::WalkLocal(std::uint64_t offset, std::uint64_t damag
                 compressed);
       }
       return found;
-    } else if ((Little16(h, 6) & kDataDescriptorFlag) != 0 &&
-               Signature(next) == kDescriptorSignature) {
-      next += 16;
+    } else if ((Little16(h, 6) & kDataDescriptorFlag) != 0) {
+      next = AfterDescriptor(next, Little32(h, 18) == kFull32 || Little32(h, 22) == kFull32);
     }
     if (!EndsInSeparator(name)) {
       Deliver(offset, name, Little16(h, 8), Little16(h, 10), Little16(h, 12), crc, original,

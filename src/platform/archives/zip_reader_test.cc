@@ -303,6 +303,14 @@ TEST(ZipReader, DamageListsTheMembersBeforeIt) {
        WalkStatus::kDamaged, "ONE.TXT", local},
       {"only the end record", Bytes(archive.end() - 22, archive.end()), WalkStatus::kDamaged, "",
        0},
+      {"a data descriptor cut short after the last member",
+       [&] {
+         Bytes bytes = cut(local);
+         bytes[6] |= 8;  // sizes in a descriptor too
+         testing::Append(bytes, {0x50, 0x4B, 7, 8, 1, 2, 3, 4});
+         return bytes;
+       }(),
+       WalkStatus::kDamaged, "ONE.TXT", local},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
