@@ -230,7 +230,8 @@ TEST_F(ZipReaderTest, ListsTheDiskOfASpannedArchiveThatHoldsTheDirectory) {
       testing::WalkBytes(WalkZip, ReadBytes(tree_.At("span.z01")), sink);
   EXPECT_EQ(result.status, WalkStatus::kComplete);
   EXPECT_EQ(sink.Names(), "NOISE.BIN");
-  MemoryByteSource first(ReadBytes(tree_.At("span.z01")));
+  const Bytes firstBytes = ReadBytes(tree_.At("span.z01"));
+  MemoryByteSource first(firstBytes);
   EXPECT_TRUE(LooksLikeZip(first));
 }
 
