@@ -64,6 +64,7 @@ class LzhWalker {
   ListedMember member_;
   std::array<char, 5> method_{};
   std::string name_;
+  std::vector<std::uint8_t> levelTwoHeader_;  // kept while its extended headers are read
   bool directory_ = false;
 };
 
@@ -159,7 +160,8 @@ std::optional<ArchiveWalkResult> LzhWalker::LevelTwo(Bytes fixed) {
   if (headerLength < kLevel2Fixed) return Damaged(offset_, "header too short");
   const std::uint8_t* p = window_.Fetch(offset_, headerLength);
   if (p == nullptr) return Damaged(offset_, "header cut short");
-  std::vector<std::uint8_t> header(p, p + headerLength);
+  std::vector<std::uint8_t>& header = levelTwoHeader_;
+  header.assign(p, p + headerLength);
   const DosStamp stamp = DosStampFromLocalTime(static_cast<std::time_t>(Little32(header, 15)));
   member_.date = stamp.date;
   member_.time = stamp.time;

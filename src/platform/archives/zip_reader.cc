@@ -126,7 +126,6 @@ class ZipWalker {
   struct Directory {
     std::uint64_t start = 0;
     std::uint64_t size = 0;
-    std::uint64_t entries = 0;
   };
 
   std::optional<Directory> FindDirectory();
@@ -199,7 +198,7 @@ std::optional<ZipWalker::Directory> ZipWalker::FindDirectory() {
   const std::uint64_t endOffset = tailStart + at;
   const std::uint16_t thisDisk = Little16(bytes, at + 4);
   const std::uint16_t directoryDisk = Little16(bytes, at + 6);
-  Directory directory{Little32(bytes, at + 16), Little32(bytes, at + 12), Little16(bytes, at + 8)};
+  Directory directory{Little32(bytes, at + 16), Little32(bytes, at + 12)};
   std::uint64_t recordOffset = endOffset;  // where the directory ends
   if (at >= kLocatorSize && Little32(bytes, at - kLocatorSize) == kZip64LocatorSignature) {
     const std::uint64_t zip64At = Little32(bytes, at - kLocatorSize + 8) |
@@ -210,7 +209,7 @@ std::optional<ZipWalker::Directory> ZipWalker::FindDirectory() {
       auto wide = [&](std::size_t field) {
         return Little32(r, field) | (static_cast<std::uint64_t>(Little32(r, field + 4)) << 32);
       };
-      directory = {wide(48), wide(40), wide(24)};
+      directory = {wide(48), wide(40)};
       recordOffset = zip64At;
     }
   } else if (thisDisk != directoryDisk) {
@@ -236,7 +235,9 @@ ArchiveWalkResult ZipWalker::WalkDirectory(const Directory& directory) {
   std::uint64_t offset = directory.start;
   const std::uint64_t end = directory.start + directory.size;
   std::optional<std::uint64_t> lastLocal;  // the last listed member's local header
-  for (std::uint64_t entry = 0; entry < directory.entries; ++entry) {
+  // The directory's size, not its count of entries, says where it ends:
+  // archivers before ZIP64 wrote the count of a larger archive modulo 65,536.
+  while (offset < end) {
     const std::uint8_t* p = nullptr;
     const char* why = "central directory entry damaged";
     if (end - offset >= kCentralSize) p = window_.Fetch(offset, kCentralSize);

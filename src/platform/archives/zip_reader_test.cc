@@ -287,6 +287,13 @@ TEST(ZipReader, DamageListsTheMembersBeforeIt) {
   };
   const Case cases[] = {
       {"whole", archive, WalkStatus::kComplete, "ONE.TXT TWO.TXT THREE.TXT", 0},
+      {"a count of entries wrapped at 65,536, as before ZIP64",
+       [&] {
+         Bytes bytes = patched(archive.size() - 22 + 8, 1);
+         bytes[archive.size() - 22 + 10] = 1;
+         return bytes;
+       }(),
+       WalkStatus::kComplete, "ONE.TXT TWO.TXT THREE.TXT", 0},
       {"second directory entry broken: the rest from the local headers",
        patched(directory + entry, 'X'), WalkStatus::kDamaged, "ONE.TXT TWO.TXT THREE.TXT",
        directory + entry},
