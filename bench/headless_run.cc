@@ -3,7 +3,7 @@
 // quit confirmation, over the real drives, command interpreter, dir, ARC
 // lister, temporary files and catalogue file.
 //
-// Usage: mirnovet_bench_headless ARCHIVE_DIR WORK_DIR
+// Usage: mirnovet_bench_headless [--formats LIST] ARCHIVE_DIR WORK_DIR
 // Drive A: is ARCHIVE_DIR, a directory or a disk image; C: is "/" and its
 // current directory WORK_DIR, so
 // that the catalogue and the temporary files go there as they do when the
@@ -12,6 +12,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/archives/archive_formats.h"
 #include "platform/dos/command_interpreter.h"
 #include "platform/drives/disk.h"
 #include "platform/drives/drives.h"
@@ -38,11 +39,21 @@ std::string DosDirectory(const std::string& hostDir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace mirnovet;
+  ArchiveFormats formats;
+  std::string wrongFormats;
+  if (argc == 5 && std::string(argv[1]) == "--formats") {
+    if (!ParseArchiveFormats(argv[2], formats, wrongFormats)) {
+      std::fprintf(stderr, "%s\n", wrongFormats.c_str());
+      return 2;
+    }
+    argc -= 2;
+    argv += 2;
+  }
   if (argc != 3 || argv[2][0] != '/') {
-    std::fprintf(stderr, "usage: %s ARCHIVE_DIR ABSOLUTE_WORK_DIR\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--formats LIST] ARCHIVE_DIR ABSOLUTE_WORK_DIR\n", argv[0]);
     return 2;
   }
-  using namespace mirnovet;
   HeadlessTerminal terminal;
   TextScreen screen{terminal};
   Drives drives;
@@ -56,7 +67,9 @@ int main(int argc, char** argv) {
   drives.Map('C', "/");
   drives.SetCurrent('C', DosDirectory(argv[2]));
   CommandInterpreter interpreter{drives, screen};
+  interpreter.SetArchiveFormats(formats);
   App app{screen, drives, interpreter};
+  app.formats = formats;
   // The program's own signal set-up, as the real binary makes it.
   InstallExitHandlers();
   app.catalogueWrites = InterruptedWrite::kExitHandlersCutBack;

@@ -42,7 +42,9 @@ bool IsDamageNote(std::string_view line) {
 class DiskRun {
  public:
   explicit DiskRun(App& app)
-      : app_(app), paths_(RunPaths::For(app.settings)), catalogueFile_(app.catalogueWrites) {}
+      : app_(app),
+        paths_(RunPaths::For(app.settings, app.formats)),
+        catalogueFile_(app.catalogueWrites) {}
 
   // True when the run reached the closing menu; false after a failure, which
   // has been reported and cleaned up.

@@ -66,14 +66,15 @@ std::string DirectoryDosName(std::string_view directory) {
   return name;
 }
 
-RunPaths RunPaths::For(const Settings& settings) {
+RunPaths RunPaths::For(const Settings& settings, ArchiveFormats formats) {
   return RunPaths{settings.archivePath, JoinDosPath(settings.temporaryPath, "temp0.$$$"),
                   JoinDosPath(settings.temporaryPath, "temp1.$$$"),
-                  JoinDosPath(settings.catalogPath, settings.catalogFileName)};
+                  JoinDosPath(settings.catalogPath, settings.catalogFileName),
+                  formats.DirPattern()};
 }
 
 std::string RunPaths::DirectoryCommand() const {
-  return "dir " + JoinDosPath(archivePath, "*.ARC") + ">" + directoryListing;
+  return "dir " + JoinDosPath(archivePath, archivePattern) + ">" + directoryListing;
 }
 
 std::string RunPaths::WideDirectoryCommand(std::string_view pattern) const {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/archives/archive_formats.h"
 #include "platform/files/file_system.h"
 #include "screen/app.h"
 
@@ -53,14 +54,16 @@ std::string JoinDosPath(std::string_view directory, std::string_view name);
 std::string DirectoryDosName(std::string_view directory);
 
 struct RunPaths {
-  static RunPaths For(const Settings& settings);
+  // `formats` chooses the extensions that the run's dir lists.
+  static RunPaths For(const Settings& settings, ArchiveFormats formats = {});
 
   std::string archivePath;
-  std::string directoryListing;  // temporary path + \temp0.$$$
-  std::string archiverListing;   // temporary path + \temp1.$$$
-  std::string catalogue;         // catalogue path + \ + catalogue file name
+  std::string directoryListing;          // temporary path + \temp0.$$$
+  std::string archiverListing;           // temporary path + \temp1.$$$
+  std::string catalogue;                 // catalogue path + \ + catalogue file name
+  std::string archivePattern = "*.ARC";  // or an include list: "*.ARC;*.ZIP"
 
-  // dir A:\*.ARC>C:\CAT\temp0.$$$
+  // dir A:\*.ARC>C:\CAT\temp0.$$$ (dir A:\*.ARC;*.ZIP>... with more formats)
   std::string DirectoryCommand() const;
   // dir A:\*.arc /w >C:\CAT\temp0.$$$
   std::string WideDirectoryCommand(std::string_view pattern) const;

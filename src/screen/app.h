@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/text_screen.h"
+#include "platform/archives/archive_formats.h"
 #include "platform/process/exit_cleanup.h"
 
 namespace mirnovet {
@@ -69,6 +70,8 @@ struct App {
   // The drive given a stack of disks, when there is one: Continue after a
   // run on it puts the next disk in. Owned by the top of the program.
   DiskChanger* changer = nullptr;
+  // Which archives a run catalogues (--formats): *.ARC alone by default.
+  ArchiveFormats formats;
 };
 
 }  // namespace mirnovet

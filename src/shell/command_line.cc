@@ -21,6 +21,13 @@ const char kHelp[] =
     "after a run puts the next one in. Images are only ever read.\n"
     "  mirnovet disk1.img disk2.img cd.iso\n"
     "\n"
+    "Options:\n"
+    "  --formats LIST  which archives to catalogue, a comma list of: arc (*.ARC,\n"
+    "                  the default), pak (*.PAK, *.ARK), zip, lzh (*.LZH, *.LHA),\n"
+    "                  arj, zoo, or all. Each archive is then read for what its\n"
+    "                  content is, whatever its name.\n"
+    "  mirnovet --formats zip,lzh disk1.img\n"
+    "\n"
     "Environment:\n"
     "  MIRNOVET_DRIVE_<L>  directory or disk image of drive L: (C: is / unless set)\n"
     "  MIRNOVET_LABEL_<L>  volume label of drive L:, for every disk in it\n";
@@ -40,14 +47,28 @@ CommandLine UsageError(CommandLine line, const std::string& argument) {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
   bool optionsEnded = false;
-  bool anyBefore = false;  // whether an argument came before this one
+  bool anyBefore = false;    // whether an argument came before this one
+  bool formatsNext = false;  // the argument before was --formats
   for (const std::string& argument : arguments) {
-    if (!optionsEnded && argument == "--") {
+    if (formatsNext) {
+      formatsNext = false;
+      if (!ParseArchiveFormats(argument, line.formats, line.wrongFormats)) {
+        return UsageError(line, argument);
+      }
+    } else if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && (argument == "--help" || argument == "--version")) {
       if (anyBefore) return UsageError(line, argument);
       line.request =
           argument == "--help" ? CommandLine::Request::kHelp : CommandLine::Request::kVersion;
+    } else if (!optionsEnded && (argument == "--formats" || argument.starts_with("--formats="))) {
+      if (line.request != CommandLine::Request::kRun) return UsageError(line, argument);
+      if (argument == "--formats") {
+        formatsNext = true;
+      } else if (!ParseArchiveFormats(std::string_view(argument).substr(10), line.formats,
+                                      line.wrongFormats)) {
+        return UsageError(line, argument);
+      }
     } else if (!optionsEnded && IsOption(argument)) {
       return UsageError(line, argument);
     } else if (line.request != CommandLine::Request::kRun) {
@@ -56,6 +77,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.disks.push_back(argument);
     }
     anyBefore = true;
+  }
+  if (formatsNext) {
+    line.wrongFormats = "--formats needs a list";
+    return UsageError(line, "--formats");
   }
   return line;
 }
@@ -72,6 +97,11 @@ std::optional<CommandLineOutcome> HandleCommandLine(const std::vector<std::strin
       return std::nullopt;
     case CommandLine::Request::kUsageError:
       break;
+  }
+  if (!line.wrongFormats.empty()) {
+    return CommandLineOutcome{
+        kUsageErrorStatus, "",
+        "mirnovet: " + line.wrongFormats + " (usage: mirnovet [--formats LIST] [DISK...])\n"};
   }
   return CommandLineOutcome{kUsageErrorStatus, "",
                             "mirnovet: unexpected argument '" + wrong +

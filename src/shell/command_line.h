@@ -7,18 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/archives/archive_formats.h"
+
 namespace mirnovet {
 
 struct CommandLine {
   enum class Request { kRun, kHelp, kVersion, kUsageError };
   Request request = Request::kRun;
   std::vector<std::string> disks;  // the arguments that are no options, in order
+  ArchiveFormats formats;          // --formats LIST (or --formats=LIST); *.ARC alone without it
   std::string wrongArgument;       // with kUsageError: the first that cannot stand where it is
+  std::string wrongFormats;        // with kUsageError: why the --formats list is wrong
 };
 
 // Reads the arguments (without the program's name). "--" ends the options:
 // what follows it is a disk even when it starts with "-". --help and
-// --version stand alone; an unknown option is wrong wherever it is.
+// --version stand alone; an unknown option is wrong wherever it is, and so
+// is --formats without a list or with a word that is no format.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 struct CommandLineOutcome {

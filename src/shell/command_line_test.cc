@@ -50,6 +50,45 @@ TEST(CommandLineTest, DisksStartTheProgramAndAWrongOptionNamesTheUsage) {
             "--version)\n");
 }
 
+TEST(CommandLineTest, FormatsChooseTheArchivesAndAWrongListIsAUsageError) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string pattern;  // "" for a usage error
+    std::vector<std::string> disks;
+  };
+  const Case cases[] = {
+      {{"disk1"}, "*.ARC", {"disk1"}},
+      {{"--formats", "zip,lzh", "disk1"}, "*.ZIP;*.LZH;*.LHA", {"disk1"}},
+      {{"disk1", "--formats=all"}, "*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;*.ZOO", {"disk1"}},
+      {{"--formats", "arc", "--formats", "zoo"}, "*.ZOO", {}},
+      {{"--", "--formats", "zip"}, "*.ARC", {"--formats", "zip"}},
+      {{"--formats", "rar", "disk1"}, "", {}},
+      {{"--formats"}, "", {}},
+      {{"--formats="}, "", {}},
+      {{"--help", "--formats", "zip"}, "", {}},
+  };
+  for (const Case& c : cases) {
+    const std::string trace = ::testing::PrintToString(c.arguments);
+    const CommandLine line = ParseCommandLine(c.arguments);
+    if (c.pattern.empty()) {
+      EXPECT_EQ(line.request, Request::kUsageError) << trace;
+      continue;
+    }
+    EXPECT_EQ(line.request, Request::kRun) << trace;
+    EXPECT_EQ(line.formats.DirPattern(), c.pattern) << trace;
+    EXPECT_EQ(line.disks, c.disks) << trace;
+  }
+  const auto outcome = HandleCommandLine({"--formats", "zip,rar"});
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(outcome->exitStatus, 2);
+  EXPECT_EQ(outcome->error,
+            "mirnovet: 'rar' is no format (arc, pak, zip, lzh, arj, zoo, all) (usage: mirnovet "
+            "[--formats LIST] [DISK...])\n");
+  EXPECT_EQ(HandleCommandLine({"--formats"})->error,
+            "mirnovet: --formats needs a list (usage: mirnovet [--formats LIST] [DISK...])\n");
+  EXPECT_NE(HandleCommandLine({"--help"})->output.find("--formats LIST"), std::string::npos);
+}
+
 // What went to the error stream, and the status.
 std::pair<int, std::string> WriteTo(std::FILE* output, const CommandLineOutcome& outcome) {
   std::FILE* error = std::tmpfile();

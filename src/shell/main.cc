@@ -19,13 +19,14 @@ constexpr int kNoTerminalStatus = 2;
 constexpr int kRefusedDiskStatus = 2;
 constexpr int kFailureStatus = 1;
 
-int RunOnTerminal(mirnovet::StartingDrives& start) {
+int RunOnTerminal(mirnovet::StartingDrives& start, mirnovet::ArchiveFormats formats) {
   // The terminal lives inside the try block, so it is given back before
   // any error is printed.
   try {
     mirnovet::CursesTerminal terminal;
     mirnovet::TextScreen screen(terminal);
-    return mirnovet::RunMirnovet(screen, mirnovet::InterruptedWrite::kExitHandlersCutBack, start);
+    return mirnovet::RunMirnovet(screen, mirnovet::InterruptedWrite::kExitHandlersCutBack, start,
+                                 formats);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "mirnovet: %s\n", error.what());
     return kFailureStatus;
@@ -39,9 +40,9 @@ int main(int argc, char** argv) {
   if (const auto outcome = mirnovet::HandleCommandLine(arguments)) {
     return mirnovet::WriteOutcome(*outcome, stdout, stderr);
   }
+  const mirnovet::CommandLine line = mirnovet::ParseCommandLine(arguments);
   std::string refused;
-  std::optional<mirnovet::StartingDrives> start =
-      mirnovet::PrepareDrives(mirnovet::ParseCommandLine(arguments).disks, refused);
+  std::optional<mirnovet::StartingDrives> start = mirnovet::PrepareDrives(line.disks, refused);
   if (!start) {
     std::fprintf(stderr, "%s\n", refused.c_str());
     return kRefusedDiskStatus;
@@ -50,5 +51,5 @@ int main(int argc, char** argv) {
     std::fputs("mirnovet: needs a terminal on standard input and output\n", stderr);
     return kNoTerminalStatus;
   }
-  return RunOnTerminal(*start);
+  return RunOnTerminal(*start, line.formats);
 }

@@ -9,9 +9,12 @@
 
 namespace mirnovet {
 
-int RunMirnovet(TextScreen& screen, InterruptedWrite catalogueWrites, StartingDrives& start) {
+int RunMirnovet(TextScreen& screen, InterruptedWrite catalogueWrites, StartingDrives& start,
+                ArchiveFormats formats) {
   CommandInterpreter interpreter(start.drives, screen);
+  interpreter.SetArchiveFormats(formats);
   App app(screen, start.drives, interpreter);
+  app.formats = formats;
   app.catalogueWrites = catalogueWrites;
   app.changer = start.changer.get();
   StartUp(app);

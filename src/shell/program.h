@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/text_screen.h"
+#include "platform/archives/archive_formats.h"
 #include "platform/process/exit_cleanup.h"
 #include "shell/start_drives.h"
 
@@ -9,7 +10,9 @@ namespace mirnovet {
 
 // Runs Mirnovet on `screen` with `start`'s drives and returns the exit
 // status. `catalogueWrites` is kExitHandlersCutBack once the exit handlers
-// are installed (the curses terminal installs them).
-int RunMirnovet(TextScreen& screen, InterruptedWrite catalogueWrites, StartingDrives& start);
+// are installed (the curses terminal installs them). `formats` is what
+// --formats chose.
+int RunMirnovet(TextScreen& screen, InterruptedWrite catalogueWrites, StartingDrives& start,
+                ArchiveFormats formats = {});
 
 }  // namespace mirnovet

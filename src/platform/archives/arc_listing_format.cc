@@ -12,7 +12,7 @@ namespace {
 // 0-based starts and widths of the member line's fields.
 constexpr std::size_t kNameStart = 0, kNameWidth = 12;
 constexpr std::size_t kOriginalStart = 12, kOriginalWidth = 9;
-constexpr std::size_t kMethodStart = 23;
+constexpr std::size_t kMethodStart = 23, kMethodWidth = 10;
 constexpr std::size_t kCompressedStart = 33, kCompressedWidth = 7;
 constexpr std::size_t kSavingsStart = 43, kSavingsWidth = 4;
 constexpr std::size_t kPercentColumn = 47;
@@ -114,10 +114,10 @@ void Append(const char* line, std::size_t length, std::string& out) {
   out.append(kListingLineEnd);
 }
 
-void WriteSizesAndSavings(Line& line, std::uint64_t original, std::uint64_t compressed) {
-  FormatCount({line.data() + kOriginalStart, kOriginalWidth}, original);
-  FormatCount({line.data() + kCompressedStart, kCompressedWidth}, compressed);
-  FormatSigned({line.data() + kSavingsStart, kSavingsWidth}, SavingsPercent(compressed, original));
+void WriteSizesAndSavings(char* line, std::uint64_t original, std::uint64_t compressed) {
+  FormatCount({line + kOriginalStart, kOriginalWidth}, original);
+  FormatCount({line + kCompressedStart, kCompressedWidth}, compressed);
+  FormatSigned({line + kSavingsStart, kSavingsWidth}, SavingsPercent(compressed, original));
   line[kPercentColumn] = '%';
 }
 
@@ -198,7 +198,7 @@ void AppendMemberLine(const ArcMember& member, std::string& out) {
   Line line;
   line.fill(' ');
   WriteName(line.data() + kNameStart, member.Name().substr(0, kNameWidth));
-  WriteSizesAndSavings(line, member.originalSize, member.compressedSize);
+  WriteSizesAndSavings(line.data(), member.originalSize, member.compressedSize);
   const std::string_view method = ArcMethodName(member.method);
   std::copy(method.begin(), method.end(), line.begin() + kMethodStart);
   WriteDate(line.data() + kDateStart, member.date);
@@ -207,13 +207,32 @@ void AppendMemberLine(const ArcMember& member, std::string& out) {
   Append(line.data(), line.size(), out);
 }
 
+void AppendMemberLine(const ListedMember& member, std::string& out) {
+  std::array<char, kMemberLineLength + 4> line;
+  line.fill(' ');
+  WriteName(line.data() + kNameStart, member.Name().substr(0, kNameWidth));
+  WriteSizesAndSavings(line.data(), member.originalSize, member.compressedSize);
+  const std::string_view method = member.method.substr(0, kMethodWidth);
+  std::transform(method.begin(), method.end(), line.begin() + kMethodStart, Printable);
+  WriteDate(line.data() + kDateStart, member.date);
+  WriteTime(line.data() + kTimeStart, member.time);
+  if (member.crcDigits == 8) {
+    WriteCrc(line.data() + kCrcStart, static_cast<std::uint16_t>(member.crc >> 16));
+    WriteCrc(line.data() + kCrcStart + 4, static_cast<std::uint16_t>(member.crc));
+    Append(line.data(), line.size(), out);
+  } else {
+    WriteCrc(line.data() + kCrcStart, static_cast<std::uint16_t>(member.crc));
+    Append(line.data(), kMemberLineLength, out);
+  }
+}
+
 void AppendTotalsLine(std::uint64_t members, std::uint64_t originalBytes,
                       std::uint64_t compressedBytes, std::string& out) {
   Line line;
   line.fill(' ');
   std::copy_n("Total", kTotalWordWidth, line.begin());
   FormatCount({line.data() + kTotalWordWidth, kNameWidth - kTotalWordWidth}, members);
-  WriteSizesAndSavings(line, originalBytes, compressedBytes);
+  WriteSizesAndSavings(line.data(), originalBytes, compressedBytes);
   Append(line.data(), kTotalsLength, out);
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/archives/arc_reader.h"
+#include "platform/archives/listed_member.h"
 
 namespace mirnovet {
 
@@ -32,6 +33,10 @@ void AppendListingMarker(std::string& out);
 // beginning with "----" (which would read as the end marker) with a '?' for
 // its first character.
 void AppendMemberLine(const ArcMember& member, std::string& out);
+// The same for a member of another format: its method's name (control
+// characters as '?') and its CRC, of 4 hex digits or, for a CRC-32, of 8
+// (the line is then 78 characters long; columns from 69 on are no field).
+void AppendMemberLine(const ListedMember& member, std::string& out);
 
 // "Total" and the member count in columns 1-12, then the summed sizes and the
 // overall savings in the member line's columns.

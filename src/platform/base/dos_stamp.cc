@@ -31,6 +31,13 @@ DosStamp DosStampFromIsoRecording(std::span<const std::uint8_t, 7> recorded) {
                       recorded[5]);
 }
 
+DosStamp DosStampFromLocalTime(std::time_t moment) {
+  std::tm fields{};
+  if (localtime_r(&moment, &fields) == nullptr) return MakeDosStamp(kFirstYear, 1, 1, 0, 0, 0);
+  return MakeDosStamp(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
+                      fields.tm_min, fields.tm_sec);
+}
+
 std::time_t DosStampToLocalTime(DosStamp stamp) {
   std::tm fields{};
   fields.tm_year = kFirstYear - 1900 + (stamp.date >> 9);

@@ -23,6 +23,10 @@ DosStamp MakeDosStamp(int year, int month, int day, int hour, int minute, int se
 // stamp DOS showed: the fields as recorded, the GMT offset not applied.
 DosStamp DosStampFromIsoRecording(std::span<const std::uint8_t, 7> recorded);
 
+// The stamp DOS gave a moment: its fields in this machine's local time, as
+// an extractor on DOS showed a Unix time stored in an archive.
+DosStamp DosStampFromLocalTime(std::time_t moment);
+
 // The moment that a DOS stamp names in this machine's time zone, so that
 // localtime() gives its fields back. Invalid fields count as 1-01-1980.
 std::time_t DosStampToLocalTime(DosStamp stamp);

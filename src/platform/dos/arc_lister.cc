@@ -6,6 +6,11 @@
 #include "platform/archives/arc_file_source.h"
 #include "platform/archives/arc_listing_format.h"
 #include "platform/archives/arc_reader.h"
+#include "platform/archives/archive_content.h"
+#include "platform/archives/arj_reader.h"
+#include "platform/archives/lzh_reader.h"
+#include "platform/archives/zip_reader.h"
+#include "platform/archives/zoo_reader.h"
 
 namespace mirnovet {
 namespace {
@@ -16,6 +21,29 @@ class ListingSink : public ArcMemberSink {
   ListingSink(std::string& out, const OutputSpill* spill) : out_(out), spill_(spill) {}
 
   void OnMember(const ArcMember& member) override {
+    AppendMemberLine(member, out_);
+    OfferOutput(out_, spill_);
+    ++members_;
+    originalBytes_ += member.originalSize;
+    compressedBytes_ += member.compressedSize;
+  }
+
+  void AppendTotals() const { AppendTotalsLine(members_, originalBytes_, compressedBytes_, out_); }
+
+ private:
+  std::string& out_;
+  const OutputSpill* spill_;
+  std::uint64_t members_ = 0;
+  std::uint64_t originalBytes_ = 0;
+  std::uint64_t compressedBytes_ = 0;
+};
+
+// The same for the members of the other formats.
+class OtherListingSink : public ListedMemberSink {
+ public:
+  OtherListingSink(std::string& out, const OutputSpill* spill) : out_(out), spill_(spill) {}
+
+  void OnMember(const ListedMember& member) override {
     AppendMemberLine(member, out_);
     OfferOutput(out_, spill_);
     ++members_;
@@ -69,15 +97,61 @@ void AppendDamage(const ArcWalkResult& result, std::string& out) {
   out.append(kListingLineEnd);
 }
 
+// Lists a ZIP, LZH, ARJ or ZOO archive in the ARC listing's columns.
+void WriteOtherListing(ByteSource& file, ArchiveContent content, std::string_view shownName,
+                       std::string& out, const OutputSpill* spill) {
+  AppendListingHeader(shownName, out);
+  AppendListingMarker(out);
+  OtherListingSink sink(out, spill);
+  ArchiveWalkResult result;
+  switch (content) {
+    case ArchiveContent::kZip:
+      result = WalkZip(file, sink);
+      break;
+    case ArchiveContent::kLzh:
+      result = WalkLzh(file, sink);
+      break;
+    case ArchiveContent::kArj:
+      result = WalkArj(file, sink);
+      break;
+    default:
+      result = WalkZoo(file, sink);
+      break;
+  }
+  AppendListingMarker(out);
+  if (result.status == WalkStatus::kDamaged) {
+    out.append(kArchiveDamagedAt);
+    out.append(std::to_string(result.damageOffset));
+    out.append(": ");
+    out.append(result.damage);
+    out.append(kListingLineEnd);
+  }
+  sink.AppendTotals();
+}
+
 }  // namespace
 
 void WriteArcListing(FileSystem& files, const std::string& path, std::string_view shownName,
-                     std::string& out, std::optional<EntryKind> knownKind,
-                     const OutputSpill* spill) {
+                     std::string& out, std::optional<EntryKind> knownKind, const OutputSpill* spill,
+                     ArchiveFormats formats) {
   ArcFile file(files, path, knownKind);
   if (file.kind() != ArcFileKind::kRegular) {
     AppendReason(shownName, RefusalReason(file), out);
     return;
+  }
+  if (formats.ReadsEveryFormat()) {
+    const ArchiveContent content = IdentifyArchive(file);
+    if (content == ArchiveContent::kEmpty || content == ArchiveContent::kUnknown) {
+      AppendReason(shownName,
+                   content == ArchiveContent::kEmpty ? "the file is empty, not an archive"
+                                                     : "not an ARC, ZIP, LZH, ARJ or ZOO archive",
+                   out);
+      return;
+    }
+    if (content != ArchiveContent::kArc) {
+      WriteOtherListing(file, content, shownName, out, spill);
+      return;
+    }
   }
   // The header goes out first so that members can be formatted as they are
   // found; a file that turns out to be no archive takes it back, which it

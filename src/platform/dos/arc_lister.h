@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/archives/archive_formats.h"
 #include "platform/dos/output_spill.h"
 #include "platform/files/file_system.h"
 
@@ -22,8 +23,11 @@ inline constexpr std::string_view kArchiveDamagedAt = "Archive damaged at byte "
 // `knownKind`, when given, is what a lookup just made found at `path`.
 // With `spill`, `out` is handed on between member lines as it fills, so
 // that an archive of any number of members is listed in little memory.
+// With `formats` other than the default (ARC alone), the archive is read
+// for what its content is, ARC, ZIP, LZH, ARJ or ZOO, and listed in the
+// same columns; with the default, only as an ARC archive.
 void WriteArcListing(FileSystem& files, const std::string& path, std::string_view shownName,
                      std::string& out, std::optional<EntryKind> knownKind = std::nullopt,
-                     const OutputSpill* spill = nullptr);
+                     const OutputSpill* spill = nullptr, ArchiveFormats formats = {});
 
 }  // namespace mirnovet

@@ -15,6 +15,7 @@
 #include "platform/files/host_file_system.h"
 #include "support/arc_bytes.h"
 #include "support/crlf_lines.h"
+#include "support/other_archive_bytes.h"
 
 namespace mirnovet {
 namespace {
@@ -330,6 +331,79 @@ TEST(ArcLister, AppendsToWhatIsThereAndKeepsTheShownNameOnOneLine) {
             "Name           Length  Method       Size   Saved  Date      Time      CRC\r\n" +
                 std::string(kMarker) + kMarker +
                 "Total      0        0                  0      0%\r\n");
+}
+
+std::string ListingOf(const std::string& hostPath, ArchiveFormats formats,
+                      std::string_view shownName = "A:\\T.ARC") {
+  std::string out;
+  WriteArcListing(HostFileSystem(), hostPath, shownName, out, std::nullopt, nullptr, formats);
+  return out;
+}
+
+TEST(ArcLister, WithOtherFormatsReadsEachArchiveByItsContent) {
+  TempDir dir;
+  testing::LzhFields lzh;
+  lzh.name = "long_filename.text";
+  lzh.data = {'l', 'z', 'h'};
+  testing::ZooFields zoo;
+  zoo.name = "zoo.txt";
+  zoo.data = {'z'};
+  const Bytes zip = testing::ZipArchive({testing::ZipMember("dir/readme.txt", {'h', 'i'})});
+  const struct {
+    std::string path;
+    std::string member;  // the member line
+  } cases[] = {
+      {dir.File("ZIP.ARC", zip),
+       "README.TXT          2  Stored          2      0%  03-05-91  14:07:22  D8932AAC"},
+      {dir.File("LZH.ZIP", testing::LzhArchive({lzh})),
+       "LONG_FIL.TEX        3  -lh0-           3      0%  03-05-91  14:07:22  93E2"},
+      {dir.File("ZOO.ARJ", testing::ZooArchive({zoo})),
+       "ZOO.TXT             1  Stored          1      0%  03-05-91  14:07:22  E381"},
+      {dir.File("ARC.ZIP", Concat({Member("A.TXT", 4), EndMarker()})), kLineA},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::vector<std::string> lines = Lines(ListingOf(c.path, ArchiveFormats::All()));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[3] + "\r\n", kMarker);
+    EXPECT_EQ(lines[4] + (c.member == kLineA ? "\r\n" : ""), c.member);
+    EXPECT_EQ(lines[5] + "\r\n", kMarker);
+    EXPECT_TRUE(lines[6].starts_with("Total      1")) << lines[6];
+    // Without other formats only an ARC archive is read, as always.
+    if (c.member != kLineA) {
+      EXPECT_EQ(ListingOf(c.path, ArchiveFormats()),
+                "Cannot list A:\\T.ARC: not an ARC archive\r\n");
+    }
+  }
+}
+
+TEST(ArcLister, WithOtherFormatsListsEveryArcFixtureByteForByte) {
+  for (const char* name : {"TEXTS.ARC", "SQUASH.ARC", "EDGES.ARC"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ListingOf(kFixtures + name, ArchiveFormats::All()), Listing(kFixtures + name));
+  }
+}
+
+TEST(ArcLister, WithOtherFormatsSaysWhereAnArchiveIsDamagedOrWhyItIsNone) {
+  TempDir dir;
+  const Bytes zip = testing::ZipArchive({testing::ZipMember("ONE.TXT", Bytes(40, 'x')),
+                                         testing::ZipMember("TWO.TXT", Bytes(40, 'y'))});
+  const std::string cut = dir.File("CUT.ZIP", Bytes(zip.begin(), zip.begin() + 90));
+  const std::vector<std::string> lines = Lines(ListingOf(cut, ArchiveFormats::All()));
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_TRUE(lines[4].starts_with("ONE.TXT ")) << lines[4];
+  EXPECT_EQ(lines[5] + "\r\n", kMarker);
+  EXPECT_EQ(lines[6], "Archive damaged at byte 77: header cut short");
+  const struct {
+    std::string path;
+    std::string line;
+  } refused[] = {
+      {dir.File("EMPTY.ZIP", {}), "Cannot list A:\\T.ARC: the file is empty, not an archive"},
+      {dir.File("TEXT.ZIP", {'h', 'e', 'l', 'l', 'o'}),
+       "Cannot list A:\\T.ARC: not an ARC, ZIP, LZH, ARJ or ZOO archive"},
+  };
+  for (const auto& c : refused)
+    EXPECT_EQ(ListingOf(c.path, ArchiveFormats::All()), c.line + "\r\n");
 }
 
 }  // namespace

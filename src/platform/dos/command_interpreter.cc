@@ -195,7 +195,7 @@ std::string CommandInterpreter::RunPkarcCommand(std::string_view arguments, std:
   const std::optional<ResolvedPath> path =
       drives_.Resolve(archive, ResolveMode::kCreate, Freshness::kListingWillDo);
   if (path) {
-    WriteArcListing(*path->files, path->hostPath, archive, out, path->kind, spill);
+    WriteArcListing(*path->files, path->hostPath, archive, out, path->kind, spill, formats_);
   } else {
     WriteArcListing(HostFileSystem(), std::string{}, archive, out);
   }

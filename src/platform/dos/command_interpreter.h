@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/archives/archive_formats.h"
 #include "platform/dos/command_output.h"
 #include "platform/dos/output_spill.h"
 #include "platform/drives/drives.h"
@@ -53,6 +54,10 @@ class CommandInterpreter {
   // (the catalogue); nullopt for none.
   void ProtectFile(std::optional<EntryInfo> file) { protected_ = std::move(file); }
 
+  // Which formats "pkarc v" reads: the default ARC alone, or, with any
+  // other set, whatever an archive's content is.
+  void SetArchiveFormats(ArchiveFormats formats) { formats_ = formats; }
+
   static constexpr std::string_view kBadCommand = "Bad command or file name";
 
  private:
@@ -89,6 +94,7 @@ class CommandInterpreter {
   std::string unreadableDirectory_;
   std::optional<EntryInfo> protected_;
   std::string output_;  // the output of the command that runs
+  ArchiveFormats formats_;
 };
 
 }  // namespace mirnovet

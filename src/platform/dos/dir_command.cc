@@ -256,6 +256,15 @@ bool MatchesPattern(std::string_view pattern, const DirEntry& entry) {
          FieldMatches(PatternField(extPart, kExtWidth), entry.shortExt);
 }
 
+bool MatchesPatternList(std::string_view patterns, const DirEntry& entry) {
+  for (;;) {
+    const std::size_t semicolon = patterns.find(';');
+    if (MatchesPattern(patterns.substr(0, semicolon), entry)) return true;
+    if (semicolon == std::string_view::npos) return false;
+    patterns.remove_prefix(semicolon + 1);
+  }
+}
+
 std::string RunDir(const Drives& drives, std::string_view argument, DirForm form, std::string& out,
                    const OutputSpill* spill, int* readError) {
   if (readError != nullptr) *readError = 0;
@@ -283,7 +292,7 @@ std::string RunDir(const Drives& drives, std::string_view argument, DirForm form
 
   std::vector<const DirEntry*> matching;
   for (const DirEntry& entry : *entries) {
-    if (MatchesPattern(target.pattern, entry)) matching.push_back(&entry);
+    if (MatchesPatternList(target.pattern, entry)) matching.push_back(&entry);
   }
   const std::string damage = directory->files->ListingDamage(directory->hostPath);
   if (matching.empty()) return damage.empty() ? std::string(kFileNotFound) : DamagedDisk(damage);

@@ -31,6 +31,11 @@ inline constexpr std::string_view kDamagedDisk = "Damaged disk: ";
 // name without extension.
 bool MatchesPattern(std::string_view pattern, const DirEntry& entry);
 
+// True when `entry` matches one of the patterns of an include list, patterns
+// joined by ';' ("*.ARC;*.ZIP"); a single pattern is a list of one. dir
+// lists what matches any of them once, in its one order of names.
+bool MatchesPatternList(std::string_view patterns, const DirEntry& entry);
+
 // Lists what `argument` names ("" for the current directory of the current
 // drive; "A:", "A:\GAMES", "A:\*.ARC", "TOOLS.ARC", ...): a directory lists
 // all its entries, anything else is a pattern in its directory. The listing

@@ -211,6 +211,25 @@ TEST(DirPatternTest, DosWildcards) {
   }
 }
 
+TEST_F(DirCommandTest, AnIncludeListListsEveryMatchOnceInOneOrder) {
+  tree.WriteFile("a/back.zip", "zip");
+  tree.WriteFile("a/alpha.lzh", "lzh");
+  tree.WriteFile("a/games.lha", "lha");
+  std::string out;
+  EXPECT_EQ(RunDir(drives, "A:\\*.ARC;*.ZIP;*.LZH;*.LHA;G*.*", DirForm::kNormal, out), "");
+  const std::vector<std::string> lines = CrLfLines(out);
+  ASSERT_EQ(lines.size(), 12u);
+  const char* names[] = {"ALPHA    LZH", "BACK     ZIP", "GAMES    ARC", "GAMES    LHA",
+                         "MYCOLL~1 ARC", "OLD      ARC", "TOOLS    ARC"};
+  for (std::size_t i = 0; i < std::size(names); ++i)
+    EXPECT_EQ(lines[4 + i].substr(0, 12), names[i]);
+  ExpectSummary(lines[11], "        7");
+  // A single pattern is a list of one; a list that matches nothing lists nothing.
+  out.clear();
+  EXPECT_EQ(RunDir(drives, "A:\\*.ARJ;*.ZOO", DirForm::kNormal, out), std::string(kFileNotFound));
+  EXPECT_EQ(CrLfLines(out).size(), 4u);
+}
+
 TEST_F(DirCommandTest, AnEmptyDriveIsNotReadyAndListsNothing) {
   drives.Eject('A');
   for (const DirForm form : {DirForm::kNormal, DirForm::kWide}) {

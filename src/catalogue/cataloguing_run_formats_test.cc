@@ -1,0 +1,184 @@
+// A run with --formats over a disk that holds an archive of every format:
+// ZIP and ARJ made by Debian's zip and arj, LZH and ZOO built by hand,
+// ARC and PAK from the fixtures, and names that say one format and hold
+// another.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "catalogue/cataloguing_run.h"
+#include "support/grid_text.h"
+#include "support/other_archive_bytes.h"
+#include "support/run_command.h"
+#include "support/temp_tree.h"
+#include "support/test_app.h"
+
+namespace mirnovet {
+namespace {
+
+using testing::Bytes;
+using testing::RunCommand;
+using testing::TempTree;
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(MIRNOVET_SOURCE_DIR) + "/tests/fixtures/arc/" + name,
+                   std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Text(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The run's stamps of Unix times are local: the test holds the zone at UTC.
+class UtcScope {
+ public:
+  UtcScope() {
+    if (const char* old = std::getenv("TZ")) saved_ = old, had_ = true;
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
+  }
+  ~UtcScope() {
+    had_ ? ::setenv("TZ", saved_.c_str(), 1) : ::unsetenv("TZ");
+    ::tzset();
+  }
+
+ private:
+  std::string saved_;
+  bool had_ = false;
+};
+
+class CatalogFormatsTest : public ::testing::Test {
+ protected:
+  CatalogFormatsTest() {
+    c.MakeDirectory("CAT");
+    c.MakeDirectory("TMP");
+    t.drives.Map('A', a.path());
+    t.drives.SetLabel('A', "MIXED 1991");
+    t.drives.Map('C', c.path());
+    t.app.settings = {"A:", "C:\\CAT", "C:\\TMP", "CATALOG.TXT"};
+    t.screen.ClearScreen();
+  }
+
+  // Runs `tool` in the directory of the files with the zone at UTC.
+  void Make(std::vector<std::string> tool) {
+    std::vector<std::string> command = {"sh", "-c", "cd \"$0\" && shift && exec \"$@\"",
+                                        files.At("in"), "--"};
+    command.insert(command.end(), tool.begin(), tool.end());
+    const auto made = RunCommand(command, {"TZ=UTC"});
+    ASSERT_EQ(made.exitStatus, 0) << made.output << made.error;
+  }
+
+  void FillDisk() {
+    files.WriteFile("in/readme.txt", "hello hello hello\n");
+    files.WriteFile("in/src/long_filename.text", "a longer file\n");
+    files.MakeDirectory("in/empty_dir");
+    for (const char* file : {"readme.txt", "src/long_filename.text"}) {
+      ASSERT_EQ(
+          RunCommand({"touch", "-d", "1999-12-31 23:59:58", files.At(std::string("in/") + file)},
+                     {"TZ=UTC"})
+              .exitStatus,
+          0);
+    }
+    Make({"zip", "-q", "-0", "-r", a.At("SHARE.ZIP"), "readme.txt", "src", "empty_dir"});
+    Make({"arj", "a", "-y", "-m0", a.At("tools.arj"), "readme.txt", "src/long_filename.text"});
+    testing::LzhFields lzh;
+    lzh.name = "docs\\manual.doc";
+    lzh.data = {'m', 'a', 'n'};
+    testing::LzhFields two;
+    two.level = 2;
+    two.name = "level2.txt";
+    two.data = {'2'};
+    two.unixTime = 946684799;  // 1999-12-31 23:59:59 UTC
+    a.WriteFile("PROGS.LZH", Text(testing::LzhArchive({lzh, two})));
+    testing::ZooFields zoo;
+    zoo.name = "zoo.txt";
+    zoo.data = {'z', 'o', 'o'};
+    a.WriteFile("OLD.ZOO", Text(testing::ZooArchive({zoo})));
+    a.WriteFile("TEXTS.ARC", Fixture("TEXTS.ARC"));
+    a.WriteFile("SQUASH.PAK", Fixture("SQUASH.ARC"));
+    a.WriteFile("REALLY.ZIP", Fixture("SQUASH.ARC"));  // an ARC archive under another name
+    a.WriteFile("NONE.LHA", "no archive at all");
+    a.WriteFile("NOTES.TXT", "not catalogued");
+  }
+
+  std::string Catalogue() const { return c.ReadFile("CAT/CATALOG.TXT"); }
+  TempTree a, c, files;
+  BasicTestApp<RecordingTerminal, RecordingInterpreter> t;
+};
+
+const char kTexts[] =
+    "empty.txt   , TEXTS, MIXED 1991,         0,       0,    0, 03-05-91, 14:07:22\r\n"
+    "repeat.txt  , TEXTS, MIXED 1991,      2311,     591,   75, 03-05-91, 14:07:22\r\n"
+    "runs.txt    , TEXTS, MIXED 1991,        69,       4,   95, 03-05-91, 14:07:22\r\n"
+    "skew.txt    , TEXTS, MIXED 1991,       601,     227,   63, 03-05-91, 14:07:22\r\n"
+    "tiny.txt    , TEXTS, MIXED 1991,         5,       5,    0, 03-05-91, 14:07:22\r\n";
+
+TEST_F(CatalogFormatsTest, AllFormatsGiveOneLinePerMemberInDirsOrder) {
+  FillDisk();
+  UtcScope utc;
+  t.app.formats = ArchiveFormats::All();
+  t.interpreter.SetArchiveFormats(ArchiveFormats::All());
+  t.terminal.Type("Q");
+  CatalogArchives(t.app);
+
+  EXPECT_EQ(
+      Catalogue(),
+      "ZOO.TXT     , OLD, MIXED 1991,         3,       3,    0, 03-05-91, 14:07:22\r\n"
+      "MANUAL.DOC  , PROGS, MIXED 1991,         3,       3,    0, 03-05-91, 14:07:22\r\n"
+      "LEVEL2.TXT  , PROGS, MIXED 1991,         1,       1,    0, 12-31-99, 23:59:58\r\n"
+      "REPEAT.DOC  , REALLY, MIXED 1991,      2311,     590,   75, 11-30-09, 23:59:58\r\n"
+      "README.TXT  , SHARE, MIXED 1991,        18,      18,    0, 12-31-99, 23:59:58\r\n"
+      "LONG_FIL.TEX, SHARE, MIXED 1991,        14,      14,    0, 12-31-99, 23:59:58\r\n"
+      "REPEAT.DOC  , SQUASH, MIXED 1991,      2311,     590,   75, 11-30-09, 23:59:58\r\n" +
+          std::string(kTexts) +
+          "README.TXT  , TOOLS, MIXED 1991,        18,      18,    0, 12-31-99, 23:59:58\r\n"
+          "LONG_FIL.TEX, TOOLS, MIXED 1991,        14,      14,    0, 12-31-99, 23:59:58\r\n");
+  ASSERT_EQ(t.interpreter.calls.size(), 9u);
+  EXPECT_EQ(t.interpreter.calls[0].commandLine,
+            "dir A:\\*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;*.ZOO>C:\\TMP\\temp0.$$$");
+  EXPECT_EQ(t.interpreter.calls[1].commandLine, "pkarc v A:\\NONE.LHA>C:\\TMP\\temp1.$$$");
+  // The archive that is none is counted as one not read, as an ARC one is.
+  ASSERT_EQ(t.terminal.screensAtKeys().size(), 1u);
+  bool said = false;
+  for (int row = 7; row <= 23; ++row) {
+    said =
+        said || RowText(t.terminal.screensAtKeys()[0], row, 56, 78).starts_with("Not read: 1 of 8");
+  }
+  EXPECT_TRUE(said);
+}
+
+TEST_F(CatalogFormatsTest, WithoutFormatsOnlyTheArcArchivesAreCatalogued) {
+  FillDisk();
+  t.terminal.Type("Q");
+  CatalogArchives(t.app);
+  EXPECT_EQ(Catalogue(), kTexts);
+  ASSERT_EQ(t.interpreter.calls.size(), 2u);
+  EXPECT_EQ(t.interpreter.calls[0].commandLine, "dir A:\\*.ARC>C:\\TMP\\temp0.$$$");
+}
+
+TEST_F(CatalogFormatsTest, ADamagedArchiveGivesTheMembersBeforeTheDamage) {
+  const Bytes zip = testing::ZipArchive({testing::ZipMember("ONE.TXT", Bytes(40, 'x')),
+                                         testing::ZipMember("TWO.TXT", Bytes(40, 'y'))});
+  a.WriteFile("CUT.ZIP", Text(Bytes(zip.begin(), zip.begin() + 100)));
+  t.app.formats = ArchiveFormats::Of({ArchiveFormat::kZip});
+  t.interpreter.SetArchiveFormats(t.app.formats);
+  t.terminal.Type("Q");
+  CatalogArchives(t.app);
+  EXPECT_EQ(Catalogue(),
+            "ONE.TXT     , CUT, MIXED 1991,        40,      40,    0, 03-05-91, 14:07:22\r\n");
+  bool said = false;
+  for (const CellGrid& screen : t.terminal.refreshes()) {
+    for (int row = 7; row <= 23; ++row)
+      said = said || RowText(screen, row, 56, 78).starts_with("  (damaged archive)");
+  }
+  EXPECT_TRUE(said);
+}
+
+}  // namespace
+}  // namespace mirnovet
