@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,7 +39,8 @@ EntryInfo InfoOf(const struct stat& status) {
   info.device = status.st_dev;
   info.inode = status.st_ino;
   info.links = status.st_nlink;
-  info.permissions = status.st_mode & 0777;
+  info.permissions = status.st_mode & 01777;
+  info.owner = status.st_uid;
   return info;
 }
 
@@ -194,6 +196,17 @@ class HostReadHandle : public ReadHandle {
   bool seekable_ = true;
 };
 
+// The note a writer leaves on a file: an extended attribute of the user
+// namespace, which needs no privilege beyond writing the file.
+constexpr const char* kNoteName = "user.mirnovet.writing";
+constexpr std::size_t kNoteRoom = 256;
+
+// ENODATA for no note; ENOTSUP for a file system that keeps none.
+int NoteError() {
+  const int error = errno;
+  return error == EOPNOTSUPP ? ENOTSUP : error;
+}
+
 class HostWriteHandle : public WriteHandle {
  public:
   HostWriteHandle(int fd, Placement placement) : fd_(fd), placement_(placement) {}
@@ -250,6 +263,18 @@ class HostWriteHandle : public WriteHandle {
     }
   }
   void Unlock() override { ::flock(fd_, LOCK_UN); }
+
+  int WriteNote(std::string_view text) override {
+    return ::fsetxattr(fd_, kNoteName, text.data(), text.size(), 0) == 0 ? 0 : NoteError();
+  }
+  int ReadNote(std::string& text) override {
+    char buffer[kNoteRoom];
+    const ssize_t got = ::fgetxattr(fd_, kNoteName, buffer, sizeof buffer);
+    if (got < 0) return NoteError();
+    text.assign(buffer, static_cast<std::size_t>(got));
+    return 0;
+  }
+  int ClearNote() override { return ::fremovexattr(fd_, kNoteName) == 0 ? 0 : NoteError(); }
 
   int Truncate(std::uint64_t size) override {
     return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : errno;
@@ -425,6 +450,7 @@ class PosixFileSystem : public FileSystem {
 
   bool WriteProtected() const override { return false; }
   bool HoldsHostPaths() const override { return true; }
+  std::optional<std::uint32_t> User() const override { return ::geteuid(); }
 
   void BeginHold() override { held_.Begin(); }
   void EndHold() override { held_.End(); }
