@@ -480,6 +480,7 @@ std::unique_ptr<WriteHandle> MemoryFileSystem::Open(const std::string& path, Cre
     Put(path, node);
     error = 0;
     made = true;
+    Enter(Operation::kMade, path);  // a racer may act before the caller looks
   }
   if (node == nullptr) return nullptr;
   if (node->kind == EntryKind::kDirectory) {

@@ -30,6 +30,7 @@ class MemoryFileSystem : public FileSystem {
     kWrite,
     kTruncate,
     kRemove,
+    kMade,  // just after a missing file was made by an open for writing
   };
   // Called at each operation before it acts, with the path it acts on; it
   // may change the tree (swap an entry, delete it) or hold the caller.
