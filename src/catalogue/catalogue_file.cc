@@ -298,7 +298,6 @@ bool CatalogueFile::BeginWriting(std::string& error) {
   }
   writing_ = Writing{};
   writing_->end = now.size;
-  writing_->noted = true;
   // A signal that ends the program between a short write and the cutting
   // back must not leave part of a line: the program's own handlers cut a
   // host file back themselves (at no cost here); elsewhere the signals are
@@ -314,12 +313,23 @@ bool CatalogueFile::BeginWriting(std::string& error) {
   return true;
 }
 
-// The note goes before the write: a kill can strike at any moment of it.
-// A file system that keeps no notes takes the write all the same; its
-// killed write is then never cut, and a line cut short is ended instead.
-void CatalogueFile::NoteWrite(std::uint64_t length) {
-  if (!writing_->noted) return;
-  if (file_->WriteNote(NoteText({writing_->end, length})) != 0) writing_->noted = false;
+// The note goes before a write that a kill could cut. Linux copies a write
+// into the file a page at a time and stops only between pages when the
+// writer is killed, so a write that crosses no page boundary of the file
+// goes in whole or not at all and needs none; one that goes in short (a
+// full disk) is noted before it is cut back, with `always`. A file system
+// that keeps no notes takes the write all the same; its killed write is
+// then never cut, and a line cut short is ended instead.
+void CatalogueFile::NoteWrite(std::uint64_t length, bool always) {
+  constexpr std::uint64_t kPage = 4096;  // a divisor of every page size
+  const std::uint64_t start = writing_->end;
+  if (writing_->notesFail || length == 0) return;
+  if (!always && start / kPage == (start + length - 1) / kPage) return;
+  if (file_->WriteNote(NoteText({start, length})) == 0) {
+    writing_->noted = true;
+  } else {
+    writing_->notesFail = true;
+  }
 }
 
 void CatalogueFile::EndWriting(int failure, bool whole) {
@@ -350,6 +360,7 @@ bool CatalogueFile::WriteCollected(std::string& error) {
     return true;
   }
   error = DescribeFileError(failure);
+  if (written > 0) NoteWrite(writing_->written + pending_.size(), true);
   const bool whole = TakeBack(written, error);
   EndWriting(failure, whole);
   pending_.clear();
@@ -389,6 +400,7 @@ bool CatalogueFile::WritePending(std::string& error) {
     return true;
   }
   error = DescribeFileError(failure);
+  if (written > 0) NoteWrite(writing_->written + pending_.size(), true);
   const bool whole = TakeBack(written, error);
   EndWriting(failure, whole);
   return false;

@@ -79,10 +79,11 @@ class CatalogueFile {
   void AppendRecord(const CatalogRecord& record);
 
   // Writes the collected lines at the end of the file in one write, under
-  // the file's lock, and closes it. Before each write a note kept with the
-  // file (WriteHandle::WriteNote) says where the write begins and how long
-  // it is, and once the write is whole the note goes: a kill that cuts the
-  // write short leaves the proof that MendCatalogueEnd needs. When writing fails (full disk, file
+  // the file's lock, and closes it. Before each write that a kill could
+  // cut, a note kept with the file (WriteHandle::WriteNote) says where the
+  // write begins and how long it is, and once the write is whole the note
+  // goes: a kill that cuts the write short leaves the proof that
+  // MendCatalogueEnd needs. When writing fails (full disk, file
   // size limit, I/O error) only the bytes of this write are cut back out:
   // lines another program appended since the file was opened stay. False
   // comes back with the system's reason in `error`. True when nothing was
@@ -98,7 +99,8 @@ class CatalogueFile {
     std::optional<std::uint64_t> start;  // where the first part went
     std::uint64_t written = 0;           // bytes of the parts written
     bool interleaved = false;            // another's bytes came between
-    bool noted = false;                  // a note of the write is kept
+    bool noted = false;                  // a note of the write is on the file
+    bool notesFail = false;              // the file keeps no notes
     bool handlersCutBack = false;
     std::unique_ptr<TerminationSignalsHeld> held;
   };
@@ -107,8 +109,9 @@ class CatalogueFile {
   void WritePart();
   bool BeginWriting(std::string& error);
   bool WriteCollected(std::string& error);
-  // Notes that the write under way reaches `length` bytes past its start.
-  void NoteWrite(std::uint64_t length);
+  // Notes that the write under way reaches `length` bytes past its start,
+  // when a kill could cut it (`always`: whatever it crosses).
+  void NoteWrite(std::uint64_t length, bool always = false);
   // `whole`: the file ends in whole lines again, and the note can go.
   void EndWriting(int failure, bool whole = true);
   // True when the file ends as before the write (or another's lines make

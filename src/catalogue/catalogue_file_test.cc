@@ -81,6 +81,7 @@ TEST_P(CatalogueFileWriteTest, AppendingAloneLeavesAnUnfinishedLineAsItIs) {
 // A file of whole lines up to `size` less the length of `tail`, then `tail`.
 std::string EndingAt(std::size_t size, std::string_view tail) {
   std::string text;
+  if (size < tail.size() + 2) return std::string(tail);
   while (text.size() + 76 <= size - tail.size()) text += std::string(74, 'x') + "\r\n";
   text += std::string(size - tail.size() - text.size() - 2, 'y') + "\r\n";
   return text + std::string(tail);
@@ -175,49 +176,57 @@ TEST_P(CatalogueFileWriteTest, AWholeWriteLeavesNoNote) {
 
 // The note is there while the bytes go in: a kill then leaves the file cut
 // inside the write with its note, and the next run mends it. A volume that
-// keeps no notes has its cut line kept and ended instead.
+// keeps no notes has its cut line kept and ended instead. A write within
+// one page, which a kill cannot cut, goes without a note.
 TEST(CatalogueFileNoteTest, AKilledWriteIsMendedOnlyWhereItsNoteWasKept) {
-  for (const bool notesKept : {true, false}) {
-    SCOPED_TRACE(notesKept ? "notes kept" : "no notes");
-    MemoryFileSystem files;
-    files.SetNotesKept(notesKept);
-    const std::string path = "/CATALOG.TXT";
-    files.WriteFile(path, "OLD\r\n");
-    std::optional<std::string> noteWhileWriting;
-    files.SetHook([&](MemoryFileSystem::Operation operation, const std::string& at) {
-      if (operation == MemoryFileSystem::Operation::kWrite && at == path) {
-        noteWhileWriting = files.NoteOf(path);
+  const std::string first = "A.COM       , ONE, VOL, 1";
+  const std::string second = "B.COM       , ONE, VOL, 2";
+  for (const std::size_t before : {std::size_t{4060}, std::size_t{5}}) {
+    for (const bool notesKept : {true, false}) {
+      SCOPED_TRACE(std::to_string(before) + (notesKept ? ", notes kept" : ", no notes"));
+      MemoryFileSystem files;
+      files.SetNotesKept(notesKept);
+      const std::string path = "/CATALOG.TXT";
+      const std::string old = EndingAt(before, "");
+      files.WriteFile(path, old);
+      std::optional<std::string> noteWhileWriting;
+      files.SetHook([&](MemoryFileSystem::Operation operation, const std::string& at) {
+        if (operation == MemoryFileSystem::Operation::kWrite && at == path) {
+          noteWhileWriting = files.NoteOf(path);
+        }
+      });
+      CatalogueFile catalogue(InterruptedWrite::kHoldSignals);
+      std::string error;
+      ASSERT_TRUE(catalogue.Open(files, path, error)) << error;
+      catalogue.AppendLine(first);
+      catalogue.AppendLine(second);
+      ASSERT_TRUE(catalogue.Close(error)) << error;
+      files.SetHook({});
+      EXPECT_EQ(files.NoteOf(path), std::nullopt) << "a whole write leaves no note";
+      const bool crossesPage = before == 4060;
+      if (notesKept && crossesPage) {
+        EXPECT_EQ(noteWhileWriting, "append 4060 54");
+      } else {
+        EXPECT_EQ(noteWhileWriting, std::nullopt);
       }
-    });
-    CatalogueFile catalogue(InterruptedWrite::kHoldSignals);
-    std::string error;
-    ASSERT_TRUE(catalogue.Open(files, path, error)) << error;
-    catalogue.AppendLine("A.COM       , ONE, VOL, 1");
-    catalogue.AppendLine("B.COM       , ONE, VOL, 2");
-    ASSERT_TRUE(catalogue.Close(error)) << error;
-    files.SetHook({});
-    EXPECT_EQ(files.NoteOf(path), std::nullopt) << "a whole write leaves no note";
-    if (notesKept) {
-      EXPECT_EQ(noteWhileWriting, "append 5 54");
-    } else {
-      EXPECT_EQ(noteWhileWriting, std::nullopt);
-    }
+      if (!crossesPage) continue;  // no kill cuts it
 
-    // What a kill in the second line leaves: the file cut there, the note.
-    int failure = 0;
-    std::unique_ptr<WriteHandle> cut =
-        files.OpenForWriting(path, Creation::kMustExist, Placement::kAtOffset, failure);
-    ASSERT_NE(cut, nullptr);
-    ASSERT_EQ(cut->Truncate(5 + 27 + 9), 0);
-    if (noteWhileWriting) {
-      ASSERT_EQ(cut->WriteNote(*noteWhileWriting), 0);
+      // What a kill in the second line leaves: the file cut there, the note.
+      int failure = 0;
+      std::unique_ptr<WriteHandle> cut =
+          files.OpenForWriting(path, Creation::kMustExist, Placement::kAtOffset, failure);
+      ASSERT_NE(cut, nullptr);
+      ASSERT_EQ(cut->Truncate(4096), 0);
+      if (noteWhileWriting) {
+        ASSERT_EQ(cut->WriteNote(*noteWhileWriting), 0);
+      }
+      cut.reset();
+      ASSERT_TRUE(MendCatalogueEnd(files, path, error)) << error;
+      const std::string whole = old + first + "\r\n";
+      EXPECT_EQ(files.ReadFile(path),
+                notesKept ? whole : whole + second.substr(0, 4096 - whole.size()) + "\r\n");
+      EXPECT_EQ(files.NoteOf(path), std::nullopt);
     }
-    cut.reset();
-    ASSERT_TRUE(MendCatalogueEnd(files, path, error)) << error;
-    EXPECT_EQ(files.ReadFile(path), notesKept
-                                        ? "OLD\r\nA.COM       , ONE, VOL, 1\r\n"
-                                        : "OLD\r\nA.COM       , ONE, VOL, 1\r\nB.COM    \r\n");
-    EXPECT_EQ(files.NoteOf(path), std::nullopt);
   }
 }
 
