@@ -19,6 +19,7 @@ struct MemoryFileSystem::Node {
   std::uint64_t links = 0;  // names in the tree
   std::uint64_t device = 0;
   std::uint32_t owner = 0;
+  std::int64_t born = 0;
   bool locked = false;
   std::optional<std::string> note;
 };
@@ -65,6 +66,7 @@ EntryInfo InfoOf(const MemoryFileSystem::Node& node) {
   info.links = node.links;
   info.permissions = node.permissions;
   info.owner = node.owner;
+  info.born = node.born;
   return info;
 }
 
@@ -240,6 +242,7 @@ std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::Put(const std::string&
   node->device = device_;
   node->owner = user_;
   Touch(*node);
+  node->born = node->modified;
   Link(at, node);
   return node;
 }

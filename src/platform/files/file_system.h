@@ -52,6 +52,10 @@ struct EntryInfo {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint64_t links = 1;
+  // When the entry was made (the host: its birth time in ns), where the
+  // volume keeps it; 0 where it does not. An inode number can be given
+  // again to a file made after one deleted; this tells the two apart.
+  std::int64_t born = 0;
   std::uint32_t permissions = 0;  // the rwx bits and the sticky bit (01000)
   // The user the entry belongs to (its uid); none where a volume keeps no
   // owners (a disk image).

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -41,6 +42,28 @@ EntryInfo InfoOf(const struct stat& status) {
   info.links = status.st_nlink;
   info.permissions = status.st_mode & 01777;
   info.owner = status.st_uid;
+  return info;
+}
+
+// The same from statx, which also gives the birth time where the file
+// system keeps one.
+EntryInfo InfoOf(const struct statx& status) {
+  EntryInfo info;
+  const mode_t mode = status.stx_mode;
+  info.kind = KindOf(mode);
+  info.size = status.stx_size;
+  info.mtime = status.stx_mtime.tv_sec;
+  info.modified =
+      static_cast<std::int64_t>(status.stx_mtime.tv_sec) * 1'000'000'000 + status.stx_mtime.tv_nsec;
+  info.device = ::makedev(status.stx_dev_major, status.stx_dev_minor);
+  info.inode = status.stx_ino;
+  info.links = status.stx_nlink;
+  info.permissions = mode & 01777;
+  info.owner = status.stx_uid;
+  if ((status.stx_mask & STATX_BTIME) != 0) {
+    info.born = static_cast<std::int64_t>(status.stx_btime.tv_sec) * 1'000'000'000 +
+                status.stx_btime.tv_nsec;
+  }
   return info;
 }
 
@@ -370,10 +393,10 @@ class PosixFileSystem : public FileSystem {
   }
 
   int LookUp(const std::string& path, EntryInfo& info, Links links) override {
-    struct stat status {};
+    struct statx status {};
     const Place place = held_.PlaceOf(path);
-    if (::fstatat(place.dirFd, place.name, &status,
-                  links == Links::kFollow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::statx(place.dirFd, place.name, links == Links::kFollow ? 0 : AT_SYMLINK_NOFOLLOW,
+                STATX_BASIC_STATS | STATX_BTIME, &status) != 0) {
       return errno;
     }
     info = InfoOf(status);
