@@ -188,24 +188,25 @@ TEST_F(OtherUsersInMemoryTest, AnInodeNumberGivenAgainLeavesNothingBehind) {
   EXPECT_FALSE(disk.Exists("/shared/temp1.$$$"));
 }
 
-// A second name given to a listing the moment it was made: refused, and
-// the run's name for it taken away; the other name is not the run's.
-TEST_F(OtherUsersInMemoryTest, AListingLinkedAsItIsMadeIsRefusedAndRemoved) {
-  for (const char* name : {"temp0.$$$", "temp1.$$$"}) {
+// A second name given to a listing, or to the catalogue, the moment it was
+// made: refused, and the run's name for it taken away; the other name is
+// not the run's.
+TEST_F(OtherUsersInMemoryTest, AFileLinkedAsItIsMadeIsRefusedAndRemoved) {
+  for (const char* name : {"T:\\temp0.$$$", "T:\\temp1.$$$", "C:\\CATALOG.TXT"}) {
     SCOPED_TRACE(name);
-    const std::string path = std::string("/shared/") + name;
+    const std::string path = "/shared/" + std::string(name).substr(3);
     disk.SetHook([&](Operation operation, const std::string& at) {
       if (operation == Operation::kMade && at == path) disk.MakeHardLink("/elsewhere", path);
     });
     const RunResult result = Run(/*failing=*/true);
     disk.SetHook(nullptr);
     EXPECT_EQ(result.message,
-              std::string("Cannot use T:\\") + name + ": a file with other names (hard links)");
+              std::string("Cannot use ") + name + ": a file with other names (hard links)");
     EXPECT_FALSE(disk.Exists("/shared/temp0.$$$"));
     EXPECT_FALSE(disk.Exists("/shared/temp1.$$$"));
+    EXPECT_FALSE(disk.Exists("/shared/CATALOG.TXT"));
     EXPECT_TRUE(disk.Exists("/elsewhere"));
     disk.Remove("/elsewhere");
-    disk.Remove("/shared/CATALOG.TXT");
   }
 }
 
