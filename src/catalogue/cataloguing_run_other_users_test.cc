@@ -143,8 +143,11 @@ TEST_F(OtherUsersInMemoryTest, AnotherUsersFileSwappedInAtTheOpenIsNeverWritten)
   EXPECT_FALSE(disk.Exists("/shared/temp0.$$$"));
 }
 
-// The listings name every file of a disk: the user's alone.
+// The listings name every file of a disk: the user's alone, also one of
+// the user's own that was left open to others.
 TEST_F(OtherUsersInMemoryTest, TheTemporaryFilesAreTheUsersAlone) {
+  disk.WriteFile("/shared/temp0.$$$", "an old listing\r\n");
+  disk.SetPermissions("/shared/temp0.$$$", 0666);
   std::uint32_t listingMode = 0, archiverListingMode = 0;
   const RunResult result = Run(/*failing=*/false, [&](int archive) {
     EntryInfo info;

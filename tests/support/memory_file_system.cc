@@ -147,6 +147,11 @@ class MemoryFileSystem::Writer : public WriteHandle {
   }
   ~Writer() override { Unlock(); }
 
+  int SetPermissions(std::uint32_t mode) override {
+    node_->permissions = mode & 01777;
+    return 0;
+  }
+
   int WriteNote(std::string_view text) override {
     if (!owner_.notesKept_) return ENOTSUP;
     node_->note = std::string(text);

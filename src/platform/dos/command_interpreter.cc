@@ -292,6 +292,11 @@ std::unique_ptr<WriteHandle> CommandInterpreter::OpenOwnFile(FileSystem& files,
   } else if (opened.kind == EntryKind::kDirectory) {
     error = EISDIR;
   } else if (refusal = RefusalOf(files, opened, made); refusal.empty()) {
+    // One of the user's own left open to others (by an older run, or by
+    // hand) is theirs no longer once it is written.
+    if ((opened.permissions & 0077) != 0 && file->SetPermissions(0600) == 0) {
+      opened.permissions = 0600;
+    }
     redirectionFile_ = opened;
     // From now on the file is the program's own: a signal that ends the
     // program while the command runs may remove it, and only it.

@@ -108,6 +108,9 @@ class WriteHandle {
   }
   // Cuts the file to `size` bytes. EINVAL for what has no length (a FIFO).
   virtual int Truncate(std::uint64_t size) = 0;
+  // Gives the open file the rwx bits `mode` (fchmod); ENOTSUP where a
+  // volume keeps none.
+  virtual int SetPermissions(std::uint32_t /*mode*/) { return ENOTSUP; }
   // Closes the file; a failure to write back shows here.
   virtual int Close() = 0;
   // The host descriptor, for the exit handlers' cutting back; -1 when the

@@ -302,6 +302,9 @@ class HostWriteHandle : public WriteHandle {
   int Truncate(std::uint64_t size) override {
     return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : errno;
   }
+  int SetPermissions(std::uint32_t mode) override {
+    return ::fchmod(fd_, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+  }
 
   int Close() override {
     const int fd = fd_;
