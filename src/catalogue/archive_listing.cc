@@ -122,6 +122,13 @@ void ListArchives(App& app) {
   DrawWindow(app.screen, kListingWindow);
 
   const RunPaths paths = RunPaths::For(app.settings);
+  // A stored path that has come to name another directory is not listed.
+  if (std::string drifted, reason; !PathsStillChosen(app, false, drifted, reason)) {
+    ReportFileFailure(app, drifted, reason);
+    ClearListingArea(app);
+    ShowMode(app, "MENU", Blink::kSteady);
+    return;
+  }
   RunFile listing = RunFileFor(app.drives, paths.directoryListing);
   ProtectCatalogue(app, paths);
   listing.RegisterTemporary();

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/process/exit_cleanup.h"
@@ -59,15 +61,60 @@ bool CouldBeginCatalogueLine(std::string_view piece) {
   return kAfterName.starts_with(piece.substr(std::min(piece.size(), kNameColumns), 2));
 }
 
+// The note of a write in progress: where it begins and how long it is.
+struct WriteNote {
+  std::uint64_t start = 0;
+  std::uint64_t length = 0;
+};
+
+constexpr std::string_view kNoteTag = "append ";
+
+std::string NoteText(const WriteNote& note) {
+  return std::string(kNoteTag) + std::to_string(note.start) + " " + std::to_string(note.length);
+}
+
+std::optional<WriteNote> ParseNote(std::string_view text) {
+  if (!text.starts_with(kNoteTag)) return std::nullopt;
+  text.remove_prefix(kNoteTag.size());
+  WriteNote note;
+  const char* end = text.data() + text.size();
+  auto [next, failed] = std::from_chars(text.data(), end, note.start);
+  if (failed != std::errc() || next == end || *next != ' ') return std::nullopt;
+  auto [last, lengthFailed] = std::from_chars(next + 1, end, note.length);
+  if (lengthFailed != std::errc() || last != end || note.length == 0) return std::nullopt;
+  return note;
+}
+
+// Where the file of `size` bytes, whose tail from `tailStart` is `tail`,
+// is to be cut: at the end of its last whole line, when `note` proves the
+// piece after it is the start of the noted write, killed. nullopt when
+// nothing proves it.
+std::optional<std::uint64_t> KilledWriteCut(const std::optional<WriteNote>& note,
+                                            std::uint64_t size, std::uint64_t tailStart,
+                                            std::string_view tail) {
+  if (!note || size <= note->start || size - note->start >= note->length) return std::nullopt;
+  const std::size_t lineEnd = tail.rfind("\r\n");
+  std::uint64_t cut = note->start;
+  if (lineEnd != std::string_view::npos && tailStart + lineEnd + 2 > note->start) {
+    cut = tailStart + lineEnd + 2;  // whole lines of the write stay
+  } else if (tailStart > note->start) {
+    return std::nullopt;  // no line of the write is that long
+  }
+  if (!CouldBeginCatalogueLine(tail.substr(static_cast<std::size_t>(cut - tailStart)))) {
+    return std::nullopt;
+  }
+  return cut;
+}
+
 // Ends the file of `size` bytes that `writer` has open in a line end, or
 // cuts off the piece a killed write left; 0, or the error code.
-int MendEnd(FileSystem& files, const std::string& path, WriteHandle& writer, std::uint64_t size) {
+int MendEnd(FileSystem& files, const std::string& path, WriteHandle& writer, std::uint64_t size,
+            const std::optional<WriteNote>& note) {
   // The longest catalogue line is 81 characters; a killed write leaves less.
   constexpr std::size_t kLongestLine = 81;
-  constexpr std::uint64_t kPage = 4096;
   char tail[kLongestLine + 2];
   int failure = 0;
-  const std::unique_ptr<ReadHandle> reader = files.OpenForReading(path, failure);
+  const std::unique_ptr<ReadHandle> reader = files.OpenForReadingNoLink(path, failure);
   if (reader == nullptr) return failure;
   const std::uint64_t start = size > sizeof tail ? size - sizeof tail : 0;
   const auto wanted = static_cast<std::size_t>(size - start);
@@ -77,11 +124,10 @@ int MendEnd(FileSystem& files, const std::string& path, WriteHandle& writer, std
   if (static_cast<std::size_t>(got) != wanted) return EIO;        // the file shrank under us
   if (tail[got - 1] == '\r') return writer.WriteAll(size, "\n");  // a whole line but for its LF
   if (tail[got - 1] == '\n') return 0;
-  const std::string_view text(tail, wanted);
-  const std::size_t lineEnd = text.rfind("\r\n");
-  const bool cutOffLine = size % kPage == 0 && lineEnd != std::string_view::npos &&
-                          CouldBeginCatalogueLine(text.substr(lineEnd + 2));
-  if (cutOffLine) return writer.Truncate(start + lineEnd + 2);
+  if (const std::optional<std::uint64_t> cut =
+          KilledWriteCut(note, size, start, std::string_view(tail, wanted))) {
+    return writer.Truncate(*cut);
+  }
   return writer.WriteAll(size, "\r\n");
 }
 
@@ -100,8 +146,8 @@ CatalogueFile::~CatalogueFile() {
 void CatalogueFile::Abandon() {
   if (writing_) {
     std::string ignored;
-    TakeBack(0, ignored);
-    EndWriting(0);
+    const bool whole = TakeBack(0, ignored);
+    EndWriting(0, whole);
   }
   failure_.clear();
 }
@@ -113,6 +159,31 @@ std::string CatalogueRefusal(const EntryInfo& info) {
   if (info.kind != EntryKind::kRegular) return std::string(kNotRegularFile);
   if (info.links > 1) return std::string(kHardLinkedFile);
   return "";
+}
+
+// The directory `path` is in.
+std::string ParentPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why another user's catalogue at `path` is not used: in a sticky directory
+// that others may write, anyone can plant a file by the name for the run to
+// append to, or to read it from. "" when it may be used.
+std::string OwnerRefusal(FileSystem& files, const std::string& path, const EntryInfo& info) {
+  const std::optional<std::uint32_t> user = files.User();
+  if (!user || !info.owner || *info.owner == *user) return "";
+  constexpr std::uint32_t kSticky = 01000;
+  constexpr std::uint32_t kOthersWrite = 0022;
+  EntryInfo directory;
+  if (files.LookUp(ParentPath(path), directory, FileSystem::Links::kFollow) != 0) {
+    return std::string(kOtherUsersCatalogue);  // nothing says it is safe
+  }
+  const bool shared =
+      (directory.permissions & kSticky) != 0 && (directory.permissions & kOthersWrite) != 0;
+  if (!shared || (directory.owner && *directory.owner == *info.owner)) return "";
+  return std::string(kOtherUsersCatalogue);
 }
 
 }  // namespace
@@ -131,7 +202,9 @@ bool CatalogueFile::Open(FileSystem& files, const std::string& path, std::string
                               Placement::kAppend, failure, made, 0644);
   if (file == nullptr) {
     if (expected && failure == ENOENT) {
-      error = "deleted during the run";
+      error = kDeletedDuringRun;
+    } else if (expected && failure == ELOOP) {
+      error = kReplacedDuringRun;  // the file written before is no link
     } else if (failure == ENXIO) {
       error = kNotRegularFile;  // a FIFO without a reader
     } else if (failure == ELOOP) {
@@ -146,15 +219,25 @@ bool CatalogueFile::Open(FileSystem& files, const std::string& path, std::string
     error = DescribeFileError(looked);
   } else if (expected && (expected->device != info.device || expected->inode != info.inode ||
                           info.size < expected->size)) {
-    error = "replaced during the run";
+    error = kReplacedDuringRun;
   } else if (expected && info.links == 0) {
-    error = "deleted during the run";
+    error = kDeletedDuringRun;
   } else if (error = CatalogueRefusal(info); error.empty()) {
-    file_ = std::move(file);
-    identity_ = {info.device, info.inode, info.size};
-    return true;
+    error = OwnerRefusal(files, path, info);
+    if (error.empty()) {
+      file_ = std::move(file);
+      identity_ = {info.device, info.inode, info.size};
+      return true;
+    }
   }
   file->Close();
+  // A catalogue made here and refused (a second name given to it at once)
+  // is not left behind, if the name still leads to it.
+  EntryInfo found;
+  if (made && info.size == 0 && files.LookUp(path, found, FileSystem::Links::kKeep) == 0 &&
+      found.kind == EntryKind::kRegular && found.SameFileAs(info) && found.size == 0) {
+    files.Remove(path);
+  }
   return false;
 }
 
@@ -230,7 +313,27 @@ bool CatalogueFile::BeginWriting(std::string& error) {
   return true;
 }
 
-void CatalogueFile::EndWriting(int failure) {
+// The note goes before a write that a kill could cut. Linux copies a write
+// into the file a page at a time and stops only between pages when the
+// writer is killed, so a write that crosses no page boundary of the file
+// goes in whole or not at all and needs none; one that goes in short (a
+// full disk) is noted before it is cut back, with `always`. A file system
+// that keeps no notes takes the write all the same; its killed write is
+// then never cut, and a line cut short is ended instead.
+void CatalogueFile::NoteWrite(std::uint64_t length, bool always) {
+  constexpr std::uint64_t kPage = 4096;  // a divisor of every page size
+  const std::uint64_t start = writing_->end;
+  if (writing_->notesFail || length == 0) return;
+  if (!always && start / kPage == (start + length - 1) / kPage) return;
+  if (file_->WriteNote(NoteText({start, length})) == 0) {
+    writing_->noted = true;
+  } else {
+    writing_->notesFail = true;
+  }
+}
+
+void CatalogueFile::EndWriting(int failure, bool whole) {
+  if (whole && writing_->noted) file_->ClearNote();
   if (writing_->handlersCutBack) DisarmCutBack();
   file_->Unlock();
   if (failure == EFBIG && writing_->held) writing_->held->DiscardFileSizeSignal();
@@ -241,6 +344,7 @@ void CatalogueFile::EndWriting(int failure) {
 // this archive's bytes taken back out, when it fails.
 bool CatalogueFile::WriteCollected(std::string& error) {
   std::size_t written = 0;
+  NoteWrite(writing_->written + pending_.size());
   const int failure = file_->Write(writing_->end, pending_, written);
   if (failure == 0) {
     // Where a part of a long archive went: its parts must lie end to end
@@ -256,8 +360,9 @@ bool CatalogueFile::WriteCollected(std::string& error) {
     return true;
   }
   error = DescribeFileError(failure);
-  TakeBack(written, error);
-  EndWriting(failure);
+  if (written > 0) NoteWrite(writing_->written + pending_.size(), true);
+  const bool whole = TakeBack(written, error);
+  EndWriting(failure, whole);
   pending_.clear();
   return false;
 }
@@ -287,6 +392,7 @@ bool CatalogueFile::WritePending(std::string& error) {
   if (pending_.empty() && !writing_) return true;
   if (!writing_ && !BeginWriting(error)) return false;
   std::size_t written = 0;
+  NoteWrite(writing_->written + pending_.size());
   const int failure = file_->Write(writing_->end, pending_, written);
   if (failure == 0) {
     identity_.size = writing_->end + writing_->written + pending_.size();
@@ -294,8 +400,9 @@ bool CatalogueFile::WritePending(std::string& error) {
     return true;
   }
   error = DescribeFileError(failure);
-  TakeBack(written, error);
-  EndWriting(failure);
+  if (written > 0) NoteWrite(writing_->written + pending_.size(), true);
+  const bool whole = TakeBack(written, error);
+  EndWriting(failure, whole);
   return false;
 }
 
@@ -303,9 +410,9 @@ bool CatalogueFile::WritePending(std::string& error) {
 // A writer that ignores the lock may have appended before them (its lines
 // stay) or between or after them, when they cannot come out without its
 // lines: they stay then, and the error says so.
-void CatalogueFile::TakeBack(std::size_t written, std::string& error) {
+bool CatalogueFile::TakeBack(std::size_t written, std::string& error) {
   const std::uint64_t before = writing_->written;  // in earlier parts
-  if (written == 0 && before == 0) return;
+  if (written == 0 && before == 0) return true;
   std::optional<std::uint64_t> start = writing_->start;
   bool endToEnd = !writing_->interleaved;
   if (written > 0) {
@@ -322,13 +429,15 @@ void CatalogueFile::TakeBack(std::size_t written, std::string& error) {
   int cut = file_->Look(after);
   if (cut == 0 && (!endToEnd || !start || after.size != *start + before + written)) {
     error += "; part of its lines stays in the file, as another program wrote beside them";
-    return;
+    return true;  // the note could cut another's lines
   }
   if (cut == 0) cut = file_->Truncate(*start);
   if (cut != 0) {
     error += "; the lines written in part could not be removed: ";
     error += DescribeFileError(cut);
+    return false;  // the note lets the next run mend the end
   }
+  return true;
 }
 
 bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& error,
@@ -349,14 +458,20 @@ bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& e
   EntryInfo info;
   failure = writer->Look(info);
   bool locked = false;
-  if (failure == 0 && CatalogueRefusal(info).empty() && info.size > 0) {
+  if (failure == 0 && CatalogueRefusal(info).empty() && OwnerRefusal(files, path, info).empty()) {
     // A writer in the middle of its write shows a file that ends where its
     // write has come to, which may be a page boundary inside a line: the
     // end is looked at again once no writer that takes the lock is at work.
     failure = LockWaiting(*writer, lockPatience);
     locked = failure == 0;
     if (locked) failure = writer->Look(info);
-    if (failure == 0 && info.size > 0) failure = MendEnd(files, path, *writer, info.size);
+    std::string noteText;
+    const int noted = failure == 0 ? writer->ReadNote(noteText) : ENODATA;
+    const std::optional<WriteNote> note =
+        noted == 0 ? ParseNote(noteText) : std::optional<WriteNote>{};
+    if (failure == 0 && info.size > 0) failure = MendEnd(files, path, *writer, info.size, note);
+    // Whatever it said, the note has been acted on: the file ends whole.
+    if (failure == 0 && noted == 0) writer->ClearNote();
   }
   if (locked) writer->Unlock();
   if (const int closed = writer->Close(); failure == 0) failure = closed;

@@ -20,6 +20,13 @@ namespace mirnovet {
 inline constexpr std::string_view kNotRegularFile = "not a regular file";
 inline constexpr std::string_view kSymbolicLinkFile = "a symbolic link, which is never followed";
 inline constexpr std::string_view kHardLinkedFile = "a file with other names (hard links)";
+// A catalogue in a sticky directory that others may write (/tmp) is used
+// only when it belongs to the user or to the directory's owner, as the
+// kernel's protected_regular would have it, whether or not that is on.
+inline constexpr std::string_view kOtherUsersCatalogue =
+    "another user's file in a shared directory, never used";
+inline constexpr std::string_view kReplacedDuringRun = "replaced during the run";
+inline constexpr std::string_view kDeletedDuringRun = "deleted during the run";
 
 // Use: Open once per archive, AppendLine for each of its entries, Close.
 // Nothing reaches the file before Close. Bytes already in the file are never
@@ -49,11 +56,13 @@ class CatalogueFile {
 
   // Opens `path` in `files` for appending, creating it (mode 0644 less the umask)
   // if it does not exist. With `expected`, the file must be that one still:
-  // one deleted or put in its place since is not used. Anything but a
-  // regular file with one name (a FIFO, a device, a symbolic link, a hard
-  // link) is refused without waiting on it or following it. A file still
-  // open is closed first, its lines dropped. On failure returns false with
-  // the reason in `error`.
+  // one deleted or put in its place since (a symbolic link too) is not
+  // used. Anything but a regular file with one name (a FIFO, a device, a
+  // symbolic link, a hard link), and another user's file in a shared sticky
+  // directory, is refused without waiting on it, following it or reading
+  // it; a file this call made and then refused is removed again. A file
+  // still open is closed first, its lines dropped. On failure returns false
+  // with the reason in `error`.
   bool Open(FileSystem& files, const std::string& path, std::string& error,
             const std::optional<Identity>& expected = std::nullopt);
   bool IsOpen() const { return file_ != nullptr; }
@@ -70,7 +79,11 @@ class CatalogueFile {
   void AppendRecord(const CatalogRecord& record);
 
   // Writes the collected lines at the end of the file in one write, under
-  // the file's lock, and closes it. When writing fails (full disk, file
+  // the file's lock, and closes it. Before each write that a kill could
+  // cut, a note kept with the file (WriteHandle::WriteNote) says where the
+  // write begins and how long it is, and once the write is whole the note
+  // goes: a kill that cuts the write short leaves the proof that
+  // MendCatalogueEnd needs. When writing fails (full disk, file
   // size limit, I/O error) only the bytes of this write are cut back out:
   // lines another program appended since the file was opened stay. False
   // comes back with the system's reason in `error`. True when nothing was
@@ -86,6 +99,8 @@ class CatalogueFile {
     std::optional<std::uint64_t> start;  // where the first part went
     std::uint64_t written = 0;           // bytes of the parts written
     bool interleaved = false;            // another's bytes came between
+    bool noted = false;                  // a note of the write is on the file
+    bool notesFail = false;              // the file keeps no notes
     bool handlersCutBack = false;
     std::unique_ptr<TerminationSignalsHeld> held;
   };
@@ -94,8 +109,14 @@ class CatalogueFile {
   void WritePart();
   bool BeginWriting(std::string& error);
   bool WriteCollected(std::string& error);
-  void EndWriting(int failure);
-  void TakeBack(std::size_t written, std::string& error);
+  // Notes that the write under way reaches `length` bytes past its start,
+  // when a kill could cut it (`always`: whatever it crosses).
+  void NoteWrite(std::uint64_t length, bool always = false);
+  // `whole`: the file ends in whole lines again, and the note can go.
+  void EndWriting(int failure, bool whole = true);
+  // True when the file ends as before the write (or another's lines make
+  // that moot); false when bytes of the write that should go stayed.
+  bool TakeBack(std::size_t written, std::string& error);
   void Abandon();
 
   InterruptedWrite interruptedWrite_;
@@ -108,17 +129,17 @@ class CatalogueFile {
 };
 
 // Makes the catalogue at `path` in `files` end in a line end before a run appends
-// to it. Signals cannot cut an archive's write short, but SIGKILL can: Linux
-// stops a killed write at a page boundary of the file. A file that ends at a
-// multiple of 4096 bytes, after a CR LF, in a piece shorter than a catalogue
-// line that could begin one, holds such a cut-off line, and the piece is
-// removed. Any other unfinished last line (a file edited by hand) is kept
-// and ended with CR LF. A missing file is left missing. False, with the
-// system's reason in `error`, when the file cannot be mended.
+// to it. Signals cannot cut an archive's write short, but SIGKILL can. A
+// piece after the last line end is cut off only when the note the writer
+// left (see Close) proves it is the start of that writer's killed write:
+// the file ends inside the noted write, after its start. Any other
+// unfinished last line (a note typed by hand, a file whose system keeps no
+// notes) is kept and ended with CR LF. A missing file is left missing, and
+// a file Open would refuse is not read. False, with the system's reason in
+// `error`, when the file cannot be mended.
 //
-// Another writer's lines part written can look the same, so the end is
-// looked at under the file's lock, waited for as a write waits for it
-// (`lockPatience`); "locked by another program" when it is not given.
+// The end is looked at under the file's lock, waited for as a write waits
+// for it (`lockPatience`); "locked by another program" when it is not given.
 bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& error,
                       std::chrono::milliseconds lockPatience = std::chrono::seconds(5));
 

@@ -13,9 +13,12 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/files/host_file_system.h"
+#include "support/memory_file_system.h"
 
 namespace mirnovet {
 namespace {
@@ -82,40 +85,156 @@ TEST_P(CatalogueFileWriteTest, AppendingAloneLeavesAnUnfinishedLineAsItIs) {
   EXPECT_EQ(ReadFile(), "OLD\r\ntornNEW\r\n");
 }
 
-TEST_F(CatalogueFileTest, MendingEndsTheFileInALineEnd) {
-  // A file of whole lines filling exactly one page, then `tail`.
-  auto page = [](std::string_view tail) {
-    std::string text;
-    while (text.size() + 76 <= 4096 - tail.size()) text += std::string(74, 'x') + "\r\n";
-    text += std::string(4096 - tail.size() - text.size() - 2, 'y') + "\r\n";
-    return text + std::string(tail);
-  };
-  const std::string killed = page("M19.TXT     , K0543,");
+// A file of whole lines up to `size` less the length of `tail`, then `tail`.
+std::string EndingAt(std::size_t size, std::string_view tail) {
+  std::string text;
+  if (size < tail.size() + 2) return std::string(tail);
+  while (text.size() + 76 <= size - tail.size()) text += std::string(74, 'x') + "\r\n";
+  text += std::string(size - tail.size() - text.size() - 2, 'y') + "\r\n";
+  return text + std::string(tail);
+}
+
+// The note a writer leaves on the catalogue before a write of `length`
+// bytes from `start`, as a killed run leaves it behind.
+void LeaveWriteNote(const std::string& path, std::uint64_t start, std::uint64_t length) {
+  int error = 0;
+  const std::unique_ptr<WriteHandle> file =
+      HostFileSystem().OpenForWriting(path, Creation::kMustExist, Placement::kAtOffset, error);
+  ASSERT_NE(file, nullptr) << DescribeFileError(error);
+  ASSERT_EQ(file->WriteNote("append " + std::to_string(start) + " " + std::to_string(length)), 0);
+  file->Close();
+}
+
+bool HasWriteNote(const std::string& path) {
+  int error = 0;
+  const std::unique_ptr<WriteHandle> file =
+      HostFileSystem().OpenForWriting(path, Creation::kMustExist, Placement::kAtOffset, error);
+  std::string note;
+  return file != nullptr && file->ReadNote(note) == 0;
+}
+
+TEST_F(CatalogueFileTest, MendingCutsOnlyAWriteItsNoteProvesKilled) {
+  const std::string killedPiece = "M19.TXT     , K0543,";
+  const std::string killed = EndingAt(4096, killedPiece);
+  const std::string whole = killed.substr(0, killed.size() - killedPiece.size());
+  const std::string longNote = "MY NOTE.TXT , " + std::string(50, 'x');
   struct Case {
-    std::string before, after;
+    const char* what;
+    std::string before;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> note;  // start, length
+    std::string after;
   } cases[] = {
-      {"A\r\nB\r\n", "A\r\nB\r\n"},
-      {"", ""},
-      // Cut off by a kill at a page boundary: the piece goes.
-      {killed, killed.substr(0, 4096 - 20)},
-      // At a page boundary too, but no beginning of a catalogue line.
-      {page("a note typed by hand"), page("a note typed by hand") + "\r\n"},
-      {page("TAB\tTAB"), page("TAB\tTAB") + "\r\n"},
+      {"whole lines", "A\r\nB\r\n", std::nullopt, "A\r\nB\r\n"},
+      {"empty", "", std::nullopt, ""},
+      // The note proves the piece its own killed write: the piece goes,
+      // the whole lines the write had put in before it stay.
+      {"killed in its first line", killed, std::pair{whole.size(), 2000}, whole},
+      {"killed after whole lines", killed, std::pair{whole.size() - 152, 2000}, whole},
+      {"killed, not at a page", "OLD\r\nM19.TXT  ", std::pair{5, 80}, "OLD\r\n"},
+      // Without a note nothing proves it: kept and ended, also where the
+      // piece looks like a catalogue line cut at a page boundary.
+      {"no note", killed, std::nullopt, killed + "\r\n"},
+      {"typed, 4096, short", EndingAt(4096, "hello"), std::nullopt,
+       EndingAt(4096, "hello") + "\r\n"},
+      {"typed, 4096, long", EndingAt(4096, longNote), std::nullopt,
+       EndingAt(4096, longNote) + "\r\n"},
+      {"typed, 8192, short", EndingAt(8192, "hello"), std::nullopt,
+       EndingAt(8192, "hello") + "\r\n"},
+      {"typed, 8192, long", EndingAt(8192, longNote), std::nullopt,
+       EndingAt(8192, longNote) + "\r\n"},
+      // A note that does not reach the end, or one of a write that went in
+      // whole, proves nothing of the last line.
+      {"note of an earlier write", killed, std::pair{100, 74}, killed + "\r\n"},
+      {"note of a whole write", killed, std::pair{whole.size(), killedPiece.size()},
+       killed + "\r\n"},
+      {"note of a later write", killed, std::pair{killed.size(), 100}, killed + "\r\n"},
+      {"tab in the piece", EndingAt(4096, "TAB\tTAB"), std::pair{4096 - 7, 100},
+       EndingAt(4096, "TAB\tTAB") + "\r\n"},
       // Unfinished elsewhere, or not after a CR LF: kept and ended.
-      {"OLD\r\nhand-typed", "OLD\r\nhand-typed\r\n"},
-      {std::string(4094, 'q') + "\nz", std::string(4094, 'q') + "\nz\r\n"},
-      {"OLD\r\nLAST\r", "OLD\r\nLAST\r\n"},
+      {"hand-typed", "OLD\r\nhand-typed", std::nullopt, "OLD\r\nhand-typed\r\n"},
+      {"LF alone", std::string(4094, 'q') + "\nz", std::nullopt,
+       std::string(4094, 'q') + "\nz\r\n"},
+      {"CR alone", "OLD\r\nLAST\r", std::nullopt, "OLD\r\nLAST\r\n"},
   };
   for (const Case& file : cases) {
+    SCOPED_TRACE(file.what);
+    std::filesystem::remove(path_);
     WriteFile(file.before);
+    if (file.note) LeaveWriteNote(path_, file.note->first, file.note->second);
     std::string error;
     ASSERT_TRUE(MendCatalogueEnd(HostFileSystem(), path_, error)) << error;
-    EXPECT_EQ(ReadFile(), file.after) << file.before.size();
+    EXPECT_EQ(ReadFile(), file.after);
+    EXPECT_FALSE(HasWriteNote(path_)) << "the note outlived the mending";
   }
   std::filesystem::remove(path_);
   std::string error;
   EXPECT_TRUE(MendCatalogueEnd(HostFileSystem(), path_, error));
   EXPECT_FALSE(std::filesystem::exists(path_));
+}
+
+// Between the writes no note is left: an end that a later run finds cut is
+// not this writer's.
+TEST_P(CatalogueFileWriteTest, AWholeWriteLeavesNoNote) {
+  AppendArchive({"A.COM       , ONE, VOL, 1"});
+  EXPECT_FALSE(HasWriteNote(path_));
+  AppendArchive({std::string(CatalogueFile::kWriteChunk, 'L')});
+  EXPECT_FALSE(HasWriteNote(path_));
+}
+
+// The note is there while the bytes go in: a kill then leaves the file cut
+// inside the write with its note, and the next run mends it. A volume that
+// keeps no notes has its cut line kept and ended instead. A write within
+// one page, which a kill cannot cut, goes without a note.
+TEST(CatalogueFileNoteTest, AKilledWriteIsMendedOnlyWhereItsNoteWasKept) {
+  const std::string first = "A.COM       , ONE, VOL, 1";
+  const std::string second = "B.COM       , ONE, VOL, 2";
+  for (const std::size_t before : {std::size_t{4060}, std::size_t{5}}) {
+    for (const bool notesKept : {true, false}) {
+      SCOPED_TRACE(std::to_string(before) + (notesKept ? ", notes kept" : ", no notes"));
+      MemoryFileSystem files;
+      files.SetNotesKept(notesKept);
+      const std::string path = "/CATALOG.TXT";
+      const std::string old = EndingAt(before, "");
+      files.WriteFile(path, old);
+      std::optional<std::string> noteWhileWriting;
+      files.SetHook([&](MemoryFileSystem::Operation operation, const std::string& at) {
+        if (operation == MemoryFileSystem::Operation::kWrite && at == path) {
+          noteWhileWriting = files.NoteOf(path);
+        }
+      });
+      CatalogueFile catalogue(InterruptedWrite::kHoldSignals);
+      std::string error;
+      ASSERT_TRUE(catalogue.Open(files, path, error)) << error;
+      catalogue.AppendLine(first);
+      catalogue.AppendLine(second);
+      ASSERT_TRUE(catalogue.Close(error)) << error;
+      files.SetHook({});
+      EXPECT_EQ(files.NoteOf(path), std::nullopt) << "a whole write leaves no note";
+      const bool crossesPage = before == 4060;
+      if (notesKept && crossesPage) {
+        EXPECT_EQ(noteWhileWriting, "append 4060 54");
+      } else {
+        EXPECT_EQ(noteWhileWriting, std::nullopt);
+      }
+      if (!crossesPage) continue;  // no kill cuts it
+
+      // What a kill in the second line leaves: the file cut there, the note.
+      int failure = 0;
+      std::unique_ptr<WriteHandle> cut =
+          files.OpenForWriting(path, Creation::kMustExist, Placement::kAtOffset, failure);
+      ASSERT_NE(cut, nullptr);
+      ASSERT_EQ(cut->Truncate(4096), 0);
+      if (noteWhileWriting) {
+        ASSERT_EQ(cut->WriteNote(*noteWhileWriting), 0);
+      }
+      cut.reset();
+      ASSERT_TRUE(MendCatalogueEnd(files, path, error)) << error;
+      const std::string whole = old + first + "\r\n";
+      EXPECT_EQ(files.ReadFile(path),
+                notesKept ? whole : whole + second.substr(0, 4096 - whole.size()) + "\r\n");
+      EXPECT_EQ(files.NoteOf(path), std::nullopt);
+    }
+  }
 }
 
 TEST_P(CatalogueFileWriteTest, AnArchiveWithoutLinesStillCreatesTheFile) {

@@ -98,6 +98,10 @@ class DiskRun {
 bool DiskRun::Run() {
   Announce();
   DrawRunWindow(app_.screen, app_.drives.DiskName(app_.drives.DriveOf(paths_.archivePath)));
+  // A stored path that has come to name another directory is not read.
+  if (std::string drifted, reason; !PathsStillChosen(app_, true, drifted, reason)) {
+    return Fail(drifted, reason);
+  }
   listingHost_ = HostPath(paths_.directoryListing);
   archiverListingHost_ = HostPath(paths_.archiverListing);
   catalogueHost_ = HostPath(paths_.catalogue);

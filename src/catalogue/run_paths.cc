@@ -2,10 +2,12 @@
 #include "catalogue/run_paths.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/dos/command_interpreter.h"
 #include "platform/drives/drives.h"
 #include "platform/process/exit_cleanup.h"
+#include "screen/chosen_directory.h"
 
 namespace mirnovet {
 
@@ -51,6 +53,25 @@ void ProtectCatalogue(App& app, const RunPaths& paths) {
   } else {
     app.interpreter.ProtectFile(std::nullopt);
   }
+}
+
+bool PathsStillChosen(const App& app, bool withCatalogue, std::string& dosName,
+                      std::string& reason) {
+  const Settings& settings = app.settings;
+  const std::pair<const std::string*, const std::optional<ChosenDirectory>*> paths[] = {
+      {&settings.archivePath, &app.chosen.archive},
+      {&settings.catalogPath, withCatalogue ? &app.chosen.catalogue : nullptr},
+      {&settings.temporaryPath, &app.chosen.temporary},
+  };
+  for (const auto& [path, chosen] : paths) {
+    if (chosen == nullptr) continue;
+    reason = DirectoryDrift(app.drives, *path, *chosen);
+    if (!reason.empty()) {
+      dosName = DirectoryDosName(*path);
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string JoinDosPath(std::string_view directory, std::string_view name) {

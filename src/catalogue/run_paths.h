@@ -45,6 +45,13 @@ RunFile RunFileFor(const Drives& drives, std::string_view dosPath);
 // redirection ever writes it (a temporary name that leads to it).
 void ProtectCatalogue(App& app, const RunPaths& paths);
 
+// Whether a path setting that a listing (`withCatalogue`: a run) uses has
+// come to name another directory than the one chosen (see
+// screen/chosen_directory.h): false, with the directory's DOS name and the
+// reason, when one has.
+bool PathsStillChosen(const App& app, bool withCatalogue, std::string& dosName,
+                      std::string& reason);
+
 // Joins a directory setting and a name with one backslash. A setting at a
 // drive root ("C:\") already ends in one, and no second is added.
 std::string JoinDosPath(std::string_view directory, std::string_view name);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "console/file_queries.h"
 #include "platform/base/ascii_case.h"
 #include "platform/drives/drives.h"
+#include "screen/chosen_directory.h"
 #include "screen/main_screen.h"
 
 namespace mirnovet {
@@ -125,10 +127,14 @@ constexpr PanelField kArchiveField{7, 19, kFieldWidth};
 constexpr PanelField kCatalogField{8, 18, kScreenColumns - 18 + 1};
 constexpr PanelField kTemporaryField{9, 21, kScreenColumns - 21 + 1};
 
-void ChangePath(App& app, std::string& setting, const PanelField& field) {
+void ChangePath(App& app, std::string& setting, std::optional<ChosenDirectory>& chosen,
+                const PanelField& field) {
   app.pathEntry = setting;
   EnterPath(app);
   setting = StoredForm(app, app.pathEntry);
+  // The directory tested, which the stored form names now; a run checks
+  // that it still does.
+  chosen = IdentifyDirectory(app.drives, TestPath(app.pathEntry), ChosenDirectory::By::kSetup);
   ClearBesideMenuBar(app);
   app.screen.Locate(field.row, field.column);
   app.screen.PrintLine(std::string(static_cast<std::size_t>(field.blanks), ' '));
@@ -158,13 +164,13 @@ void ShowPathNotFound(App& app) {
 }
 
 void ChangeArchivePath(App& app) {
-  ChangePath(app, app.settings.archivePath, kArchiveField);
+  ChangePath(app, app.settings.archivePath, app.chosen.archive, kArchiveField);
 }
 void ChangeCatalogPath(App& app) {
-  ChangePath(app, app.settings.catalogPath, kCatalogField);
+  ChangePath(app, app.settings.catalogPath, app.chosen.catalogue, kCatalogField);
 }
 void ChangeTemporaryPath(App& app) {
-  ChangePath(app, app.settings.temporaryPath, kTemporaryField);
+  ChangePath(app, app.settings.temporaryPath, app.chosen.temporary, kTemporaryField);
 }
 
 }  // namespace mirnovet

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/text_screen.h"
@@ -27,6 +28,31 @@ struct Settings {
   std::string catalogPath;
   std::string temporaryPath;
   std::string catalogFileName;
+};
+
+class FileSystem;
+
+// The directory a stored path named when it was tested and accepted: its
+// drive's file system then, and the directory's identity there. A path
+// stored as text (an alias, an upper-case form) can come to name another
+// directory; this tells. `disk` is the name of the disk the drive held, so
+// that a path on a drive whose disks change is taken anew on every disk.
+struct ChosenDirectory {
+  enum class By : std::uint8_t { kSetup, kStartUp };
+  By by = By::kSetup;
+  const FileSystem* files = nullptr;
+  std::string disk;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t born = 0;  // 0 where the volume does not say
+};
+
+// One for each path of the Settings; none where nothing was tested (the
+// default archive path, Settings a test or a batch run sets itself).
+struct ChosenDirectories {
+  std::optional<ChosenDirectory> archive;
+  std::optional<ChosenDirectory> catalogue;
+  std::optional<ChosenDirectory> temporary;
 };
 
 struct ModeIndicator {
@@ -61,6 +87,7 @@ struct App {
   CommandInterpreter& interpreter;
 
   Settings settings;
+  ChosenDirectories chosen;  // beside the Settings' paths
   ModeIndicator mode;
   MenuTable menu;
   std::string pathEntry;  // PathEntry: the drive and path being entered in Setup

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/file_queries.h"
+#include "screen/chosen_directory.h"
 #include "screen/main_screen.h"
 
 namespace mirnovet {
@@ -28,6 +29,11 @@ void InitSettings(App& app) {
   RemoveChar(directory, std::string(1, '\0'), length);
   settings.catalogPath = drive + "\\" + directory.substr(0, static_cast<std::size_t>(length));
   settings.temporaryPath = settings.catalogPath;
+  // What the stored text names now is the directory the program started
+  // in; a run checks that it still does.
+  app.chosen.catalogue =
+      IdentifyDirectory(app.drives, settings.catalogPath, ChosenDirectory::By::kStartUp);
+  app.chosen.temporary = app.chosen.catalogue;
 }
 
 }  // namespace mirnovet

@@ -203,7 +203,7 @@ std::size_t WholeArchives(std::string_view lines, bool lastMayBeCut = false) {
 // piece before it appends, so each killed run's catalogue must begin with
 // the one before it less its cut-off piece, and the last is mended here.
 TEST_F(InterruptedRunTest, KillsAtRandomMomentsLeaveOnlyWholeLines) {
-  constexpr int kKills = 20;
+  constexpr int kKills = 50;
   constexpr int kMissesAllowed = 5;
   std::mt19937 generator(20240501);
   std::uniform_int_distribution<int> archivesFirst(0, kArchives * 9 / 10);

@@ -18,7 +18,10 @@ struct MemoryFileSystem::Node {
   std::uint32_t permissions = 0644;
   std::uint64_t links = 0;  // names in the tree
   std::uint64_t device = 0;
+  std::uint32_t owner = 0;
+  std::int64_t born = 0;
   bool locked = false;
+  std::optional<std::string> note;
 };
 
 namespace {
@@ -62,6 +65,8 @@ EntryInfo InfoOf(const MemoryFileSystem::Node& node) {
   info.inode = node.inode;
   info.links = node.links;
   info.permissions = node.permissions;
+  info.owner = node.owner;
+  info.born = node.born;
   return info;
 }
 
@@ -142,6 +147,29 @@ class MemoryFileSystem::Writer : public WriteHandle {
   }
   ~Writer() override { Unlock(); }
 
+  int SetPermissions(std::uint32_t mode) override {
+    node_->permissions = mode & 01777;
+    return 0;
+  }
+
+  int WriteNote(std::string_view text) override {
+    if (!owner_.notesKept_) return ENOTSUP;
+    node_->note = std::string(text);
+    return 0;
+  }
+  int ReadNote(std::string& text) override {
+    if (!owner_.notesKept_) return ENOTSUP;
+    if (!node_->note) return ENODATA;
+    text = *node_->note;
+    return 0;
+  }
+  int ClearNote() override {
+    if (!owner_.notesKept_) return ENOTSUP;
+    if (!node_->note) return ENODATA;
+    node_->note.reset();
+    return 0;
+  }
+
   int Truncate(std::uint64_t size) override {
     if (const int fault = owner_.Enter(Operation::kTruncate, path_)) return fault;
     if (node_->kind != EntryKind::kRegular) return EINVAL;
@@ -172,6 +200,7 @@ MemoryFileSystem::MemoryFileSystem() : device_(nextDevice++) {
   root->kind = EntryKind::kDirectory;
   root->permissions = 0755;
   root->inode = nextInode_++;
+  root->owner = user_;
   root->mtime = now_;
   nodes_["/"] = std::move(root);
 }
@@ -216,7 +245,9 @@ std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::Put(const std::string&
   if (at != "/") MakeDirectory(ParentOf(at));
   node->inode = nextInode_++;
   node->device = device_;
+  node->owner = user_;
   Touch(*node);
+  node->born = node->modified;
   Link(at, node);
   return node;
 }
@@ -268,7 +299,16 @@ void MemoryFileSystem::MakeSymbolicLink(const std::string& path, const std::stri
 }
 
 void MemoryFileSystem::SetPermissions(const std::string& path, std::uint32_t permissions) {
-  if (std::shared_ptr<Node> node = Find(path)) node->permissions = permissions & 0777;
+  if (std::shared_ptr<Node> node = Find(path)) node->permissions = permissions & 01777;
+}
+
+void MemoryFileSystem::SetOwner(const std::string& path, std::uint32_t owner) {
+  if (std::shared_ptr<Node> node = Find(path)) node->owner = owner;
+}
+
+std::optional<std::string> MemoryFileSystem::NoteOf(const std::string& path) const {
+  const std::shared_ptr<Node> node = Find(path);
+  return node == nullptr ? std::nullopt : node->note;
 }
 
 std::optional<std::string> MemoryFileSystem::ReadFile(const std::string& path) const {
@@ -448,6 +488,7 @@ std::unique_ptr<WriteHandle> MemoryFileSystem::Open(const std::string& path, Cre
     Put(path, node);
     error = 0;
     made = true;
+    Enter(Operation::kMade, path);  // a racer may act before the caller looks
   }
   if (node == nullptr) return nullptr;
   if (node->kind == EntryKind::kDirectory) {

@@ -30,6 +30,7 @@ class MemoryFileSystem : public FileSystem {
     kWrite,
     kTruncate,
     kRemove,
+    kMade,  // just after a missing file was made by an open for writing
   };
   // Called at each operation before it acts, with the path it acts on; it
   // may change the tree (swap an entry, delete it) or hold the caller.
@@ -55,7 +56,20 @@ class MemoryFileSystem : public FileSystem {
   // Holds the lock of the file at `path` as another writer would, or lets
   // it go; a run's TryLock meanwhile gets EWOULDBLOCK.
   void HoldLock(const std::string& path, bool held);
+  // The rwx bits and the sticky bit (01000).
   void SetPermissions(const std::string& path, std::uint32_t permissions);
+  // Who owns the entry at `path`; entries are made as the user's own.
+  void SetOwner(const std::string& path, std::uint32_t owner);
+  // The user the program acts as (1000 unless set).
+  void SetUser(std::uint32_t user) { user_ = user; }
+  // The inode number the next entry made gets, and those after it count on
+  // from there: a test can have a new file take the number of one deleted.
+  void SetNextInode(std::uint64_t inode) { nextInode_ = inode; }
+  // Whether files keep the notes of WriteHandle::WriteNote (they do unless
+  // told); without, every note fails with ENOTSUP.
+  void SetNotesKept(bool kept) { notesKept_ = kept; }
+  // The note kept with the file at `path`, if any.
+  std::optional<std::string> NoteOf(const std::string& path) const;
   // The time that new and changed files get (seconds since 1970).
   void SetClock(std::time_t now) { now_ = now; }
   std::optional<std::string> ReadFile(const std::string& path) const;
@@ -91,6 +105,7 @@ class MemoryFileSystem : public FileSystem {
   std::optional<std::uint64_t> BytesFree(const std::string& path) override;
   std::optional<std::string> VolumeLabel(const std::string& path) override;
   bool WriteProtected() const override { return writeProtected_; }
+  std::optional<std::uint32_t> User() const override { return user_; }
 
   struct Node;
 
@@ -131,6 +146,8 @@ class MemoryFileSystem : public FileSystem {
   std::int64_t changes_ = 0;
   std::uint64_t device_;
   std::uint64_t nextInode_ = 1;
+  std::uint32_t user_ = 1000;
+  bool notesKept_ = true;
 };
 
 }  // namespace mirnovet

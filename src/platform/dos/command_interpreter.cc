@@ -212,7 +212,8 @@ bool IsAbsolute(std::string_view dosName) {
 
 }  // namespace
 
-std::string CommandInterpreter::RefusalOf(const EntryInfo& info) const {
+std::string CommandInterpreter::RefusalOf(const FileSystem& files, const EntryInfo& info,
+                                          bool made) const {
   switch (info.kind) {
     case EntryKind::kRegular:
       break;
@@ -226,14 +227,38 @@ std::string CommandInterpreter::RefusalOf(const EntryInfo& info) const {
     case EntryKind::kOther:
       return "not a regular file";
   }
+  // Another user's file is never the program's, whoever runs it: writing
+  // it would hand that user every listing, or take theirs for this disk's.
+  if (const std::optional<std::uint32_t> user = files.User();
+      user && info.owner && *info.owner != *user) {
+    return std::string(kOtherUsersFile);
+  }
   if (info.links != 1) return "a file with other names (hard links)";
-  if (protected_ && info.SameFileAs(*protected_)) return "it is the catalogue file";
+  // A file this very open made is new: one with the catalogue's number
+  // is no catalogue, but a number freed by the catalogue's deletion and
+  // given again.
+  if (!made && protected_ && info.SameFileAs(*protected_)) return "it is the catalogue file";
   return "";
 }
 
-// Looked at before it is opened, so that a link, a FIFO or a device is not
-// even opened; looked at again on the open file, so that one swapped in
-// between is never written.
+namespace {
+
+// Takes away the file an open just made, when it is still the one under
+// `hostPath`: a file refused after its making is not left behind.
+void RemoveMade(FileSystem& files, const std::string& hostPath, const EntryInfo& made) {
+  EntryInfo found;
+  if (files.LookUp(hostPath, found, FileSystem::Links::kKeep) == 0 &&
+      found.kind == EntryKind::kRegular && found.SameFileAs(made)) {
+    files.Remove(hostPath);
+  }
+}
+
+}  // namespace
+
+// Looked at before it is opened, so that a link, a FIFO, a device or
+// another user's file is not even opened; looked at again on the open
+// file, so that one swapped in between is never written. A file the open
+// made is readable by the user alone: a listing names every file of a disk.
 std::unique_ptr<WriteHandle> CommandInterpreter::OpenOwnFile(FileSystem& files,
                                                              const std::string& hostPath,
                                                              Creation creation, int& error,
@@ -247,18 +272,18 @@ std::unique_ptr<WriteHandle> CommandInterpreter::OpenOwnFile(FileSystem& files,
   } else if (found.kind == EntryKind::kDirectory) {
     error = EISDIR;
     return nullptr;
-  } else if (refusal = RefusalOf(found); !refusal.empty()) {
+  } else if (refusal = RefusalOf(files, found, false); !refusal.empty()) {
     return nullptr;
   }
   bool made = false;
   std::unique_ptr<WriteHandle> file =
-      files.OpenOwnForWriting(hostPath, creation, Placement::kAtOffset, error, made);
+      files.OpenOwnForWriting(hostPath, creation, Placement::kAtOffset, error, made, 0600);
   if (file == nullptr) {
     // What came in place of the file looked at: a link, or a FIFO without
     // a reader.
     EntryInfo came;
     came.kind = error == ELOOP ? EntryKind::kSymbolicLink : EntryKind::kFifo;
-    if (error == ELOOP || error == ENXIO) refusal = RefusalOf(came);
+    if (error == ELOOP || error == ENXIO) refusal = RefusalOf(files, came, false);
     return nullptr;
   }
   EntryInfo opened;
@@ -266,7 +291,12 @@ std::unique_ptr<WriteHandle> CommandInterpreter::OpenOwnFile(FileSystem& files,
     error = looked;
   } else if (opened.kind == EntryKind::kDirectory) {
     error = EISDIR;
-  } else if (refusal = RefusalOf(opened); refusal.empty()) {
+  } else if (refusal = RefusalOf(files, opened, made); refusal.empty()) {
+    // One of the user's own left open to others (by an older run, or by
+    // hand) is theirs no longer once it is written.
+    if ((opened.permissions & 0077) != 0 && file->SetPermissions(0600) == 0) {
+      opened.permissions = 0600;
+    }
     redirectionFile_ = opened;
     // From now on the file is the program's own: a signal that ends the
     // program while the command runs may remove it, and only it.
@@ -274,6 +304,7 @@ std::unique_ptr<WriteHandle> CommandInterpreter::OpenOwnFile(FileSystem& files,
     return file;
   }
   file->Close();
+  if (made) RemoveMade(files, hostPath, opened);
   return nullptr;
 }
 

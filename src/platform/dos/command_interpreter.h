@@ -59,6 +59,8 @@ class CommandInterpreter {
   void SetArchiveFormats(ArchiveFormats formats) { formats_ = formats; }
 
   static constexpr std::string_view kBadCommand = "Bad command or file name";
+  // Why a redirection file that belongs to another user is not used.
+  static constexpr std::string_view kOtherUsersFile = "another user's file, never used";
 
  private:
   void RunLine(std::string_view commandLine);
@@ -78,8 +80,9 @@ class CommandInterpreter {
                                                std::string& refusal);
   std::unique_ptr<WriteHandle> OpenOwnFile(FileSystem& files, const std::string& hostPath,
                                            Creation creation, int& error, std::string& refusal);
-  // Why `info` may not be written as a redirection; "" when it may.
-  std::string RefusalOf(const EntryInfo& info) const;
+  // Why `info` in `files` may not be written as a redirection; "" when it
+  // may. `made`: the open that found it made it.
+  std::string RefusalOf(const FileSystem& files, const EntryInfo& info, bool made) const;
   void PrintOutput(std::string_view out);
 
   std::string lastRedirection_;      // the DOS name of the last file opened

@@ -68,16 +68,16 @@ bool IsSeparator(char c) {
 }
 
 // Columns 1-12: the base and the extension, each padded to its width.
-void AppendNameColumns(const DirEntry& entry, std::string& out) {
+void AppendNameColumns(const ListedEntry& entry, std::string& out) {
   const std::size_t start = out.size();
-  out.append(entry.shortBase);
+  out.append(entry.ShortBase());
   out.resize(start + kBaseWidth, ' ');
   out += ' ';
-  out.append(entry.shortExt);
+  out.append(entry.ShortExt());
   out.resize(start + kBaseWidth + 1 + kExtWidth, ' ');
 }
 
-std::string NameColumns(const DirEntry& entry) {
+std::string NameColumns(const ListedEntry& entry) {
   std::string columns;
   AppendNameColumns(entry, columns);
   return columns;
@@ -109,10 +109,10 @@ std::tm StampFields(DosStamp stamp) {
 // Columns 13-40: size (or <DIR>), date MM-DD-YY and time HH:MMa/p. Written
 // by hand, straight onto the listing: a listing has a line per archive, and
 // this runs for every one.
-void AppendDetailColumns(const DirEntry& entry, std::string& line) {
+void AppendDetailColumns(const ListedEntry& entry, std::string& line) {
   std::tm local{};
-  if (entry.dosStamp) {
-    local = StampFields(*entry.dosStamp);
+  if (entry.hasDosStamp) {
+    local = StampFields(entry.dosStamp);
   } else {
     localtime_r(&entry.mtime, &local);
   }
@@ -160,26 +160,28 @@ void AppendHeader(const Drives& drives, char drive, const std::string& directory
 // archives is sorted once per listing, and comparing two numbers is far
 // cheaper than comparing the strings; only bases that agree in their keys
 // (the same base, or one that goes on past eight bytes) are compared in full.
-void SortByShortName(std::vector<const DirEntry*>& entries) {
+void SortByShortName(std::vector<const ListedEntry*>& entries) {
   struct Keyed {
     std::uint64_t base;
-    const DirEntry* entry;
+    const ListedEntry* entry;
   };
   std::vector<Keyed> keyed;
   keyed.reserve(entries.size());
-  for (const DirEntry* entry : entries) keyed.push_back({NameOrderKey(entry->shortBase), entry});
+  for (const ListedEntry* entry : entries) {
+    keyed.push_back({NameOrderKey(entry->ShortBase()), entry});
+  }
   std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
     if (a.base != b.base) return a.base < b.base;
-    const int bases = a.entry->shortBase.compare(b.entry->shortBase);
-    return bases != 0 ? bases < 0 : a.entry->shortExt < b.entry->shortExt;
+    const int bases = a.entry->ShortBase().compare(b.entry->ShortBase());
+    return bases != 0 ? bases < 0 : a.entry->ShortExt() < b.entry->ShortExt();
   });
   for (std::size_t i = 0; i < keyed.size(); ++i) entries[i] = keyed[i].entry;
 }
 
-void AppendEntries(const std::vector<const DirEntry*>& entries, DirForm form, std::string& out,
+void AppendEntries(const std::vector<const ListedEntry*>& entries, DirForm form, std::string& out,
                    const OutputSpill* spill) {
   if (form == DirForm::kNormal) {
-    for (const DirEntry* entry : entries) {
+    for (const ListedEntry* entry : entries) {
       AppendNameColumns(*entry, out);
       AppendDetailColumns(*entry, out);
       out.append(kLineEnd);
@@ -241,6 +243,34 @@ std::string TypedDirectory(const Drives& drives, char drive, std::string_view do
   return text.append(rest);
 }
 
+// One pattern of a list, its two parts filled out to their widths.
+struct PatternFields {
+  std::string base;
+  std::string ext;
+};
+
+std::vector<PatternFields> SplitPatternList(std::string_view patterns) {
+  std::vector<PatternFields> fields;
+  for (;;) {
+    const std::size_t semicolon = patterns.find(';');
+    const std::string_view pattern = patterns.substr(0, semicolon);
+    const std::size_t dot = pattern.find('.');
+    const std::string_view ext = dot == pattern.npos ? "*" : pattern.substr(dot + 1);
+    fields.push_back(
+        {PatternField(pattern.substr(0, dot), kBaseWidth), PatternField(ext, kExtWidth)});
+    if (semicolon == std::string_view::npos) return fields;
+    patterns.remove_prefix(semicolon + 1);
+  }
+}
+
+bool MatchesAny(const std::vector<PatternFields>& patterns, std::string_view shortBase,
+                std::string_view shortExt) {
+  for (const PatternFields& pattern : patterns) {
+    if (FieldMatches(pattern.base, shortBase) && FieldMatches(pattern.ext, shortExt)) return true;
+  }
+  return false;
+}
+
 // What the screen says of a directory read only in part.
 std::string DamagedDisk(std::string_view damage) {
   return std::string(kDamagedDisk).append(damage);
@@ -248,21 +278,21 @@ std::string DamagedDisk(std::string_view damage) {
 
 }  // namespace
 
-bool MatchesPattern(std::string_view pattern, const DirEntry& entry) {
+bool MatchesPattern(std::string_view pattern, std::string_view shortBase,
+                    std::string_view shortExt) {
   const std::size_t dot = pattern.find('.');
   const std::string_view basePart = pattern.substr(0, dot);
   const std::string_view extPart = dot == pattern.npos ? "*" : pattern.substr(dot + 1);
-  return FieldMatches(PatternField(basePart, kBaseWidth), entry.shortBase) &&
-         FieldMatches(PatternField(extPart, kExtWidth), entry.shortExt);
+  return FieldMatches(PatternField(basePart, kBaseWidth), shortBase) &&
+         FieldMatches(PatternField(extPart, kExtWidth), shortExt);
+}
+
+bool MatchesPattern(std::string_view pattern, const DirEntry& entry) {
+  return MatchesPattern(pattern, entry.shortBase, entry.shortExt);
 }
 
 bool MatchesPatternList(std::string_view patterns, const DirEntry& entry) {
-  for (;;) {
-    const std::size_t semicolon = patterns.find(';');
-    if (MatchesPattern(patterns.substr(0, semicolon), entry)) return true;
-    if (semicolon == std::string_view::npos) return false;
-    patterns.remove_prefix(semicolon + 1);
-  }
+  return MatchesAny(SplitPatternList(patterns), entry.shortBase, entry.shortExt);
 }
 
 std::string RunDir(const Drives& drives, std::string_view argument, DirForm form, std::string& out,
@@ -278,7 +308,7 @@ std::string RunDir(const Drives& drives, std::string_view argument, DirForm form
       directory ? directory->DosDirectory() : TypedDirectory(drives, drive, target.directory), out);
   if (!directory) return std::string(kFileNotFound);
   int unreadable = 0;
-  std::optional<std::vector<DirEntry>> entries =
+  std::optional<DirectoryListing> entries =
       ReadDirectory(*directory->files, directory->hostPath, &unreadable);
   // A directory that is there but cannot be read is no empty one: its
   // reason is the message, and no summary line follows.
@@ -290,9 +320,11 @@ std::string RunDir(const Drives& drives, std::string_view argument, DirForm form
     return DescribeFileError(unreadable);
   }
 
-  std::vector<const DirEntry*> matching;
-  for (const DirEntry& entry : *entries) {
-    if (MatchesPatternList(target.pattern, entry)) matching.push_back(&entry);
+  // The patterns' fields are made once, not for every entry.
+  const std::vector<PatternFields> patterns = SplitPatternList(target.pattern);
+  std::vector<const ListedEntry*> matching;
+  for (const ListedEntry& entry : entries->entries()) {
+    if (MatchesAny(patterns, entry.ShortBase(), entry.ShortExt())) matching.push_back(&entry);
   }
   const std::string damage = directory->files->ListingDamage(directory->hostPath);
   if (matching.empty()) return damage.empty() ? std::string(kFileNotFound) : DamagedDisk(damage);

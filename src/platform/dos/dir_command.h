@@ -29,6 +29,8 @@ inline constexpr std::string_view kDamagedDisk = "Damaged disk: ";
 // part with '?'. As in the dir command, a pattern without a dot matches any
 // extension ("TOOLS" is "TOOLS.*", "*" is "*.*"); "TOOLS." matches only a
 // name without extension.
+bool MatchesPattern(std::string_view pattern, std::string_view shortBase,
+                    std::string_view shortExt);
 bool MatchesPattern(std::string_view pattern, const DirEntry& entry);
 
 // True when `entry` matches one of the patterns of an include list, patterns

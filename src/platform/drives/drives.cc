@@ -385,15 +385,16 @@ const Drives::CachedListing* Drives::CachedListingOf(FileSystem& files, const st
     listings_.erase(it);
     break;
   }
-  std::optional<std::vector<DirEntry>> entries = ReadDirectory(files, hostDir);
+  std::optional<DirectoryListing> entries = ReadDirectory(files, hostDir);
   if (!entries) return nullptr;
   auto listing = std::make_shared<CachedListing>();
   listing->files = &files;
   listing->hostDir = hostDir;
   listing->identity = identity;
-  for (const DirEntry& entry : *entries) {
-    listing->byUpperName.try_emplace(UpperAscii(entry.hostName), entry.hostName);
-    listing->byShortName.emplace(entry.ShortName(), entry.hostName);
+  for (const ListedEntry& entry : entries->entries()) {
+    const std::string hostName(entries->HostName(entry));
+    listing->byUpperName.try_emplace(UpperAscii(hostName), hostName);
+    listing->byShortName.emplace(entry.ShortName(), hostName);
   }
   if (listings_.size() >= kCachedListings) listings_.erase(listings_.begin());
   listings_.push_back(std::move(listing));

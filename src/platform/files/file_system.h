@@ -8,6 +8,7 @@
 // kWriteProtectError for a volume that cannot be written at all.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -51,7 +52,14 @@ struct EntryInfo {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint64_t links = 1;
-  std::uint32_t permissions = 0;  // the rwx bits, 0777 at most
+  // When the entry was made (the host: its birth time in ns), where the
+  // volume keeps it; 0 where it does not. An inode number can be given
+  // again to a file made after one deleted; this tells the two apart.
+  std::int64_t born = 0;
+  std::uint32_t permissions = 0;  // the rwx bits and the sticky bit (01000)
+  // The user the entry belongs to (its uid); none where a volume keeps no
+  // owners (a disk image).
+  std::optional<std::uint32_t> owner;
   // The stamp a DOS volume holds for the entry (a disk image's), which
   // "dir" shows as it is: turned into time_t and back it would be an hour
   // off in a daylight-saving gap. None on the host.
@@ -100,6 +108,9 @@ class WriteHandle {
   }
   // Cuts the file to `size` bytes. EINVAL for what has no length (a FIFO).
   virtual int Truncate(std::uint64_t size) = 0;
+  // Gives the open file the rwx bits `mode` (fchmod); ENOTSUP where a
+  // volume keeps none.
+  virtual int SetPermissions(std::uint32_t /*mode*/) { return ENOTSUP; }
   // Closes the file; a failure to write back shows here.
   virtual int Close() = 0;
   // The host descriptor, for the exit handlers' cutting back; -1 when the
@@ -115,6 +126,14 @@ class WriteHandle {
   // one run of bytes; nullopt when that is not known or another writer's
   // bytes came between them. Only a Write that failed is sure to know.
   virtual std::optional<std::uint64_t> LastAppendStart() const { return std::nullopt; }
+
+  // A short note kept with the file itself that outlasts the program being
+  // killed (on the host: an extended attribute), for a writer to say what
+  // it is in the middle of. 0, or the error code: ENOTSUP where no note can
+  // be kept, ENODATA from ReadNote when there is none.
+  virtual int WriteNote(std::string_view /*text*/) { return ENOTSUP; }
+  virtual int ReadNote(std::string& /*text*/) { return ENOTSUP; }
+  virtual int ClearNote() { return ENOTSUP; }
 };
 
 enum class Creation : std::uint8_t {
@@ -173,6 +192,9 @@ class FileSystem {
   // True when its paths are the host's own, which the exit handlers may
   // remove on the way out.
   virtual bool HoldsHostPaths() const { return false; }
+  // The user the program acts as (its effective uid), whose files are its
+  // own; none where a volume keeps no owners.
+  virtual std::optional<std::uint32_t> User() const { return std::nullopt; }
   // True when the names it lists are the volume's own DOS names, whose
   // bytes beyond ASCII are code page 437 letters and not UTF-8.
   virtual bool ListsDosNames() const { return false; }

@@ -7,6 +7,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,7 +40,30 @@ EntryInfo InfoOf(const struct stat& status) {
   info.device = status.st_dev;
   info.inode = status.st_ino;
   info.links = status.st_nlink;
-  info.permissions = status.st_mode & 0777;
+  info.permissions = status.st_mode & 01777;
+  info.owner = status.st_uid;
+  return info;
+}
+
+// The same from statx, which also gives the birth time where the file
+// system keeps one.
+EntryInfo InfoOf(const struct statx& status) {
+  EntryInfo info;
+  const mode_t mode = status.stx_mode;
+  info.kind = KindOf(mode);
+  info.size = status.stx_size;
+  info.mtime = status.stx_mtime.tv_sec;
+  info.modified =
+      static_cast<std::int64_t>(status.stx_mtime.tv_sec) * 1'000'000'000 + status.stx_mtime.tv_nsec;
+  info.device = ::makedev(status.stx_dev_major, status.stx_dev_minor);
+  info.inode = status.stx_ino;
+  info.links = status.stx_nlink;
+  info.permissions = mode & 01777;
+  info.owner = status.stx_uid;
+  if ((status.stx_mask & STATX_BTIME) != 0) {
+    info.born = static_cast<std::int64_t>(status.stx_btime.tv_sec) * 1'000'000'000 +
+                status.stx_btime.tv_nsec;
+  }
   return info;
 }
 
@@ -194,6 +219,17 @@ class HostReadHandle : public ReadHandle {
   bool seekable_ = true;
 };
 
+// The note a writer leaves on a file: an extended attribute of the user
+// namespace, which needs no privilege beyond writing the file.
+constexpr const char* kNoteName = "user.mirnovet.writing";
+constexpr std::size_t kNoteRoom = 256;
+
+// ENODATA for no note; ENOTSUP for a file system that keeps none.
+int NoteError() {
+  const int error = errno;
+  return error == EOPNOTSUPP ? ENOTSUP : error;
+}
+
 class HostWriteHandle : public WriteHandle {
  public:
   HostWriteHandle(int fd, Placement placement) : fd_(fd), placement_(placement) {}
@@ -251,8 +287,23 @@ class HostWriteHandle : public WriteHandle {
   }
   void Unlock() override { ::flock(fd_, LOCK_UN); }
 
+  int WriteNote(std::string_view text) override {
+    return ::fsetxattr(fd_, kNoteName, text.data(), text.size(), 0) == 0 ? 0 : NoteError();
+  }
+  int ReadNote(std::string& text) override {
+    char buffer[kNoteRoom];
+    const ssize_t got = ::fgetxattr(fd_, kNoteName, buffer, sizeof buffer);
+    if (got < 0) return NoteError();
+    text.assign(buffer, static_cast<std::size_t>(got));
+    return 0;
+  }
+  int ClearNote() override { return ::fremovexattr(fd_, kNoteName) == 0 ? 0 : NoteError(); }
+
   int Truncate(std::uint64_t size) override {
     return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : errno;
+  }
+  int SetPermissions(std::uint32_t mode) override {
+    return ::fchmod(fd_, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
   }
 
   int Close() override {
@@ -345,10 +396,10 @@ class PosixFileSystem : public FileSystem {
   }
 
   int LookUp(const std::string& path, EntryInfo& info, Links links) override {
-    struct stat status {};
+    struct statx status {};
     const Place place = held_.PlaceOf(path);
-    if (::fstatat(place.dirFd, place.name, &status,
-                  links == Links::kFollow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::statx(place.dirFd, place.name, links == Links::kFollow ? 0 : AT_SYMLINK_NOFOLLOW,
+                STATX_BASIC_STATS | STATX_BTIME, &status) != 0) {
       return errno;
     }
     info = InfoOf(status);
@@ -425,6 +476,7 @@ class PosixFileSystem : public FileSystem {
 
   bool WriteProtected() const override { return false; }
   bool HoldsHostPaths() const override { return true; }
+  std::optional<std::uint32_t> User() const override { return ::geteuid(); }
 
   void BeginHold() override { held_.Begin(); }
   void EndHold() override { held_.End(); }

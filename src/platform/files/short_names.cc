@@ -59,14 +59,14 @@ std::pair<std::string, std::string> AliasParts(std::string_view hostName) {
 // entries costs four bytes for each, and the aliases handed out.
 class TakenNames {
  public:
-  using Name = std::pair<const std::string&, const std::string&>;
+  using Name = std::pair<std::string_view, std::string_view>;
 
   // `holders` are the indices of the entries that hold their real name,
   // sorted by it.
-  TakenNames(const std::vector<DirEntry>& entries, std::vector<std::uint32_t> holders)
+  TakenNames(const std::vector<ListedEntry>& entries, std::vector<std::uint32_t> holders)
       : entries_(entries), holders_(std::move(holders)) {}
 
-  static Name NameOf(const DirEntry& entry) { return {entry.shortBase, entry.shortExt}; }
+  static Name NameOf(const ListedEntry& entry) { return {entry.ShortBase(), entry.ShortExt()}; }
 
   // Takes BASE.EXT for an alias: false when it is held already.
   bool Take(const std::string& base, const std::string& ext) {
@@ -79,7 +79,7 @@ class TakenNames {
   }
 
  private:
-  const std::vector<DirEntry>& entries_;
+  const std::vector<ListedEntry>& entries_;
   std::vector<std::uint32_t> holders_;
   std::unordered_set<std::string> aliases_;
 };
@@ -90,8 +90,8 @@ class AliasMaker {
  public:
   explicit AliasMaker(TakenNames& taken) : taken_(taken) {}
 
-  void Assign(DirEntry& entry) {
-    auto [stem, ext] = AliasParts(entry.hostName);
+  void Assign(ListedEntry& entry, std::string_view hostName) {
+    auto [stem, ext] = AliasParts(hostName);
     if (stem.empty()) stem = "_";
     unsigned& next = nextNumber_[Joined(stem, ext)];
     for (;;) {
@@ -99,8 +99,7 @@ class AliasMaker {
       std::string base = stem.substr(0, std::min(stem.size(), kBaseLength - number.size()));
       base += number;
       if (taken_.Take(base, ext)) {
-        entry.shortBase = std::move(base);
-        entry.shortExt = ext;
+        entry.SetShortName(base, ext);
         return;
       }
     }
@@ -115,6 +114,24 @@ class AliasMaker {
 
 std::string DirEntry::ShortName() const {
   return Joined(shortBase, shortExt);
+}
+
+std::string ListedEntry::ShortName() const {
+  return Joined(ShortBase(), ShortExt());
+}
+
+void ListedEntry::SetShortName(std::string_view shortBase, std::string_view shortExt) {
+  baseLength = static_cast<std::uint8_t>(std::min(shortBase.size(), sizeof base));
+  extLength = static_cast<std::uint8_t>(std::min(shortExt.size(), sizeof ext));
+  shortBase.copy(base, baseLength);
+  shortExt.copy(ext, extLength);
+}
+
+void DirectoryListing::Add(std::string_view hostName, ListedEntry entry) {
+  entry.nameStart = static_cast<std::uint32_t>(names_.size());
+  entry.nameLength = static_cast<std::uint32_t>(hostName.size());
+  names_.append(hostName);
+  entries_.push_back(entry);
 }
 
 bool IsValidShortName(std::string_view name, NameBytes names) {
@@ -169,22 +186,39 @@ void SortByHostName(std::vector<DirEntry>& entries) {
   }
 }
 
+// A listing's entries in byte order of their host names; entries of the
+// same name keep the order they were added in. The entries are small and
+// sorted where they stand, so that no second copy of them is made.
+void SortByHostName(DirectoryListing& listing) {
+  std::vector<ListedEntry>& entries = listing.entries();
+  std::sort(entries.begin(), entries.end(), [&listing](const ListedEntry& a, const ListedEntry& b) {
+    const std::string_view first = listing.HostName(a);
+    const std::string_view second = listing.HostName(b);
+    const std::uint64_t firstKey = NameOrderKey(first);
+    const std::uint64_t secondKey = NameOrderKey(second);
+    if (firstKey != secondKey) return firstKey < secondKey;
+    const int names = first.compare(second);
+    return names != 0 ? names < 0 : a.nameStart < b.nameStart;
+  });
+}
+
 }  // namespace
 
-void AssignShortNames(std::vector<DirEntry>& entries, NameBytes names) {
-  SortByHostName(entries);
+void AssignShortNames(DirectoryListing& listing, NameBytes names) {
+  SortByHostName(listing);
+  std::vector<ListedEntry>& entries = listing.entries();
   // Valid names are placed first, so an alias never takes a real name's
   // place.
   std::vector<std::uint32_t> holders;
   for (std::uint32_t index = 0; index < entries.size(); ++index) {
-    DirEntry& entry = entries[index];
-    entry.shortBase.clear();
-    entry.shortExt.clear();
-    if (!IsValidShortName(entry.hostName, names)) continue;
-    const std::string upper = UpperAscii(entry.hostName);
+    ListedEntry& entry = entries[index];
+    entry.SetShortName("", "");
+    const std::string_view hostName = listing.HostName(entry);
+    if (!IsValidShortName(hostName, names)) continue;
+    const std::string upper = UpperAscii(hostName);
     const std::size_t dot = upper.find('.');
-    entry.shortBase = upper.substr(0, dot);
-    entry.shortExt = dot == std::string::npos ? "" : upper.substr(dot + 1);
+    entry.SetShortName(std::string_view(upper).substr(0, dot),
+                       dot == std::string::npos ? "" : std::string_view(upper).substr(dot + 1));
     holders.push_back(index);
   }
   // Of the names equal but for case, the first in byte order keeps the
@@ -198,66 +232,57 @@ void AssignShortNames(std::vector<DirEntry>& entries, NameBytes names) {
   for (const std::uint32_t index : holders) {
     if (!unique.empty() &&
         TakenNames::NameOf(entries[unique.back()]) == TakenNames::NameOf(entries[index])) {
-      entries[index].shortBase.clear();
-      entries[index].shortExt.clear();
+      entries[index].SetShortName("", "");
     } else {
       unique.push_back(index);
     }
   }
   std::vector<std::uint32_t>().swap(holders);
   // Aliases are handed out in byte order of the names that need them.
-  std::vector<DirEntry*> needAlias;
-  for (DirEntry& entry : entries) {
-    if (entry.shortBase.empty()) needAlias.push_back(&entry);
-  }
   TakenNames taken(entries, std::move(unique));
   AliasMaker maker{taken};
-  for (DirEntry* entry : needAlias) maker.Assign(*entry);
+  for (ListedEntry& entry : entries) {
+    if (entry.baseLength == 0) maker.Assign(entry, listing.HostName(entry));
+  }
 }
 
-std::optional<std::vector<DirEntry>> ReadDirectory(FileSystem& files, const std::string& dir,
-                                                   int* error) {
-  // The entries are gathered small first (their names end to end, and a few
-  // dozen bytes each besides) and then given their full form at once, so that a
-  // directory of many entries is never held twice over in full.
-  struct Gathered {
-    std::uint64_t size;
-    std::time_t mtime;
-    std::optional<DosStamp> dosStamp;
-    std::uint32_t nameEnd;  // no directory holds 4 GiB of names
-    bool isDirectory;
-  };
-  std::string names;
-  std::vector<Gathered> gathered;
+// The entries of a vector are named as those of a listing of the same
+// names, in the same order.
+void AssignShortNames(std::vector<DirEntry>& entries, NameBytes names) {
+  SortByHostName(entries);
+  DirectoryListing listing;
+  for (const DirEntry& entry : entries) listing.Add(entry.hostName, {});
+  AssignShortNames(listing, names);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ListedEntry& named = listing.entries()[i];
+    entries[i].shortBase = named.ShortBase();
+    entries[i].shortExt = named.ShortExt();
+  }
+}
+
+std::optional<DirectoryListing> ReadDirectory(FileSystem& files, const std::string& dir,
+                                              int* error) {
+  DirectoryListing listing;
   const int failure = files.ForEachEntry(dir, [&](DirectoryItem&& item) {
     if (item.name.starts_with('.')) return;  // dot-files are hidden
     const bool isDirectory = item.info.kind == EntryKind::kDirectory;
     // A symbolic link that leads nowhere, or round in a loop, is listed as
     // the empty file it looks like, so that whoever opens it hears why not.
     const bool brokenLink = item.info.kind == EntryKind::kSymbolicLink;
-    names += item.name;
-    gathered.push_back({isDirectory || brokenLink ? 0 : item.info.size, item.info.mtime,
-                        item.info.dosStamp, static_cast<std::uint32_t>(names.size()), isDirectory});
+    ListedEntry entry;
+    entry.size = isDirectory || brokenLink ? 0 : item.info.size;
+    entry.mtime = item.info.mtime;
+    entry.hasDosStamp = item.info.dosStamp.has_value();
+    if (item.info.dosStamp) entry.dosStamp = *item.info.dosStamp;
+    entry.isDirectory = isDirectory;
+    listing.Add(item.name, entry);
   });
   if (failure != 0) {
     if (error != nullptr) *error = failure;
     return std::nullopt;
   }
-  std::vector<DirEntry> entries(gathered.size());
-  std::uint32_t nameStart = 0;
-  for (std::size_t i = 0; i < gathered.size(); ++i) {
-    DirEntry& entry = entries[i];
-    entry.hostName = names.substr(nameStart, gathered[i].nameEnd - nameStart);
-    entry.isDirectory = gathered[i].isDirectory;
-    entry.size = gathered[i].size;
-    entry.mtime = gathered[i].mtime;
-    entry.dosStamp = gathered[i].dosStamp;
-    nameStart = gathered[i].nameEnd;
-  }
-  std::vector<Gathered>().swap(gathered);
-  std::string().swap(names);
-  AssignShortNames(entries, files.ListsDosNames() ? NameBytes::kDos : NameBytes::kHost);
-  return entries;
+  AssignShortNames(listing, files.ListsDosNames() ? NameBytes::kDos : NameBytes::kHost);
+  return listing;
 }
 
 }  // namespace mirnovet

@@ -27,6 +27,49 @@ struct DirEntry {
   std::string ShortName() const;
 };
 
+// One entry of a directory as ReadDirectory gives it, 48 bytes: the host
+// name lies in its listing's one block of names, the 8.3 name in place, so
+// that a directory of 100,000 entries is a few megabytes and no more.
+struct ListedEntry {
+  std::uint64_t size = 0;
+  std::time_t mtime = 0;
+  std::uint32_t nameStart = 0;  // in the listing's names; no directory holds 4 GiB of them
+  std::uint32_t nameLength = 0;
+  DosStamp dosStamp{};  // as the volume holds it, when `hasDosStamp`
+  bool hasDosStamp = false;
+  bool isDirectory = false;
+  std::uint8_t baseLength = 0;
+  std::uint8_t extLength = 0;
+  char base[8] = {};
+  char ext[3] = {};
+
+  std::string_view ShortBase() const { return {base, baseLength}; }
+  std::string_view ShortExt() const { return {ext, extLength}; }
+  // "BASE.EXT", or "BASE" when the extension is empty.
+  std::string ShortName() const;
+  std::optional<DosStamp> Stamp() const {
+    return hasDosStamp ? std::optional<DosStamp>(dosStamp) : std::nullopt;
+  }
+  // `shortBase` of 8 characters at most, `shortExt` of 3.
+  void SetShortName(std::string_view shortBase, std::string_view shortExt);
+};
+
+// A directory's entries with their host names end to end in one block.
+class DirectoryListing {
+ public:
+  // Adds an entry named `hostName`; its name fields are set here.
+  void Add(std::string_view hostName, ListedEntry entry);
+  std::string_view HostName(const ListedEntry& entry) const {
+    return std::string_view(names_).substr(entry.nameStart, entry.nameLength);
+  }
+  std::vector<ListedEntry>& entries() { return entries_; }
+  const std::vector<ListedEntry>& entries() const { return entries_; }
+
+ private:
+  std::string names_;
+  std::vector<ListedEntry> entries_;
+};
+
 // True when `name` is a DOS 8.3 name: 1-8 allowed characters, then optionally
 // a dot and 1-3 allowed characters. Lower-case letters count as allowed;
 // bytes of 128 and above do not (host names are UTF-8, not code page 437),
@@ -40,6 +83,8 @@ bool IsValidShortName(std::string_view name, NameBytes names = NameBytes::kHost)
 // its upper-cased self unless an earlier name (in byte order) already holds
 // it; every other name gets BASE~N.EXT from its first allowed characters.
 void AssignShortNames(std::vector<DirEntry>& entries, NameBytes names = NameBytes::kHost);
+// The same for a listing, whose entries are put in that order.
+void AssignShortNames(DirectoryListing& listing, NameBytes names = NameBytes::kHost);
 
 // Reads the directory `dir` of `files` (on the host: one readdir pass and
 // one stat per entry). Dot-files are left out; a symbolic link that leads
@@ -47,7 +92,7 @@ void AssignShortNames(std::vector<DirEntry>& entries, NameBytes names = NameByte
 // at all is left out. The result is in byte order of the names, short
 // names assigned. nullopt when the directory cannot be read, with the
 // reason's code in `error` when it is given.
-std::optional<std::vector<DirEntry>> ReadDirectory(FileSystem& files, const std::string& dir,
-                                                   int* error = nullptr);
+std::optional<DirectoryListing> ReadDirectory(FileSystem& files, const std::string& dir,
+                                              int* error = nullptr);
 
 }  // namespace mirnovet

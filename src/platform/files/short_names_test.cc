@@ -87,19 +87,20 @@ TEST(ShortNamesTest, ReadDirectoryHidesDotFilesAndStatsEachEntry) {
   tree.WriteFile(".hidden", "x");
   tree.MakeDirectory("OLD.ARC");
   ASSERT_EQ(::symlink("LOOP.ARC", tree.At("LOOP.ARC").c_str()), 0);
-  auto entries = ReadDirectory(HostFileSystem(), tree.path());
-  ASSERT_TRUE(entries);
-  ASSERT_EQ(entries->size(), 3u);
-  std::sort(entries->begin(), entries->end(),
-            [](const DirEntry& x, const DirEntry& y) { return x.hostName < y.hostName; });
-  EXPECT_EQ((*entries)[0].hostName, "LOOP.ARC");  // a link in a loop: an empty file
-  EXPECT_FALSE((*entries)[0].isDirectory);
-  EXPECT_EQ((*entries)[0].size, 0u);
-  EXPECT_EQ((*entries)[1].hostName, "OLD.ARC");
-  EXPECT_TRUE((*entries)[1].isDirectory);
-  EXPECT_EQ((*entries)[2].ShortName(), "TOOLS.ARC");
-  EXPECT_EQ((*entries)[2].size, 5u);
-  EXPECT_FALSE((*entries)[2].isDirectory);
+  const auto listing = ReadDirectory(HostFileSystem(), tree.path());
+  ASSERT_TRUE(listing);
+  // In byte order of the host names.
+  const std::vector<ListedEntry>& entries = listing->entries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(listing->HostName(entries[0]), "LOOP.ARC");  // a link in a loop: an empty file
+  EXPECT_FALSE(entries[0].isDirectory);
+  EXPECT_EQ(entries[0].size, 0u);
+  EXPECT_EQ(listing->HostName(entries[1]), "OLD.ARC");
+  EXPECT_TRUE(entries[1].isDirectory);
+  EXPECT_EQ(listing->HostName(entries[2]), "tools.arc");
+  EXPECT_EQ(entries[2].ShortName(), "TOOLS.ARC");
+  EXPECT_EQ(entries[2].size, 5u);
+  EXPECT_FALSE(entries[2].isDirectory);
   EXPECT_FALSE(ReadDirectory(HostFileSystem(), tree.At("missing")));
 }
 
