@@ -320,15 +320,16 @@ TEST_F(ImageRunTest, ADamagedImageGivesWhatCanBeReadAndSaysWhatCannot) {
   // On mkfs.fat's floppy GAMES.ARC, copied first, starts at cluster 2; its
   // FAT12 entry (bytes 3 and 4 of each FAT, at sectors 1 and 10) is made to
   // lead back to cluster 2, so its chain loops after its first 512 bytes.
+  // Those hold every member's header (arc sorts them: CHESS.EXE, END.TXT,
+  // MOVES.TXT, whose 3000 bytes follow), but not the end marker: every line
+  // comes, and the archive is reported damaged.
   for (const std::uint64_t fat : {512u, 10u * 512u}) {
     testing::PatchFile(floppy, fat + 3, {0x02, 0x40});
   }
   t.drives.Insert('A', Open(floppy));
   const std::string looped = CatalogueOnce();
   std::vector<std::string> window = WindowAtKey(t.terminal.screensAtKeys().size() - 1);
-  EXPECT_TRUE(looped.ends_with(tools)) << looped;
-  EXPECT_TRUE(games.starts_with(looped.substr(0, looped.size() - tools.size())));
-  EXPECT_LT(looped.size(), whole.size());
+  EXPECT_EQ(looped, whole);
   EXPECT_TRUE(std::find(window.begin(), window.end(), "  (damaged archive)") != window.end())
       << ::testing::PrintToString(window);
 
