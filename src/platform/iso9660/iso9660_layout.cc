@@ -84,19 +84,20 @@ std::optional<IsoVolume> ReadNewestIsoVolume(ByteSource& image) {
   std::optional<IsoVolume> newest = ReadIsoVolumeAt(image, 0);
   if (!newest || newest->blockSize != kDescriptorSize) return newest;
   const std::uint64_t sectors = image.Size() / kDescriptorSize;
+  std::uint64_t sessionEnd = newest->spaceSize;
   for (std::uint64_t session = 1; session < kMaxSessions; ++session) {
-    const std::uint64_t from = newest->spaceSize;
     std::optional<IsoVolume> next;
-    for (std::uint64_t start = from;
-         start <= from + kMaxSessionGap && start + kFirstDescriptor < sectors; ++start) {
+    std::uint64_t start = sessionEnd;
+    for (; start <= sessionEnd + kMaxSessionGap && start + kFirstDescriptor < sectors; ++start) {
       if (!DescriptorAt(image, start + kFirstDescriptor)) continue;
       next = ReadIsoVolumeAt(image, start);
-      // A session's volume spans the sessions before it as well.
-      if (next && next->spaceSize > start) break;
-      next.reset();
+      if (next) break;
     }
-    if (!next) break;
+    if (!next || next->spaceSize == 0) break;
     newest = next;
+    // Writers count a later session's space from the start of the disc or
+    // (genisoimage -C) from the session's own start.
+    sessionEnd = next->spaceSize > start ? next->spaceSize : start + next->spaceSize;
   }
   return newest;
 }
