@@ -567,3 +567,142 @@ TEST_F(ImageRunTest, ARootDirectoryWhoseChainBreaksGivesItsFirstArchivesAndSaysS
 
 }  // namespace
 }  // namespace mirnovet
+
+namespace mirnovet {
+namespace {
+
+// A hard disk with C: and D: as primary partitions and E: as a logical one:
+// each volume, opened by its number, gives the lines of its own files from
+// a directory with its label, in DOS's order.
+TEST_F(ImageRunTest, EveryFatPartitionOfAHardDiskIsADiskOfItsOwnInDosOrder) {
+  const TempTree disk;
+  FillDisk(disk, "c", "c");
+  FillDisk(disk, "d", "d");
+  FillDisk(disk, "e", "e");
+  const std::string image = disk.At("hd.img");
+  testing::MakePartitionedDisk(image, {disk.At("c"), disk.At("d")}, {disk.At("e")},
+                               {"DRIVE C", "DRIVE D", "DRIVE E"});
+  const char* dirs[] = {"c", "d", "e"};
+  const char* labels[] = {"DRIVE C", "DRIVE D", "DRIVE E"};
+  for (std::size_t volume = 0; volume < 3; ++volume) {
+    SCOPED_TRACE(volume);
+    t.drives.Map('A', disk.At(dirs[volume]));
+    t.drives.SetLabel('A', labels[volume]);
+    const std::string fromDirectory = CatalogueOnce();
+    std::string error;
+    std::optional<Disk> opened = OpenDisk(image, error, volume);
+    ASSERT_TRUE(opened) << error;
+    EXPECT_EQ(opened->volume, volume);
+    EXPECT_EQ(opened->volumes, 3u);
+    EXPECT_EQ(opened->label, labels[volume]);
+    t.drives.Insert('A', *opened);
+    EXPECT_EQ(CatalogueOnce(), fromDirectory);
+  }
+  std::string error;
+  EXPECT_FALSE(OpenDisk(image, error, 3));
+  EXPECT_NE(error, "");
+}
+
+// Damage inside an archive on a FAT floppy: its chain broken after the
+// cluster that holds the first members' headers. Those members are
+// catalogued as from the whole image, the rest are not, and the window
+// says the archive is damaged.
+TEST_F(ImageRunTest, AFatFileWhoseChainBreaksGivesTheMembersBeforeTheBreak) {
+  const TempTree disk;
+  disk.MakeDirectory("files");
+  // Stored members of 600 bytes of noise each: the headers of the first
+  // lie in the first 1,024 bytes (two clusters).
+  testing::MakeArcArchive(disk.At("files/BIG.ARC"), {{"A.BIN", Noise(600), "1991-01-01 00:00:00"},
+                                                     {"B.BIN", Noise(601), "1991-01-01 00:00:02"},
+                                                     {"C.BIN", Noise(602), "1991-01-01 00:00:04"},
+                                                     {"D.BIN", Noise(603), "1991-01-01 00:00:06"}});
+  const std::string floppy = disk.At("disk.img");
+  testing::MakeFatImage(floppy, disk.At("files"), {12, 1440, kLabel, 0});
+  t.drives.Insert('A', Open(floppy));
+  const std::string whole = CatalogueOnce();
+  ASSERT_EQ(std::count(whole.begin(), whole.end(), '\n'), 4);
+  // BIG.ARC starts at cluster 2; cluster 3 is made the end of its chain, so
+  // 1,024 bytes of it are there (FAT12 entry 3: the high nibble of byte 4
+  // and byte 5 of each FAT).
+  for (const std::uint64_t fat : {512u, 10u * 512u}) {
+    const std::string bytes = FileBytes(floppy).substr(fat + 4, 1);
+    testing::PatchFile(floppy, fat + 4,
+                       {static_cast<std::uint8_t>((bytes[0] & 0x0F) | 0xF0), 0xFF});
+  }
+  t.drives.Insert('A', Open(floppy));
+  const std::string cut = CatalogueOnce();
+  std::size_t lines = 0;
+  for (std::size_t at = 0; (at = cut.find('\n', at)) != std::string::npos; ++at) ++lines;
+  EXPECT_GE(lines, 1u);
+  EXPECT_LT(lines, 4u);
+  EXPECT_TRUE(whole.starts_with(cut)) << cut;
+  const std::vector<std::string> window = WindowAtKey(t.terminal.screensAtKeys().size() - 1);
+  EXPECT_TRUE(std::find(window.begin(), window.end(), "  (damaged archive)") != window.end())
+      << ::testing::PrintToString(window);
+}
+
+// A CD whose root claims more bytes than the image holds: genisoimage puts
+// SUB's directory right after the root's, and its archive must not be
+// catalogued as one of the root's.
+TEST_F(ImageRunTest, ACdRootThatClaimsTooMuchLetsNoEntryOfAnotherDirectoryIn) {
+  const TempTree disk;
+  FillDisk(disk, "files", "one");
+  const std::string cd = disk.At("cd.iso");
+  testing::MakeIsoImage(cd, disk.At("files"), {kLabel, false, false});
+  t.drives.Insert('A', Open(cd));
+  const std::string whole = CatalogueOnce();
+  testing::PatchFile(cd, 16 * 2048 + 156 + 10, {0x00, 0x00, 0x00, 0x7F});
+  t.drives.Insert('A', Open(cd));
+  const std::string damaged = CatalogueOnce();
+  EXPECT_EQ(damaged, whole);
+  EXPECT_EQ(damaged.find("INNER"), std::string::npos);
+}
+
+// What is no disk says what it is not, and a disk in a container that
+// cannot be read says why.
+TEST(ContainerRefusalTest, SaysWhatAFileIsNot) {
+  const TempTree tree;
+  tree.WriteFile("content/A.TXT", "a");
+  tree.WriteFile("README.TXT", "no disk here\r\n");
+  testing::MakeZip(tree.At("text.zip"), {tree.At("README.TXT")});
+  testing::MakeGzip(tree.At("README.TXT"), tree.At("text.gz"));
+  {
+    std::ofstream(tree.At("cut.gz"), std::ios::binary)
+        << FileBytes(tree.At("text.gz")).substr(0, 20);
+  }
+  testing::MakeIsoImage(tree.At("plain.iso"), tree.At("content"), {"CD", false, false});
+  testing::MakeRawCd(tree.At("plain.iso"), tree.At("form2.bin"), true, 2352);
+  // Every sector's submode made form 2 (bit 5 of the subheader's third byte).
+  const std::uint64_t sectors = std::filesystem::file_size(tree.At("form2.bin")) / 2352;
+  for (std::uint64_t s = 0; s < sectors; ++s) {
+    testing::PatchFile(tree.At("form2.bin"), s * 2352 + 18, {0x28});
+    testing::PatchFile(tree.At("form2.bin"), s * 2352 + 22, {0x28});
+  }
+  std::ofstream(tree.At("audio.cue")) << "FILE \"AUDIO.BIN\" BINARY\r\n  TRACK 01 AUDIO\r\n"
+                                      << "    INDEX 01 00:00:00\r\n";
+  std::ofstream(tree.At("lost.cue")) << "FILE \"LOST.BIN\" BINARY\r\n  TRACK 01 MODE1/2352\r\n"
+                                     << "    INDEX 01 00:00:00\r\n";
+  const struct {
+    const char* file;
+    std::string error;
+  } cases[] = {
+      {"text.zip", "not a disk image: a ZIP file holding no image"},
+      {"text.gz", "not a disk image: a gzip file holding no disk of a known kind"},
+      {"cut.gz", "not a disk image: a gzip file cut short"},
+      {"form2.bin",
+       "a CD image of an unsupported mode 2 form (form 2 sectors hold no CD-ROM data)"},
+      {"audio.cue", "not a disk image: a CUE sheet naming no data track (an audio CD)"},
+      {"lost.cue",
+       "a CUE sheet whose data file LOST.BIN cannot be read: No such file or directory"},
+      {"README.TXT", std::string(kNoDisk)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string error;
+    EXPECT_FALSE(OpenDisk(tree.At(c.file), error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace mirnovet

@@ -156,26 +156,36 @@ std::vector<std::uint64_t> MakePartitionedDisk(const std::string& image,
                                                const std::vector<std::string>& primaryFrom,
                                                const std::vector<std::string>& logicalFrom,
                                                const std::vector<std::string>& labels) {
-  constexpr std::uint64_t kSectors = 16384;  // 8 MiB, FAT16
+  constexpr std::uint64_t kSectors = 32768;  // 16 MiB, FAT16
+  // The extended partition lies between the first primary one and the
+  // others, so that DOS's order is not the order on the disk.
   std::ostringstream script;
   script << "label: dos\n";
-  std::vector<std::uint64_t> starts;
+  std::vector<std::uint64_t> primaryStarts;
+  std::vector<std::uint64_t> logicalStarts;
   std::uint64_t next = 2048;
-  for (std::size_t i = 0; i < primaryFrom.size(); ++i) {
+  const auto primary = [&] {
     script << "start=" << next << ", size=" << kSectors << ", type=6\n";
-    starts.push_back(next);
+    primaryStarts.push_back(next);
     next += kSectors;
-  }
+  };
+  if (!primaryFrom.empty()) primary();
+  std::ostringstream logical;
   if (!logicalFrom.empty()) {
-    script << "start=" << next << ", type=5\n";
+    const std::uint64_t extended = next;
     for (std::size_t i = 0; i < logicalFrom.size(); ++i) {
       // Each logical partition's table takes the track before it.
       next += 2048;
-      script << "start=" << next << ", size=" << kSectors << ", type=6\n";
-      starts.push_back(next);
+      logical << "start=" << next << ", size=" << kSectors << ", type=6\n";
+      logicalStarts.push_back(next);
       next += kSectors;
     }
+    script << "start=" << extended << ", size=" << next - extended << ", type=5\n";
   }
+  for (std::size_t i = 1; i < primaryFrom.size(); ++i) primary();
+  script << logical.str();
+  std::vector<std::uint64_t> starts = primaryStarts;
+  starts.insert(starts.end(), logicalStarts.begin(), logicalStarts.end());
   std::filesystem::remove(image);
   std::ofstream(image, std::ios::binary).close();
   std::filesystem::resize_file(image, (next + 2048) * 512);

@@ -39,9 +39,10 @@ std::uint32_t CdEdc(const std::uint8_t* bytes, std::size_t count);
 // DAOX chunk and the NER5 footer.
 void MakeNrg(const std::string& iso, const std::string& nrg);
 
-// A hard disk of several FAT partitions, each filled from a host directory:
-// the primary ones of `primaryKiB`, then logical ones of `logicalKiB` in an
-// extended partition. The volumes' offsets, in DOS's order, come back.
+// A hard disk of several FAT16 partitions of 16 MiB, each filled from a host
+// directory and labelled: primary ones, and logical ones in an extended
+// partition that lies after the first primary one, before the others. The
+// volumes' offsets, in DOS's order (primary, then logical), come back.
 std::vector<std::uint64_t> MakePartitionedDisk(const std::string& image,
                                                const std::vector<std::string>& primaryFrom,
                                                const std::vector<std::string>& logicalFrom,
