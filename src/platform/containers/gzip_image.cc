@@ -3,12 +3,11 @@
 // gunzip reads concatenated files.
 #include "platform/containers/gzip_image.h"
 
-#include <zlib.h>
-
 #include <array>
 #include <vector>
 
 #include "platform/containers/unpacked_bytes.h"
+#include "platform/containers/zlib_functions.h"
 
 namespace mirnovet {
 namespace {
@@ -25,8 +24,10 @@ bool LooksLikeGzip(ByteSource& source) {
 
 Unwrapped UnpackGzip(ByteSource& source) {
   if (!LooksLikeGzip(source)) return {};
+  const ZlibFunctions* zlib = Zlib();
+  if (zlib == nullptr) return Unwrapped::Failed(kNoZlib);
   z_stream stream{};
-  if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
+  if (zlib->InflateInit(&stream, 16 + MAX_WBITS) != Z_OK) {
     return Unwrapped::Failed("not a disk image: a gzip file that cannot be unpacked");
   }
   UnpackedBytes out;
@@ -41,7 +42,7 @@ Unwrapped UnpackGzip(ByteSource& source) {
       const std::size_t count =
           static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, source.Size() - at));
       if (!source.ReadAt(at, std::span(in).first(count))) {
-        inflateEnd(&stream);
+        zlib->inflateEnd(&stream);
         return Unwrapped::Failed("not a disk image: a gzip file that cannot be read");
       }
       at += count;
@@ -52,22 +53,22 @@ Unwrapped UnpackGzip(ByteSource& source) {
       // Another member may follow; anything else after a member is padding,
       // as gunzip treats trailing zeros.
       if (stream.next_in[0] != 0x1F) break;
-      inflateReset(&stream);
+      zlib->inflateReset(&stream);
       memberEnded = false;
     }
     stream.next_out = buffer.data();
     stream.avail_out = static_cast<uInt>(buffer.size());
-    status = inflate(&stream, Z_NO_FLUSH);
+    status = zlib->inflate(&stream, Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) break;
     const std::size_t made = buffer.size() - stream.avail_out;
     if (!out.Append(std::span(buffer).first(made))) {
-      inflateEnd(&stream);
+      zlib->inflateEnd(&stream);
       return Unwrapped::Failed("cannot unpack the gzip file: " + out.error());
     }
     if (status == Z_STREAM_END) memberEnded = true;
     if (status == Z_BUF_ERROR && stream.avail_in == 0 && at >= source.Size()) break;
   }
-  inflateEnd(&stream);
+  zlib->inflateEnd(&stream);
   if (!memberEnded) {
     return Unwrapped::Failed(status == Z_DATA_ERROR || status == Z_NEED_DICT
                                  ? "not a disk image: a damaged gzip file"

@@ -6,13 +6,12 @@
 // Local header: 0 "PK\3\4" | 26 name length | 28 extra length | 30 name.
 #include "platform/containers/zip_image.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 
 #include "platform/base/little_endian.h"
 #include "platform/containers/unpacked_bytes.h"
+#include "platform/containers/zlib_functions.h"
 
 namespace mirnovet {
 namespace {
@@ -120,14 +119,16 @@ Unwrapped UnpackZipMember(ByteSource& zip, const ZipMember& member) {
   if (dataAt > zip.Size() || member.packedSize > zip.Size() - dataAt) {
     return Unwrapped::Failed(Damaged("member cut short"));
   }
+  const ZlibFunctions* zlib = Zlib();
+  if (zlib == nullptr) return Unwrapped::Failed(kNoZlib);
   UnpackedBytes out;
   std::vector<std::uint8_t> in(kChunk);
   std::vector<std::uint8_t> buffer(kChunk);
   z_stream stream{};
-  if (member.method == 8 && inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+  if (member.method == 8 && zlib->InflateInit(&stream, -MAX_WBITS) != Z_OK) {
     return Unwrapped::Failed("cannot unpack the ZIP file");
   }
-  uLong crc = crc32(0, nullptr, 0);
+  uLong crc = zlib->crc32(0, nullptr, 0);
   std::uint64_t done = 0;
   bool ended = member.method == 0 && member.packedSize == 0;
   std::string failure;
@@ -145,7 +146,7 @@ Unwrapped UnpackZipMember(ByteSource& zip, const ZipMember& member) {
       }
       done += count;
       if (member.method == 0) {
-        crc = crc32(crc, in.data(), static_cast<uInt>(count));
+        crc = zlib->crc32(crc, in.data(), static_cast<uInt>(count));
         if (!out.Append(std::span(in).first(count)))
           failure = "cannot unpack the ZIP file: " + out.error();
         ended = done == member.packedSize;
@@ -156,18 +157,18 @@ Unwrapped UnpackZipMember(ByteSource& zip, const ZipMember& member) {
     }
     stream.next_out = buffer.data();
     stream.avail_out = static_cast<uInt>(buffer.size());
-    const int status = inflate(&stream, Z_NO_FLUSH);
+    const int status = zlib->inflate(&stream, Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
       failure = Damaged("member's data damaged");
       break;
     }
     const std::size_t made = buffer.size() - stream.avail_out;
-    crc = crc32(crc, buffer.data(), static_cast<uInt>(made));
+    crc = zlib->crc32(crc, buffer.data(), static_cast<uInt>(made));
     if (!out.Append(std::span(buffer).first(made)))
       failure = "cannot unpack the ZIP file: " + out.error();
     ended = status == Z_STREAM_END;
   }
-  if (member.method == 8) inflateEnd(&stream);
+  if (member.method == 8) zlib->inflateEnd(&stream);
   if (!failure.empty()) return Unwrapped::Failed(failure);
   if (crc != member.crc || out.size() != member.size) {
     return Unwrapped::Failed(Damaged("member's data damaged"));
