@@ -16,7 +16,8 @@ struct ZlibFunctions {
 
   // inflateInit2, as the macro of zlib.h calls the function.
   int InflateInit(z_streamp stream, int windowBits) const {
-    return inflateInitVersioned(stream, windowBits, ZLIB_VERSION, static_cast<int>(sizeof(z_stream)));
+    return inflateInitVersioned(stream, windowBits, ZLIB_VERSION,
+                                static_cast<int>(sizeof(z_stream)));
   }
 };
 
