@@ -15,7 +15,6 @@
 #include "platform/containers/unpacked_bytes.h"
 #include "platform/containers/vhd_image.h"
 #include "platform/containers/zip_image.h"
-#include "platform/images/image_file_source.h"
 #include "support/disk_containers.h"
 #include "support/temp_tree.h"
 
@@ -23,6 +22,14 @@ namespace mirnovet {
 namespace {
 
 using testing::TempTree;
+
+// A file's bytes, held in memory (the image file's own source lives in a
+// room above this one).
+std::unique_ptr<ByteSource> FileSource(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::make_unique<OwnedByteSource>(
+      std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+}
 
 std::vector<std::uint8_t> ReadWhole(ByteSource& source) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(source.Size()));
@@ -44,7 +51,8 @@ TEST(UnpackedBytesTest, ALargeImageGoesToATemporaryFileWithNoName) {
   const char* saved = std::getenv("TMPDIR");
   const std::string savedValue = saved != nullptr ? saved : "";
   setenv("TMPDIR", tree.At("tmp").c_str(), 1);
-  ImageFileSource file(tree.At("disk/big.img.gz"));
+  const std::unique_ptr<ByteSource> fileHeld = FileSource(tree.At("disk/big.img.gz"));
+  ByteSource& file = *fileHeld;
   Unwrapped unpacked = UnpackGzip(file);
   if (saved != nullptr) {
     setenv("TMPDIR", savedValue.c_str(), 1);
@@ -65,7 +73,8 @@ TEST(GzipTest, ConcatenatedMembersUnpackAsGunzipGivesThem) {
   testing::MakeGzip(tree.At("a"), tree.At("a.gz"));
   testing::MakeGzip(tree.At("b"), tree.At("b.gz"));
   tree.WriteFile("ab.gz", tree.ReadFile("a.gz") + tree.ReadFile("b.gz"));
-  ImageFileSource file(tree.At("ab.gz"));
+  const std::unique_ptr<ByteSource> fileHeld = FileSource(tree.At("ab.gz"));
+  ByteSource& file = *fileHeld;
   Unwrapped unpacked = UnpackGzip(file);
   ASSERT_NE(unpacked.disk, nullptr) << unpacked.error;
   const std::vector<std::uint8_t> bytes = ReadWhole(*unpacked.disk);
@@ -77,7 +86,8 @@ TEST(ZipTest, ADamagedMemberIsRefusedWithItsReason) {
   tree.WriteFile("DISK.IMA", std::string(20000, 'x') + "end");
   testing::MakeZip(tree.At("disk.zip"), {tree.At("DISK.IMA")});
   std::string zip = tree.ReadFile("disk.zip");
-  ImageFileSource whole(tree.At("disk.zip"));
+  const std::unique_ptr<ByteSource> wholeHeld = FileSource(tree.At("disk.zip"));
+  ByteSource& whole = *wholeHeld;
   std::string problem;
   const auto members = ReadZipDirectory(whole, problem);
   ASSERT_TRUE(members);
@@ -90,7 +100,8 @@ TEST(ZipTest, ADamagedMemberIsRefusedWithItsReason) {
   };
   zip[local + 30 + field(local + 26) + field(local + 28) + 10] ^= 0x55;
   tree.WriteFile("bad.zip", zip);
-  ImageFileSource bad(tree.At("bad.zip"));
+  const std::unique_ptr<ByteSource> badHeld = FileSource(tree.At("bad.zip"));
+  ByteSource& bad = *badHeld;
   const Unwrapped unpacked = UnpackZipMember(bad, members->at(0));
   EXPECT_EQ(unpacked.disk, nullptr);
   EXPECT_TRUE(unpacked.error.starts_with("not a disk image: a damaged ZIP file")) << unpacked.error;
@@ -202,7 +213,7 @@ TEST(VhdTest, UnwrittenBlocksReadAsZeros) {
   disk[5 * 1024 * 1024 + 7] = 'b';  // the third 2 MiB block; the second stays empty
   tree.WriteFile("plain.img", disk);
   testing::MakeDynamicVhd(tree.At("plain.img"), tree.At("disk.vhd"));
-  std::unique_ptr<ByteSource> file = std::make_unique<ImageFileSource>(tree.At("disk.vhd"));
+  std::unique_ptr<ByteSource> file = FileSource(tree.At("disk.vhd"));
   EXPECT_LT(file->Size(), disk.size()) << "the empty block takes no room";
   Unwrapped vhd = OpenDynamicVhd(file);
   ASSERT_NE(vhd.disk, nullptr) << vhd.error;
@@ -223,7 +234,7 @@ TEST(RawCdTest, ModeAndSectorSizeToldBySyncAndHeader) {
     for (const unsigned size : {2352u, 2448u}) {
       SCOPED_TRACE(std::to_string(mode2) + " " + std::to_string(size));
       testing::MakeRawCd(tree.At("plain.iso"), tree.At("cd.bin"), mode2, size);
-      std::unique_ptr<ByteSource> file = std::make_unique<ImageFileSource>(tree.At("cd.bin"));
+      std::unique_ptr<ByteSource> file = FileSource(tree.At("cd.bin"));
       std::string problem;
       const std::optional<RawCdLayout> layout = DetectRawCd(*file, 0, problem);
       ASSERT_TRUE(layout) << problem;
