@@ -16,6 +16,7 @@
 #include "platform/containers/vhd_image.h"
 #include "platform/containers/zip_image.h"
 #include "support/disk_containers.h"
+#include "support/run_command.h"
 #include "support/temp_tree.h"
 
 namespace mirnovet {
@@ -245,6 +246,20 @@ TEST(RawCdTest, ModeAndSectorSizeToldBySyncAndHeader) {
       EXPECT_EQ(std::string(bytes.begin(), bytes.end()), iso);
     }
   }
+}
+
+// The tests' raw sectors are checked by a real tool: bchunk turns the BIN
+// and its CUE sheet back into the ISO, byte for byte.
+TEST(RawCdTest, TheTestsRawSectorsAreWhatBchunkReads) {
+  const TempTree tree;
+  std::string iso(40 * 2048, '\0');
+  for (std::size_t i = 0; i < iso.size(); ++i) iso[i] = static_cast<char>(i * 13 % 256);
+  tree.WriteFile("plain.iso", iso);
+  testing::MakeRawCd(tree.At("plain.iso"), tree.At("CD.BIN"), false, 2352, tree.At("cd.cue"));
+  const testing::CommandResult result =
+      testing::RunCommand({"sh", "-c", "cd \"$0\" && bchunk CD.BIN cd.cue out", tree.path()});
+  ASSERT_EQ(result.exitStatus, 0) << result.error << result.output;
+  EXPECT_EQ(tree.ReadFile("out01.iso"), iso);
 }
 
 TEST(RawCdTest, TheEdcIsThatOfTheSector) {
