@@ -1,4 +1,6 @@
-// libFuzzer target: opens arbitrary bytes as a disk image in memory, lists
+// libFuzzer target: opens arbitrary bytes as a disk image in memory (any
+// container of one too: gzip, ZIP, ImageDisk, Teledisk, dynamic VHD, raw CD
+// sectors, Nero; and a CUE sheet's text), lists
 // its directories a few levels deep and walks every file as an ARC archive;
 // aborts if an entry breaks the 8.3 form or a file reads past its size.
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "platform/archives/arc_reader.h"
+#include "platform/containers/cue_sheet.h"
 #include "platform/drives/open_disk_image.h"
 
 namespace {
@@ -57,6 +60,12 @@ void Visit(mirnovet::DiskImage& image, const mirnovet::ImageEntry& directory, in
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The image is read as it goes, so its bytes must outlive it.
   const std::vector<std::uint8_t> bytes(data, data + size);
+  // A CUE sheet names its BIN by path, so only its text is read here.
+  mirnovet::MemoryByteSource text(bytes);
+  if (const auto sheet = mirnovet::ReadCueSheet(text)) {
+    std::string problem;
+    mirnovet::ParseCueSheet(*sheet, problem);
+  }
   mirnovet::DiskImageOpening opening =
       mirnovet::OpenDiskImage(std::make_unique<mirnovet::MemoryByteSource>(bytes));
   if (!opening.image) return 0;

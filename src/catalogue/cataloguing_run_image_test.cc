@@ -16,8 +16,10 @@
 #include "platform/drives/disk.h"
 #include "platform/drives/disk_changer.h"
 #include "support/arc_corpus.h"
+#include "support/disk_containers.h"
 #include "support/disk_images.h"
 #include "support/grid_text.h"
+#include "support/run_command.h"
 #include "support/temp_tree.h"
 #include "support/test_app.h"
 
@@ -184,33 +186,166 @@ void MakeFat(const std::string& image, const std::string& from, testing::FatImag
   testing::MakeFatImage(image, from, options);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, ImageKindRunTest,
-    ::testing::Values(ImageKind{"floppy12",
-                                [](const std::string& i, const std::string& f) {
-                                  MakeFat(i, f, {12, 1440, kLabel, 0});
-                                }},
-                      ImageKind{"fat16",
-                                [](const std::string& i, const std::string& f) {
-                                  MakeFat(i, f, {16, 16384, kLabel, 0});
-                                }},
-                      ImageKind{"fat32",
-                                [](const std::string& i, const std::string& f) {
-                                  MakeFat(i, f, {32, 65536, kLabel, 0});
-                                }},
-                      ImageKind{"harddisk",
-                                [](const std::string& i, const std::string& f) {
-                                  MakeFat(i, f, {16, 16384, kLabel, 63});
-                                }},
-                      ImageKind{"iso",
-                                [](const std::string& i, const std::string& f) {
-                                  testing::MakeIsoImage(i, f, {kLabel, false, false});
-                                }},
-                      ImageKind{"jolietrockridge",
-                                [](const std::string& i, const std::string& f) {
-                                  testing::MakeIsoImage(i, f, {kLabel, true, false});
-                                }}),
-    [](const auto& test) { return std::string(test.param.name); });
+// A plain image made beside `image` first, for the forms made from one.
+std::string Beside(const std::string& image, const std::string& name) {
+  return (std::filesystem::path(image).parent_path() / name).string();
+}
+
+// A DOS 1.x floppy: mkfs.fat with DOS 1.x's geometry for the media byte,
+// the files copied, then the BPB and the signature wiped, as DOS 1.x
+// formatted its disks.
+void MakeDos1Floppy(const std::string& image, const std::string& from, unsigned kib) {
+  const bool twoSides = kib == 320;
+  std::filesystem::remove(image);
+  const testing::CommandResult made = testing::RunCommand({"mkfs.fat", "-C",
+                                                           "-F",       "12",
+                                                           "-M",       twoSides ? "0xFF" : "0xFE",
+                                                           "-s",       twoSides ? "2" : "1",
+                                                           "-r",       twoSides ? "112" : "64",
+                                                           "-f",       "2",
+                                                           "-R",       "1",
+                                                           "-g",       twoSides ? "2/8" : "1/8",
+                                                           "-n",       kLabel,
+                                                           image,      std::to_string(kib)},
+                                                          {"TZ=UTC"});
+  ASSERT_EQ(made.exitStatus, 0) << made.error;
+  std::vector<std::string> copy = {"mcopy", "-s", "-m", "-i", image};
+  for (const char* name : {"GAMES.ARC", "NOTARC.ARC", "README.TXT", "SUB", "TOOLS.ARC"}) {
+    copy.push_back(from + "/" + name);
+  }
+  copy.push_back("::/");
+  ASSERT_EQ(testing::RunCommand(copy, {"TZ=UTC", "MTOOLS_SKIP_CHECK=1"}).exitStatus, 0);
+  const std::string boot = FileBytes(image).substr(0, 512);
+  ASSERT_EQ(static_cast<std::uint8_t>(boot[22]), 1) << "one sector a FAT, as DOS 1.x had";
+  testing::PatchFile(image, 11, std::vector<std::uint8_t>(51, 0));
+  testing::PatchFile(image, 510, {0, 0});
+}
+
+// Two sessions: the first holds an older GAMES.ARC, which the second
+// replaces, and the other files come with the second.
+void MakeMultiSession(const std::string& image, const std::string& from) {
+  const std::string first = Beside(image, "first");
+  std::filesystem::create_directories(first);
+  testing::MakeArcArchive(first + "/GAMES.ARC", {{"OLD.TXT", "older", "1990-01-01 00:00:00"}});
+  const std::string one = Beside(image, "one.iso");
+  const std::string two = Beside(image, "two.iso");
+  testing::MakeIsoImage(one, first, {"OLD", false, false});
+  const std::uint64_t next = std::filesystem::file_size(one) / 2048;
+  const testing::CommandResult made =
+      testing::RunCommand({"genisoimage", "-quiet", "-V", kLabel, "-C", "0," + std::to_string(next),
+                           "-M", one, "-o", two, from});
+  ASSERT_EQ(made.exitStatus, 0) << made.error;
+  ASSERT_EQ(
+      testing::RunCommand({"sh", "-c", "cat \"$0\" \"$1\" > \"$2\"", one, two, image}).exitStatus,
+      0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ImageKindRunTest,
+                         ::testing::
+                             Values(ImageKind{"floppy12",
+                                              [](const std::string& i, const std::string& f) {
+                                                MakeFat(i, f, {12, 1440, kLabel, 0});
+                                              }},
+                                    ImageKind{"fat16",
+                                              [](const std::string& i, const std::string& f) {
+                                                MakeFat(i, f, {16, 16384, kLabel, 0});
+                                              }},
+                                    ImageKind{"fat32",
+                                              [](const std::string& i, const std::string& f) {
+                                                MakeFat(i, f, {32, 65536, kLabel, 0});
+                                              }},
+                                    ImageKind{"harddisk",
+                                              [](const std::string& i, const std::string& f) {
+                                                MakeFat(i, f, {16, 16384, kLabel, 63});
+                                              }},
+                                    ImageKind{"iso",
+                                              [](const std::string& i, const std::string& f) {
+                                                testing::MakeIsoImage(i, f, {kLabel, false, false});
+                                              }},
+                                    ImageKind{"jolietrockridge",
+                                              [](const std::string& i, const std::string& f) {
+                                                testing::MakeIsoImage(i, f, {kLabel, true, false});
+                                              }},
+                                    ImageKind{
+                                        "imggz",
+                                        [](const std::string& i, const std::string& f) {
+                                          MakeFat(Beside(i, "plain.img"), f, {12, 1440, kLabel, 0});
+                                          testing::MakeGzip(Beside(i, "plain.img"), i);
+                                        }},
+                                    ImageKind{"zip",
+                                              [](const std::string& i, const std::string& f) {
+                                                // A description first: the image is the member that
+                                                // is one.
+                                                std::ofstream(Beside(i, "FILE_ID.DIZ"))
+                                                    << "Utilities, disk 2\r\n";
+                                                MakeFat(Beside(i, "DISK2.IMA"), f,
+                                                        {12, 1440, kLabel, 0});
+                                                testing::MakeZip(i, {Beside(i, "FILE_ID.DIZ"),
+                                                                     Beside(i, "DISK2.IMA")});
+                                              }},
+                                    ImageKind{"imd",
+                                              [](const std::string& i, const std::string& f) {
+                                                MakeFat(Beside(i, "plain.img"), f,
+                                                        {12, 360, kLabel, 0});
+                                                testing::ConvertFloppy(Beside(i, "plain.img"), i,
+                                                                       "imd");
+                                              }},
+                                    ImageKind{"td0",
+                                              [](const std::string& i, const std::string& f) {
+                                                MakeFat(Beside(i, "plain.img"), f,
+                                                        {12, 360, kLabel, 0});
+                                                testing::ConvertFloppy(Beside(i, "plain.img"), i,
+                                                                       "tele");
+                                              }},
+                                    ImageKind{"nosignature",
+                                              [](const std::string& i, const std::string& f) {
+                                                MakeFat(i, f, {12, 360, kLabel, 0});
+                                                testing::PatchFile(i, 510, {0, 0});
+                                              }},
+                                    ImageKind{"dos1x160",
+                                              [](const std::string& i, const std::string& f) {
+                                                MakeDos1Floppy(i, f, 160);
+                                              }},
+                                    ImageKind{"dos1x320",
+                                              [](const std::string& i, const std::string& f) {
+                                                MakeDos1Floppy(i, f, 320);
+                                              }},
+                                    ImageKind{"vhd",
+                                              [](const std::string& i, const std::string& f) {
+                                                MakeFat(Beside(i, "plain.img"), f,
+                                                        {16, 16384, kLabel, 63});
+                                                testing::MakeDynamicVhd(Beside(i, "plain.img"), i);
+                                              }},
+                                    ImageKind{"bin",
+                                              [](const std::string& i, const std::string& f) {
+                                                testing::MakeIsoImage(Beside(i, "plain.iso"), f,
+                                                                      {kLabel, true, false});
+                                                testing::MakeRawCd(Beside(i, "plain.iso"), i, false,
+                                                                   2352);
+                                              }},
+                                    ImageKind{"cue",
+                                              [](const std::string& i, const std::string& f) {
+                                                testing::MakeIsoImage(Beside(i, "plain.iso"), f,
+                                                                      {kLabel, false, false});
+                                                testing::MakeRawCd(Beside(i, "plain.iso"),
+                                                                   Beside(i, "DISK.BIN"), true,
+                                                                   2352, i);
+                                              }},
+                                    ImageKind{"mdf",
+                                              [](const std::string& i, const std::string& f) {
+                                                testing::MakeIsoImage(Beside(i, "plain.iso"), f,
+                                                                      {kLabel, false, false});
+                                                testing::MakeRawCd(Beside(i, "plain.iso"), i, false,
+                                                                   2448);
+                                              }},
+                                    ImageKind{"nrg",
+                                              [](const std::string& i, const std::string& f) {
+                                                testing::MakeIsoImage(Beside(i, "plain.iso"), f,
+                                                                      {kLabel, false, false});
+                                                testing::MakeNrg(Beside(i, "plain.iso"), i);
+                                              }},
+                                    ImageKind{"multisession", MakeMultiSession}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ImageRunTest, CatalogueAndTemporaryFilesOnAnImageAreRefusedAsWriteProtected) {
   const TempTree disk;
@@ -325,15 +460,16 @@ TEST_F(ImageRunTest, ADamagedImageGivesWhatCanBeReadAndSaysWhatCannot) {
   // On mkfs.fat's floppy GAMES.ARC, copied first, starts at cluster 2; its
   // FAT12 entry (bytes 3 and 4 of each FAT, at sectors 1 and 10) is made to
   // lead back to cluster 2, so its chain loops after its first 512 bytes.
+  // Those hold every member's header (arc sorts them: CHESS.EXE, END.TXT,
+  // MOVES.TXT, whose 3000 bytes follow), but not the end marker: every line
+  // comes, and the archive is reported damaged.
   for (const std::uint64_t fat : {512u, 10u * 512u}) {
     testing::PatchFile(floppy, fat + 3, {0x02, 0x40});
   }
   t.drives.Insert('A', Open(floppy));
   const std::string looped = CatalogueOnce();
   std::vector<std::string> window = WindowAtKey(t.terminal.screensAtKeys().size() - 1);
-  EXPECT_TRUE(looped.ends_with(tools)) << looped;
-  EXPECT_TRUE(games.starts_with(looped.substr(0, looped.size() - tools.size())));
-  EXPECT_LT(looped.size(), whole.size());
+  EXPECT_EQ(looped, whole);
   EXPECT_TRUE(std::find(window.begin(), window.end(), "  (damaged archive)") != window.end())
       << ::testing::PrintToString(window);
 
@@ -432,6 +568,145 @@ TEST_F(ImageRunTest, ARootDirectoryWhoseChainBreaksGivesItsFirstArchivesAndSaysS
   EXPECT_TRUE(
       u.interpreter.windows[1].starts_with("Damaged disk:\ndirectory's cluster\nchain is broken\n"))
       << u.interpreter.windows[1];
+}
+
+}  // namespace
+}  // namespace mirnovet
+
+namespace mirnovet {
+namespace {
+
+// A hard disk with C: and D: as primary partitions and E: as a logical one:
+// each volume, opened by its number, gives the lines of its own files from
+// a directory with its label, in DOS's order.
+TEST_F(ImageRunTest, EveryFatPartitionOfAHardDiskIsADiskOfItsOwnInDosOrder) {
+  const TempTree disk;
+  FillDisk(disk, "c", "c");
+  FillDisk(disk, "d", "d");
+  FillDisk(disk, "e", "e");
+  const std::string image = disk.At("hd.img");
+  testing::MakePartitionedDisk(image, {disk.At("c"), disk.At("d")}, {disk.At("e")},
+                               {"DRIVE C", "DRIVE D", "DRIVE E"});
+  const char* dirs[] = {"c", "d", "e"};
+  const char* labels[] = {"DRIVE C", "DRIVE D", "DRIVE E"};
+  for (std::size_t volume = 0; volume < 3; ++volume) {
+    SCOPED_TRACE(volume);
+    t.drives.Map('A', disk.At(dirs[volume]));
+    t.drives.SetLabel('A', labels[volume]);
+    const std::string fromDirectory = CatalogueOnce();
+    std::string error;
+    std::optional<Disk> opened = OpenDisk(image, error, volume);
+    ASSERT_TRUE(opened) << error;
+    EXPECT_EQ(opened->volume, volume);
+    EXPECT_EQ(opened->volumes, 3u);
+    EXPECT_EQ(opened->label, labels[volume]);
+    t.drives.Insert('A', *opened);
+    EXPECT_EQ(CatalogueOnce(), fromDirectory);
+  }
+  std::string error;
+  EXPECT_FALSE(OpenDisk(image, error, 3));
+  EXPECT_NE(error, "");
+}
+
+// Damage inside an archive on a FAT floppy: its chain broken after the
+// cluster that holds the first members' headers. Those members are
+// catalogued as from the whole image, the rest are not, and the window
+// says the archive is damaged.
+TEST_F(ImageRunTest, AFatFileWhoseChainBreaksGivesTheMembersBeforeTheBreak) {
+  const TempTree disk;
+  disk.MakeDirectory("files");
+  // Stored members of 600 bytes of noise each: the headers of the first
+  // lie in the first 1,024 bytes (two clusters).
+  testing::MakeArcArchive(disk.At("files/BIG.ARC"), {{"A.BIN", Noise(600), "1991-01-01 00:00:00"},
+                                                     {"B.BIN", Noise(601), "1991-01-01 00:00:02"},
+                                                     {"C.BIN", Noise(602), "1991-01-01 00:00:04"},
+                                                     {"D.BIN", Noise(603), "1991-01-01 00:00:06"}});
+  const std::string floppy = disk.At("disk.img");
+  testing::MakeFatImage(floppy, disk.At("files"), {12, 1440, kLabel, 0});
+  t.drives.Insert('A', Open(floppy));
+  const std::string whole = CatalogueOnce();
+  ASSERT_EQ(std::count(whole.begin(), whole.end(), '\n'), 4);
+  // BIG.ARC starts at cluster 2; cluster 3 is made the end of its chain, so
+  // 1,024 bytes of it are there (FAT12 entry 3: the high nibble of byte 4
+  // and byte 5 of each FAT).
+  for (const std::uint64_t fat : {512u, 10u * 512u}) {
+    const std::string bytes = FileBytes(floppy).substr(fat + 4, 1);
+    testing::PatchFile(floppy, fat + 4,
+                       {static_cast<std::uint8_t>((bytes[0] & 0x0F) | 0xF0), 0xFF});
+  }
+  t.drives.Insert('A', Open(floppy));
+  const std::string cut = CatalogueOnce();
+  std::size_t lines = 0;
+  for (std::size_t at = 0; (at = cut.find('\n', at)) != std::string::npos; ++at) ++lines;
+  EXPECT_GE(lines, 1u);
+  EXPECT_LT(lines, 4u);
+  EXPECT_TRUE(whole.starts_with(cut)) << cut;
+  const std::vector<std::string> window = WindowAtKey(t.terminal.screensAtKeys().size() - 1);
+  EXPECT_TRUE(std::find(window.begin(), window.end(), "  (damaged archive)") != window.end())
+      << ::testing::PrintToString(window);
+}
+
+// A CD whose root claims more bytes than the image holds: genisoimage puts
+// SUB's directory right after the root's, and its archive must not be
+// catalogued as one of the root's.
+TEST_F(ImageRunTest, ACdRootThatClaimsTooMuchLetsNoEntryOfAnotherDirectoryIn) {
+  const TempTree disk;
+  FillDisk(disk, "files", "one");
+  const std::string cd = disk.At("cd.iso");
+  testing::MakeIsoImage(cd, disk.At("files"), {kLabel, false, false});
+  t.drives.Insert('A', Open(cd));
+  const std::string whole = CatalogueOnce();
+  testing::PatchFile(cd, 16 * 2048 + 156 + 10, {0x00, 0x00, 0x00, 0x7F});
+  t.drives.Insert('A', Open(cd));
+  const std::string damaged = CatalogueOnce();
+  EXPECT_EQ(damaged, whole);
+  EXPECT_EQ(damaged.find("INNER"), std::string::npos);
+}
+
+// What is no disk says what it is not, and a disk in a container that
+// cannot be read says why.
+TEST(ContainerRefusalTest, SaysWhatAFileIsNot) {
+  const TempTree tree;
+  tree.WriteFile("content/A.TXT", "a");
+  tree.WriteFile("README.TXT", "no disk here\r\n");
+  testing::MakeZip(tree.At("text.zip"), {tree.At("README.TXT")});
+  testing::MakeGzip(tree.At("README.TXT"), tree.At("text.gz"));
+  {
+    std::ofstream(tree.At("cut.gz"), std::ios::binary)
+        << FileBytes(tree.At("text.gz")).substr(0, 20);
+  }
+  testing::MakeIsoImage(tree.At("plain.iso"), tree.At("content"), {"CD", false, false});
+  testing::MakeRawCd(tree.At("plain.iso"), tree.At("form2.bin"), true, 2352);
+  // Every sector's submode made form 2 (bit 5 of the subheader's third byte).
+  const std::uint64_t sectors = std::filesystem::file_size(tree.At("form2.bin")) / 2352;
+  for (std::uint64_t s = 0; s < sectors; ++s) {
+    testing::PatchFile(tree.At("form2.bin"), s * 2352 + 18, {0x28});
+    testing::PatchFile(tree.At("form2.bin"), s * 2352 + 22, {0x28});
+  }
+  std::ofstream(tree.At("audio.cue")) << "FILE \"AUDIO.BIN\" BINARY\r\n  TRACK 01 AUDIO\r\n"
+                                      << "    INDEX 01 00:00:00\r\n";
+  std::ofstream(tree.At("lost.cue")) << "FILE \"LOST.BIN\" BINARY\r\n  TRACK 01 MODE1/2352\r\n"
+                                     << "    INDEX 01 00:00:00\r\n";
+  const struct {
+    const char* file;
+    std::string error;
+  } cases[] = {
+      {"text.zip", "not a disk image: a ZIP file holding no image"},
+      {"text.gz", "not a disk image: a gzip file holding no disk of a known kind"},
+      {"cut.gz", "not a disk image: a gzip file cut short"},
+      {"form2.bin",
+       "a CD image of an unsupported mode 2 form (form 2 sectors hold no CD-ROM data)"},
+      {"audio.cue", "not a disk image: a CUE sheet naming no data track (an audio CD)"},
+      {"lost.cue",
+       "a CUE sheet whose data file LOST.BIN cannot be read: No such file or directory"},
+      {"README.TXT", std::string(kNoDisk)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string error;
+    EXPECT_FALSE(OpenDisk(tree.At(c.file), error));
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 }  // namespace

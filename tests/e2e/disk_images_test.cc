@@ -12,6 +12,7 @@
 
 #include "catalogue/cataloguing_run.h"
 #include "support/arc_corpus.h"
+#include "support/disk_containers.h"
 #include "support/e2e_program.h"
 #include "support/run_command.h"
 #include "support/temp_tree.h"
@@ -172,6 +173,64 @@ TEST_F(DiskImagesTest, ACdImageIsADriveOfItsOwnForSetupsArchivePath) {
   ASSERT_TRUE(WaitForRow(tmux, 4, "List archives in archive path"));
   EXPECT_EQ(QuitProgram(tmux), 0);
   ExpectImagesUnchanged();
+}
+
+// The forms collections keep images in, one disk of each in the stack: a
+// gzipped floppy, an ImageDisk floppy, a CD as BIN and CUE, a Nero image.
+TEST(ContainerImagesTest, EachFormIsCataloguedAsItsFilesInADirectory) {
+  const TempTree disks;
+  const TempTree catalogDirectory;
+  const struct {
+    const char* file;  // on the command line
+    const char* label;
+  } stack[] = {{"disk1.img.gz", "GZ ONE"},
+               {"disk2.imd", "IMD TWO"},
+               {"cd3.cue", "CUE THREE"},
+               {"cd4.nrg", "NERO FOUR"}};
+  std::string expected;
+  for (std::size_t n = 0; n < std::size(stack); ++n) {
+    const std::string content = "content" + std::to_string(n);
+    FillDisk(disks, content, n, false);
+    const std::string image = disks.At(stack[n].file);
+    const std::string plain = disks.At("plain" + std::to_string(n));
+    if (n == 0) {
+      MakeFatImage(plain, disks.At(content), {12, 1440, stack[n].label, 0});
+      MakeGzip(plain, image);
+    } else if (n == 1) {
+      MakeFatImage(plain, disks.At(content), {12, 360, stack[n].label, 0});
+      ConvertFloppy(plain, image, "imd");
+    } else if (n == 2) {
+      MakeIsoImage(plain, disks.At(content), {stack[n].label, true, false});
+      MakeRawCd(plain, disks.At("CD3.BIN"), false, 2352, image);
+    } else {
+      MakeIsoImage(plain, disks.At(content), {stack[n].label, false, false});
+      MakeNrg(plain, image);
+    }
+    expected += CatalogueFromDirectory(disks.At(content), stack[n].label);
+  }
+  TmuxOptions options = ProgramOptions(kMirnovetBinary, catalogDirectory.path());
+  for (const auto& disk : stack) options.command.push_back(disks.At(disk.file));
+  TmuxSession tmux(options);
+  ASSERT_TRUE(WaitForRow(tmux, 4, "Change configuration"));
+  tmux.SendKeys({"G"});
+  for (const auto& disk : stack) {
+    SCOPED_TRACE(disk.file);
+    ASSERT_TRUE(tmux.WaitUntil([&] {
+      return PaneRow(tmux, 3) == "Continue  Quit" &&
+             CaptureGrid(tmux).Text(6, 54, 26) == TitledFrame(disk.file);
+    })) << tmux.Capture();
+    EXPECT_NE(tmux.Capture().find(std::string("Volume: ") + disk.label), std::string::npos)
+        << tmux.Capture();
+    tmux.SendKeys({"C"});
+  }
+  ASSERT_TRUE(tmux.WaitUntil([&] {
+    return PaneRow(tmux, 3) == "Continue  Quit" &&
+           CaptureGrid(tmux).Text(6, 54, 26) == TitledFrame("");
+  })) << tmux.Capture();
+  EXPECT_EQ(catalogDirectory.ReadFile("CATALOG.TXT"), expected);
+  tmux.SendKeys({"Q"});
+  ASSERT_TRUE(WaitForRow(tmux, 4, "List archives in archive path"));
+  EXPECT_EQ(QuitProgram(tmux), 0);
 }
 
 TEST(DiskRefusalTest, WhatIsNeitherADirectoryNorAnImageIsRefusedAtStart) {

@@ -13,6 +13,7 @@
 #include "platform/drives/open_disk_image.h"
 #include "support/arc_corpus.h"
 #include "support/disk_images.h"
+#include "support/run_command.h"
 #include "support/temp_tree.h"
 
 namespace mirnovet {
@@ -307,6 +308,55 @@ TEST(DiskImage, LeavesTheImageFileAsItWas) {
   EXPECT_EQ(after.st_mtime, before.st_mtime);
   EXPECT_EQ(after.st_atime, before.st_atime);
   EXPECT_EQ(tree.ReadFile("disk.img"), bytes);
+}
+
+}  // namespace
+}  // namespace mirnovet
+
+namespace mirnovet {
+namespace {
+
+// A CD of three sessions as a dump holds them, each later one written by
+// genisoimage -C -M after the lead-out and lead-in of a real disc (11,400
+// sectors after the first, 6,900 after the others): the newest is read,
+// with the files of all three as its directory lists them.
+TEST(IsoImage, TheNewestSessionOfAMultiSessionCd) {
+  const TempTree tree;
+  const std::uint64_t gaps[] = {11400, 6900};
+  std::uint64_t next = 0;
+  std::uint64_t last = 0;  // where the session before starts, for genisoimage -C
+  std::string disc;
+  for (int session = 0; session < 3; ++session) {
+    const std::string dir = "session" + std::to_string(session);
+    tree.WriteFile(dir + "/FILE" + std::to_string(session) + ".TXT", "session");
+    const std::string image = tree.At(dir + ".iso");
+    std::vector<std::string> argv = {
+        "genisoimage", "-quiet", "-V", "SESSION" + std::to_string(session), "-o", image};
+    if (session > 0) {
+      argv.insert(argv.end(), {"-C", std::to_string(last) + "," + std::to_string(next), "-M",
+                               tree.At("disc.iso")});
+    }
+    argv.push_back(tree.At(dir));
+    ASSERT_EQ(testing::RunCommand(argv).exitStatus, 0);
+    disc.resize(static_cast<std::size_t>(next * 2048));
+    disc += tree.ReadFile(dir + ".iso");
+    tree.WriteFile("disc.iso", disc);
+    last = next;
+    if (session < 2) next = disc.size() / 2048 + gaps[session];
+  }
+  DiskImageOpening opening = OpenDiskImage(tree.At("disc.iso"));
+  ASSERT_NE(opening.image, nullptr) << opening.error;
+  EXPECT_EQ(opening.image->Label(), "SESSION2");
+  std::vector<std::string> names;
+  for (const ImageEntry& entry : opening.image->ListDirectory(opening.image->Root()).entries) {
+    names.push_back(entry.ShortName());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"FILE0.TXT", "FILE1.TXT", "FILE2.TXT"}));
+  const std::string_view first[] = {"FILE0.TXT"};
+  std::unique_ptr<ByteSource> file = opening.image->OpenFile(*opening.image->Lookup(first));
+  std::vector<std::uint8_t> bytes(7);
+  ASSERT_TRUE(file->ReadAt(0, bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "session");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 namespace mirnovet {
 namespace {
@@ -34,28 +36,97 @@ std::optional<std::string> LabelText(const FatDirEntry& stored) {
   return label;
 }
 
-// One file's clusters, read through the library as asked.
+// Whether DOS opened a file of this name part: no control character and
+// none of the characters its names never held.
+bool DosOpens(std::string_view part) {
+  constexpr std::string_view kRefused = "\"*+,./:;<=>?[\\]|";
+  for (const char c : part) {
+    if (static_cast<unsigned char>(c) < 0x20 || kRefused.find(c) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A file's clusters, followed along its chain as reads ask for them: a read
+// succeeds up to where the chain ends early, leaves the volume, runs into
+// a free or bad cluster or comes back on itself, and fails past it, so that
+// what lies before damage reads as it did on DOS.
 class FatFile : public ByteSource {
  public:
-  FatFile(TSK_FS_FILE* file, std::uint64_t size) : file_(file), size_(size) {}
-  ~FatFile() override { tsk_fs_file_close(file_); }
-  FatFile(const FatFile&) = delete;
-  FatFile& operator=(const FatFile&) = delete;
+  FatFile(ByteSource& image, ByteSource& fat, const FatGeometry& geometry,
+          std::uint64_t volumeOffset, std::uint32_t firstCluster, std::uint64_t size)
+      : image_(image),
+        fat_(fat),
+        geometry_(geometry),
+        volumeOffset_(volumeOffset),
+        clusterBytes_(geometry.ClusterBytes()),
+        size_(size) {
+    if (size_ > 0 && IsDataCluster(firstCluster)) {
+      chain_.push_back(firstCluster);
+      seen_.insert(firstCluster);
+    } else {
+      broken_ = size_ > 0;
+    }
+  }
 
   std::uint64_t Size() const override { return size_; }
   bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
     if (offset > size_ || buffer.size() > size_ - offset) return false;
-    if (buffer.empty()) return true;
-    // A chain that loops or ends early gives fewer bytes than asked.
-    const ssize_t got = tsk_fs_file_read(file_, static_cast<TSK_OFF_T>(offset),
-                                         reinterpret_cast<char*>(buffer.data()), buffer.size(),
-                                         TSK_FS_FILE_READ_FLAG_NONE);
-    return got >= 0 && static_cast<std::size_t>(got) == buffer.size();
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+      const std::uint64_t index = (offset + done) / clusterBytes_;
+      const std::uint64_t within = (offset + done) % clusterBytes_;
+      if (!Reach(index)) return false;
+      // Clusters that follow one another on the disk are read at once.
+      std::uint64_t run = 1;
+      const std::uint64_t wanted =
+          (within + (buffer.size() - done) + clusterBytes_ - 1) / clusterBytes_;
+      while (run < wanted && Reach(index + run) && chain_[index + run] == chain_[index] + run)
+        ++run;
+      const std::size_t count = static_cast<std::size_t>(
+          std::min<std::uint64_t>(run * clusterBytes_ - within, buffer.size() - done));
+      const std::uint64_t at = volumeOffset_ +
+                               (geometry_.firstClusterSector +
+                                std::uint64_t{chain_[index] - 2} * geometry_.sectorsPerCluster) *
+                                   geometry_.bytesPerSector +
+                               within;
+      if (at > image_.Size() || count > image_.Size() - at ||
+          !image_.ReadAt(at, buffer.subspan(done, count))) {
+        return false;
+      }
+      done += count;
+    }
+    return true;
   }
 
  private:
-  TSK_FS_FILE* file_;
+  bool IsDataCluster(std::uint32_t cluster) const {
+    return cluster >= 2 && cluster <= std::uint64_t{geometry_.clusterCount} + 1;
+  }
+  // Follows the chain until it holds cluster `index` of the file.
+  bool Reach(std::uint64_t index) {
+    while (chain_.size() <= index && !broken_) {
+      const std::optional<std::uint32_t> next =
+          NextCluster(fat_, volumeOffset_, geometry_, chain_.back());
+      if (!next || !IsDataCluster(*next) || !seen_.insert(*next).second) {
+        broken_ = true;
+        break;
+      }
+      chain_.push_back(*next);
+    }
+    return index < chain_.size();
+  }
+
+  ByteSource& image_;
+  ByteSource& fat_;
+  const FatGeometry& geometry_;
+  std::uint64_t volumeOffset_;
+  std::uint64_t clusterBytes_;
   std::uint64_t size_;
+  std::vector<std::uint32_t> chain_;
+  std::unordered_set<std::uint32_t> seen_;
+  bool broken_ = false;
 };
 
 }  // namespace
@@ -87,7 +158,8 @@ FatImage::FatImage(std::unique_ptr<ByteSource> source, std::unique_ptr<TskImage>
       fs_(std::move(fs)),
       geometry_(geometry),
       volumeOffset_(volumeOffset),
-      kind_(KindOf(fs_.get()->ftype)) {}
+      kind_(KindOf(fs_.get()->ftype)),
+      fatWindow_(*source_) {}
 
 FatImage::~FatImage() = default;
 
@@ -151,6 +223,9 @@ ImageListing FatImage::ReadListing(const ImageEntry& directory) {
       entry.dosDate = stored.date;
       entry.dosTime = stored.time;
       entry.node = FatEntryAddress(geometry_, sector, i);
+      // The high half is FAT32's; before it, those bytes were reserved.
+      entry.firstCluster =
+          geometry_.width == FatWidth::k32 ? stored.firstCluster : stored.firstCluster & 0xFFFF;
       listing.entries.push_back(std::move(entry));
     }
   }
@@ -185,11 +260,9 @@ std::optional<std::vector<std::uint64_t>> FatImage::DirectorySectors(std::uint64
 }
 
 std::unique_ptr<ByteSource> FatImage::OpenFile(const ImageEntry& file) {
-  if (file.isDirectory) return nullptr;
-  TSK_FS_FILE* opened =
-      tsk_fs_file_open_meta(fs_.get(), nullptr, static_cast<TSK_INUM_T>(file.node));
-  if (opened == nullptr) return nullptr;
-  return std::make_unique<FatFile>(opened, file.size);
+  if (file.isDirectory || !DosOpens(file.shortBase) || !DosOpens(file.shortExt)) return nullptr;
+  return std::make_unique<FatFile>(*source_, fatWindow_, geometry_, volumeOffset_,
+                                   file.firstCluster, file.size);
 }
 
 }  // namespace mirnovet

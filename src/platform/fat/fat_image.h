@@ -1,6 +1,7 @@
 // A FAT12/16/32 volume of a disk image, read through the file system library:
-// it checks the volume and follows the cluster chains of directories and
-// files. The entries are read from the directories' sectors themselves, as
+// it checks the volume and follows the cluster chains of directories; files
+// follow their chains here, so that a damaged chain gives what lies before
+// the damage. The entries are read from the directories' sectors themselves, as
 // DOS read them: the library gives names only in its own form (long names,
 // letters beyond ASCII replaced, times in time_t) and leaves out entries it
 // finds implausible (a size past the volume, a bad first cluster), which
@@ -12,6 +13,7 @@
 #include "platform/fat/fat_layout.h"
 #include "platform/fat/tsk_image.h"
 #include "platform/images/disk_image.h"
+#include "platform/images/sector_window.h"
 
 namespace mirnovet {
 
@@ -48,6 +50,9 @@ class FatImage : public DiskImage {
   DiskImageKind kind_ = DiskImageKind::kFat12;
   std::optional<std::string> label_;
   std::optional<std::uint64_t> bytesFree_;
+  // The FAT's entries are read through a window of it, as chains are
+  // followed cluster by cluster.
+  SectorWindow fatWindow_;
 };
 
 }  // namespace mirnovet

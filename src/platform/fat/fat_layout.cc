@@ -95,6 +95,8 @@ FatDirEntry DecodeFatDirEntry(std::span<const std::uint8_t, 32> bytes) {
   entry.time = Little16(bytes, 22);
   entry.date = Little16(bytes, 24);
   entry.size = Little32(bytes, 28);
+  entry.firstCluster =
+      Little16(bytes, 26) | (static_cast<std::uint32_t>(Little16(bytes, 20)) << 16);
   return entry;
 }
 
@@ -141,14 +143,14 @@ std::uint64_t CountFreeClusters(ByteSource& image, std::uint64_t volumeOffset,
   return free;
 }
 
-std::optional<bool> EndsChain(ByteSource& image, std::uint64_t volumeOffset,
-                              const FatGeometry& geometry, std::uint32_t cluster) {
+std::optional<std::uint32_t> NextCluster(ByteSource& image, std::uint64_t volumeOffset,
+                                         const FatGeometry& geometry, std::uint32_t cluster) {
   if (cluster < 2 || cluster > std::uint64_t{geometry.clusterCount} + 1) return std::nullopt;
   const std::uint64_t fatStart =
       volumeOffset + std::uint64_t{geometry.reservedSectors} * geometry.bytesPerSector;
-  const std::uint64_t offset = geometry.width == FatWidth::k12   ? cluster * 3 / 2
-                               : geometry.width == FatWidth::k16 ? cluster * 2
-                                                                 : cluster * 4;
+  const std::uint64_t offset = geometry.width == FatWidth::k12   ? std::uint64_t{cluster} * 3 / 2
+                               : geometry.width == FatWidth::k16 ? std::uint64_t{cluster} * 2
+                                                                 : std::uint64_t{cluster} * 4;
   std::uint8_t bytes[4] = {};
   const std::size_t size = geometry.width == FatWidth::k32 ? 4 : 2;
   if (offset + size > std::uint64_t{geometry.sectorsPerFat} * geometry.bytesPerSector ||
@@ -159,10 +161,21 @@ std::optional<bool> EndsChain(ByteSource& image, std::uint64_t volumeOffset,
   const std::span<const std::uint8_t> read(bytes, size);
   if (geometry.width == FatWidth::k12) {
     const std::uint16_t pair = Little16(read, 0);
-    return ((cluster & 1) ? pair >> 4 : pair & 0x0FFF) >= 0xFF8;
+    const std::uint32_t value = (cluster & 1) ? pair >> 4 : pair & 0x0FFF;
+    return value >= 0xFF7 ? value | 0x0FFFF000 : value;
   }
-  if (geometry.width == FatWidth::k16) return Little16(read, 0) >= 0xFFF8;
-  return (Little32(read, 0) & 0x0FFFFFFF) >= 0x0FFFFFF8;
+  if (geometry.width == FatWidth::k16) {
+    const std::uint32_t value = Little16(read, 0);
+    return value >= 0xFFF7 ? value | 0x0FFF0000 : value;
+  }
+  return Little32(read, 0) & 0x0FFFFFFF;
+}
+
+std::optional<bool> EndsChain(ByteSource& image, std::uint64_t volumeOffset,
+                              const FatGeometry& geometry, std::uint32_t cluster) {
+  const std::optional<std::uint32_t> next = NextCluster(image, volumeOffset, geometry, cluster);
+  if (!next) return std::nullopt;
+  return *next >= 0x0FFFFFF8;
 }
 
 }  // namespace mirnovet

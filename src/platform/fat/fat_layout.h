@@ -50,8 +50,9 @@ struct FatDirEntry {
   std::uint16_t time = 0;
   std::uint16_t date = 0;
   std::uint32_t size = 0;
-  bool unused = false;    // never used (first byte 0) or deleted (0xE5)
-  bool longName = false;  // a piece of a long name (attributes 0x0F)
+  std::uint32_t firstCluster = 0;  // 26 (low 16 bits) and, on FAT32, 20 (high 16)
+  bool unused = false;             // never used (first byte 0) or deleted (0xE5)
+  bool longName = false;           // a piece of a long name (attributes 0x0F)
   bool volumeLabel = false;
 };
 
@@ -69,6 +70,13 @@ std::uint64_t FatEntryAddress(const FatGeometry& geometry, std::uint64_t sector,
 // image cut short) counts as used.
 std::uint64_t CountFreeClusters(ByteSource& image, std::uint64_t volumeOffset,
                                 const FatGeometry& geometry);
+
+// The first FAT's entry for `cluster`, the next cluster of its chain or a
+// mark (0 free, 0xFF7-style bad, 0xFF8-style and above an end, widened to
+// FAT32's values); nullopt when it cannot be read or the cluster is none
+// of the volume's.
+std::optional<std::uint32_t> NextCluster(ByteSource& image, std::uint64_t volumeOffset,
+                                         const FatGeometry& geometry, std::uint32_t cluster);
 
 // Whether the first FAT's entry for `cluster` ends a chain (FAT12 0xFF8 and
 // above, FAT16 0xFFF8, FAT32 0x0FFFFFF8); nullopt when the entry cannot be

@@ -54,9 +54,19 @@ std::vector<std::uint64_t> TskImage::MbrPartitionOffsets() const {
   if (info_ == nullptr) return offsets;
   TSK_VS_INFO* volumes = tsk_vs_open(info_, 0, TSK_VS_TYPE_DOS);
   if (volumes == nullptr) return offsets;
+  // The library lists the partitions by where they start; DOS took the
+  // primary table's in its order, then the logical ones down the chain of
+  // extended tables (table 0 is the primary one).
+  std::vector<const TSK_VS_PART_INFO*> parts;
   for (TSK_PNUM_T i = 0; i < volumes->part_count; ++i) {
     const TSK_VS_PART_INFO* part = tsk_vs_part_get(volumes, i);
     if (part == nullptr || (part->flags & TSK_VS_PART_FLAG_ALLOC) == 0) continue;
+    parts.push_back(part);
+  }
+  std::stable_sort(parts.begin(), parts.end(), [](const auto* a, const auto* b) {
+    return a->table_num != b->table_num ? a->table_num < b->table_num : a->slot_num < b->slot_num;
+  });
+  for (const TSK_VS_PART_INFO* part : parts) {
     offsets.push_back(static_cast<std::uint64_t>(part->start) * volumes->block_size);
   }
   tsk_vs_close(volumes);

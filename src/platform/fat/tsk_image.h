@@ -24,7 +24,8 @@ class TskImage {
   TSK_IMG_INFO* get() const { return info_; }
 
   // The byte offsets of the allocated partitions of an MBR partition
-  // table, in table order; empty when the image has no such table.
+  // table in DOS's order: the primary ones in table order, then the logical
+  // ones; empty when the image has no such table.
   std::vector<std::uint64_t> MbrPartitionOffsets() const;
 
  private:

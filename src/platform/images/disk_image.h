@@ -42,7 +42,8 @@ struct ImageEntry {
   // What the image needs to open or list the entry again (FAT: the file
   // system's address of the entry, ISO: the first sector of its extent).
   std::uint64_t node = 0;
-  std::uint64_t extentSize = 0;  // ISO directories: the bytes of their records
+  std::uint64_t extentSize = 0;    // ISO directories: the bytes of their records
+  std::uint32_t firstCluster = 0;  // FAT: where the entry's cluster chain starts
 
   // "BASE.EXT", or "BASE" when the extension is empty.
   std::string ShortName() const;

@@ -84,7 +84,7 @@ std::vector<ImageEntry> EntriesOf(const std::vector<IsoRecord>& records, std::st
 }  // namespace
 
 std::unique_ptr<Iso9660Image> Iso9660Image::Open(std::unique_ptr<ByteSource>& source) {
-  const std::optional<IsoVolume> volume = ReadIsoVolume(*source);
+  const std::optional<IsoVolume> volume = ReadNewestIsoVolume(*source);
   if (!volume) return nullptr;
   return std::unique_ptr<Iso9660Image>(new Iso9660Image(std::move(source), *volume));
 }
@@ -107,17 +107,19 @@ ImageListing Iso9660Image::ReadListing(const ImageEntry& directory) {
     listing.problem = kTooLarge;
   }
   const std::uint64_t imageSize = source_->Size();
+  const bool overlong = start >= imageSize || directory.extentSize > imageSize - start;
   if (start >= imageSize || size > imageSize - start) {
     size = start >= imageSize ? 0 : imageSize - start;
-    listing.problem = kPastTheEnd;
   }
+  if (overlong) listing.problem = kPastTheEnd;
   std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
   if (!data.empty() && !source_->ReadAt(start, data)) {
     listing.problem = kUnreadable;
     return listing;
   }
   std::string recordProblem;
-  const std::vector<IsoRecord> records = ParseIsoDirectory(data, volume_.blockSize, recordProblem);
+  const std::vector<IsoRecord> records =
+      ParseIsoDirectory(data, volume_.blockSize, recordProblem, overlong);
   listing.entries = EntriesOf(records, recordProblem);
   if (listing.problem.empty()) listing.problem = recordProblem;
   return listing;

@@ -18,6 +18,11 @@ constexpr std::uint8_t kTerminator = 255;
 constexpr std::size_t kLabelLength = 11;
 constexpr std::size_t kMinRecord = 34;
 constexpr std::string_view kIsoProblemRecord = "directory record that does not fit";
+constexpr std::string_view kIsoIntoAnother = "directory runs into another one";
+// Between two sessions lie the first's lead-out and the next's lead-in and
+// pregap: 11,400 sectors after the first session, 6,900 after later ones.
+constexpr std::uint64_t kMaxSessionGap = 12000;
+constexpr std::uint64_t kMaxSessions = 99;
 
 IsoRecord DecodeRecord(std::span<const std::uint8_t> record) {
   IsoRecord decoded;
@@ -32,10 +37,12 @@ IsoRecord DecodeRecord(std::span<const std::uint8_t> record) {
 
 }  // namespace
 
-std::optional<IsoVolume> ReadIsoVolume(ByteSource& image) {
+namespace {
+
+std::optional<IsoVolume> ReadIsoVolumeAt(ByteSource& image, std::uint64_t session) {
   std::array<std::uint8_t, kDescriptorSize> sector{};
   for (std::uint64_t i = 0; i < kMaxDescriptors; ++i) {
-    const std::uint64_t at = (kFirstDescriptor + i) * kDescriptorSize;
+    const std::uint64_t at = (session + kFirstDescriptor + i) * kDescriptorSize;
     if (image.Size() < at + kDescriptorSize || !image.ReadAt(at, sector)) return std::nullopt;
     if (std::string_view(reinterpret_cast<const char*>(sector.data()) + 1, 5) != "CD001") {
       return std::nullopt;
@@ -49,6 +56,7 @@ std::optional<IsoVolume> ReadIsoVolume(ByteSource& image) {
     }
     const std::span<const std::uint8_t> root = std::span(sector).subspan(156, kMinRecord);
     if (root[0] < kMinRecord) return std::nullopt;
+    volume.spaceSize = Little32(sector, 80);
     volume.rootExtent = Little32(root, 2);
     volume.rootSize = Little32(root, 10);
     std::string label(sector.begin() + 40, sector.begin() + 40 + kLabelLength);
@@ -59,13 +67,51 @@ std::optional<IsoVolume> ReadIsoVolume(ByteSource& image) {
   return std::nullopt;
 }
 
+bool DescriptorAt(ByteSource& image, std::uint64_t sector) {
+  std::array<std::uint8_t, 6> head{};
+  const std::uint64_t at = sector * kDescriptorSize;
+  return image.Size() >= at + kDescriptorSize && image.ReadAt(at, head) && head[0] == kPrimary &&
+         std::string_view(reinterpret_cast<const char*>(head.data()) + 1, 5) == "CD001";
+}
+
+}  // namespace
+
+std::optional<IsoVolume> ReadIsoVolume(ByteSource& image) {
+  return ReadIsoVolumeAt(image, 0);
+}
+
+std::optional<IsoVolume> ReadNewestIsoVolume(ByteSource& image) {
+  std::optional<IsoVolume> newest = ReadIsoVolumeAt(image, 0);
+  if (!newest || newest->blockSize != kDescriptorSize) return newest;
+  const std::uint64_t sectors = image.Size() / kDescriptorSize;
+  std::uint64_t sessionEnd = newest->spaceSize;
+  for (std::uint64_t session = 1; session < kMaxSessions; ++session) {
+    std::optional<IsoVolume> next;
+    std::uint64_t start = sessionEnd;
+    for (; start <= sessionEnd + kMaxSessionGap && start + kFirstDescriptor < sectors; ++start) {
+      if (!DescriptorAt(image, start + kFirstDescriptor)) continue;
+      next = ReadIsoVolumeAt(image, start);
+      if (next) break;
+    }
+    if (!next || next->spaceSize == 0) break;
+    newest = next;
+    // Writers count a later session's space from the start of the disc or
+    // (genisoimage -C) from the session's own start.
+    sessionEnd = next->spaceSize > start ? next->spaceSize : start + next->spaceSize;
+  }
+  return newest;
+}
+
 std::vector<IsoRecord> ParseIsoDirectory(std::span<const std::uint8_t> data,
-                                         std::uint32_t blockSize, std::string& problem) {
+                                         std::uint32_t blockSize, std::string& problem,
+                                         bool overlong) {
   std::vector<IsoRecord> records;
   std::size_t at = 0;
+  bool selfSeen = false;
   while (at < data.size()) {
     const std::size_t blockEnd = std::min(data.size(), (at / blockSize + 1) * blockSize);
     const std::size_t length = data[at];
+    if (length == 0 && overlong && at % blockSize == 0) break;
     if (length == 0) {  // the rest of this block is padding
       at = blockEnd;
       continue;
@@ -77,10 +123,15 @@ std::vector<IsoRecord> ParseIsoDirectory(std::span<const std::uint8_t> data,
     IsoRecord record = DecodeRecord(data.subspan(at, length));
     at += length;
     // "." and ".." are the one-byte identifiers 0 and 1.
-    if (record.identifier.size() == 1 &&
-        (record.identifier[0] == '\0' || record.identifier[0] == '\1')) {
+    if (record.identifier.size() == 1 && record.identifier[0] == '\0') {
+      if (selfSeen) {
+        problem = kIsoIntoAnother;
+        break;
+      }
+      selfSeen = true;
       continue;
     }
+    if (record.identifier.size() == 1 && record.identifier[0] == '\1') continue;
     records.push_back(std::move(record));
   }
   return records;

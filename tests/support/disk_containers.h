@@ -1,0 +1,51 @@
+// The forms a disk image comes in, made for tests from a plain image: by the
+// real tools where Debian has them (gzip, zip, dsktrans for ImageDisk and
+// Teledisk, qemu-img for dynamic VHD, sfdisk and mkfs.fat for partitions,
+// genisoimage for a second session), and by hand where none writes the form
+// (raw CD sectors with real sync, headers and EDC, checked by bchunk; a Nero
+// image).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mirnovet::testing {
+
+// `to` holding `from` compressed by gzip.
+void MakeGzip(const std::string& from, const std::string& to);
+
+// The ZIP file `to` holding `members` (host paths, stored under their file
+// names) in that order, deflated.
+void MakeZip(const std::string& to, const std::vector<std::string>& members);
+
+// A floppy image (a whole number of 9- or 18-sector tracks, two sides)
+// converted by libdsk's dsktrans: "imd" or "tele".
+void ConvertFloppy(const std::string& from, const std::string& to, const std::string& type);
+
+// A dynamic VHD of the plain image, by qemu-img.
+void MakeDynamicVhd(const std::string& from, const std::string& to);
+
+// The ISO image `iso` as raw CD sectors of `sectorSize` (2352, or 2448 with
+// a subchannel of zeros after each): mode 1, or mode 2 form 1 when
+// `mode2`. With `cue`, a CUE sheet naming the BIN by its file name.
+void MakeRawCd(const std::string& iso, const std::string& bin, bool mode2, unsigned sectorSize,
+               const std::string& cue = "");
+
+// The EDC of a raw sector's bytes (CRC-32, polynomial 0xD8018001 reflected).
+std::uint32_t CdEdc(const std::uint8_t* bytes, std::size_t count);
+
+// A Nero image of the ISO as one mode 1 track of 2048-byte sectors, with a
+// DAOX chunk and the NER5 footer.
+void MakeNrg(const std::string& iso, const std::string& nrg);
+
+// A hard disk of several FAT16 partitions of 16 MiB, each filled from a host
+// directory and labelled: primary ones, and logical ones in an extended
+// partition that lies after the first primary one, before the others. The
+// volumes' offsets, in DOS's order (primary, then logical), come back.
+std::vector<std::uint64_t> MakePartitionedDisk(const std::string& image,
+                                               const std::vector<std::string>& primaryFrom,
+                                               const std::vector<std::string>& logicalFrom,
+                                               const std::vector<std::string>& labels);
+
+}  // namespace mirnovet::testing
