@@ -15,12 +15,14 @@
 namespace mirnovet {
 namespace {
 
-// Formats each member as it is found and keeps the totals.
-class ListingSink : public ArcMemberSink {
+// Formats each member as it is found and keeps the totals: the ARC walk's
+// members (ArcMemberSink, ArcMember) and the other formats' alike.
+template <typename Sink, typename Member>
+class ListingSinkOf : public Sink {
  public:
-  ListingSink(std::string& out, const OutputSpill* spill) : out_(out), spill_(spill) {}
+  ListingSinkOf(std::string& out, const OutputSpill* spill) : out_(out), spill_(spill) {}
 
-  void OnMember(const ArcMember& member) override {
+  void OnMember(const Member& member) override {
     AppendMemberLine(member, out_);
     OfferOutput(out_, spill_);
     ++members_;
@@ -38,28 +40,8 @@ class ListingSink : public ArcMemberSink {
   std::uint64_t compressedBytes_ = 0;
 };
 
-// The same for the members of the other formats.
-class OtherListingSink : public ListedMemberSink {
- public:
-  OtherListingSink(std::string& out, const OutputSpill* spill) : out_(out), spill_(spill) {}
-
-  void OnMember(const ListedMember& member) override {
-    AppendMemberLine(member, out_);
-    OfferOutput(out_, spill_);
-    ++members_;
-    originalBytes_ += member.originalSize;
-    compressedBytes_ += member.compressedSize;
-  }
-
-  void AppendTotals() const { AppendTotalsLine(members_, originalBytes_, compressedBytes_, out_); }
-
- private:
-  std::string& out_;
-  const OutputSpill* spill_;
-  std::uint64_t members_ = 0;
-  std::uint64_t originalBytes_ = 0;
-  std::uint64_t compressedBytes_ = 0;
-};
+using ListingSink = ListingSinkOf<ArcMemberSink, ArcMember>;
+using OtherListingSink = ListingSinkOf<ListedMemberSink, ListedMember>;
 
 // The one line of a listing that has no entries: "Cannot list NAME: why".
 void AppendReason(std::string_view shownName, std::string_view reason, std::string& out) {
