@@ -12,6 +12,7 @@ constexpr int kWriteFailureStatus = 1;
 
 const char kHelp[] =
     "Usage: mirnovet [DISK...]\n"
+    "       mirnovet --batch [OPTION...] DISK...\n"
     "       mirnovet --help | --version\n"
     "Catalogues the members of ARC archives into a plain-text catalogue file.\n"
     "It runs full screen in a terminal of at least 80 x 25 characters.\n"
@@ -20,6 +21,9 @@ const char kHelp[] =
     "ISO 9660 CD-ROM) for drive A:, which holds the first at start; Continue\n"
     "after a run puts the next one in. Images are only ever read.\n"
     "  mirnovet disk1.img disk2.img cd.iso\n"
+    "\n"
+    "With --batch it catalogues the disks one after another without a screen\n"
+    "(mirnovet --batch --help tells its options).\n"
     "\n"
     "Environment:\n"
     "  MIRNOVET_DRIVE_<L>  directory or disk image of drive L: (C: is / unless set)\n"
@@ -58,6 +62,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     anyBefore = true;
   }
   return line;
+}
+
+std::optional<std::vector<std::string>> BatchArguments(const std::vector<std::string>& arguments) {
+  for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
+    if (arguments[i] != "--batch") continue;
+    std::vector<std::string> rest(arguments.begin(), arguments.begin() + static_cast<long>(i));
+    rest.insert(rest.end(), arguments.begin() + static_cast<long>(i) + 1, arguments.end());
+    return rest;
+  }
+  return std::nullopt;
 }
 
 std::optional<CommandLineOutcome> HandleCommandLine(const std::vector<std::string>& arguments) {
