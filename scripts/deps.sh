@@ -30,6 +30,6 @@ BUILD_PACKAGES="cmake ninja-build g++ pkg-config libncurses-dev libblkid-dev lib
 # What the tests need besides: GoogleTest, the real archiver that makes test
 # archives, an independent lister to check against, a real terminal, and
 # clang for the fuzz targets; the tools that make and check disk images.
-TEST_PACKAGES="libgtest-dev arc nomarch tmux clang dosfstools mtools fdisk genisoimage"
+TEST_PACKAGES="libgtest-dev arc nomarch tmux clang dosfstools mtools fdisk genisoimage parallel"
 # What CI checks besides: the code's format and the manual page.
 CI_PACKAGES="clang-format man-db groff-base"

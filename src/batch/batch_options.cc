@@ -75,9 +75,8 @@ BatchParse ParseBatchOptions(const std::vector<std::string>& arguments) {
       optionsEnded = true;
     } else if (argument[1] == '-') {
       const std::size_t equals = argument.find('=');
-      const std::string_view name =
-          std::string_view(argument).substr(2, equals == std::string::npos ? std::string::npos
-                                                                           : equals - 2);
+      const std::string_view name = std::string_view(argument).substr(
+          2, equals == std::string::npos ? std::string::npos : equals - 2);
       const OptionRow* row = FindLong(name);
       if (row == nullptr) return Wrong("unknown option '" + argument + "'");
       std::string value;

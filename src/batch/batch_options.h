@@ -9,8 +9,8 @@
 namespace mirnovet {
 
 struct BatchOptions {
-  std::string output = "CATALOG.TXT";  // a host path; "-" is standard output
-  std::vector<std::string> disks;      // named on the command line, then --disks-from's
+  std::string output = "CATALOG.TXT";    // a host path; "-" is standard output
+  std::vector<std::string> disks;        // named on the command line, then --disks-from's
   std::optional<std::string> disksFrom;  // a file of disks, one a line; "-" standard input
   bool recursive = false;
   std::string path;  // the DOS directory of each disk to start from; "" its root

@@ -33,14 +33,14 @@ BatchReport::BatchReport(std::FILE* error, bool progress, bool summary, std::siz
       diskCount_(diskCount),
       start_(std::chrono::steady_clock::now()) {}
 
-std::string BatchReport::ProgressText(std::size_t disk, std::size_t disks,
-                                      const std::string& title, const BatchTotals& totals,
-                                      double seconds) {
-  std::string text = "disk " + std::to_string(disk) + " of " + std::to_string(disks) + " " +
-                     title + ": " + Count(totals.archives, "archive", "archives") + ", " +
+std::string BatchReport::ProgressText(std::size_t disk, std::size_t disks, const std::string& title,
+                                      const BatchTotals& totals, double seconds) {
+  std::string text = "disk " + std::to_string(disk) + " of " + std::to_string(disks) + " " + title +
+                     ": " + Count(totals.archives, "archive", "archives") + ", " +
                      Count(totals.lines, "line", "lines");
   if (seconds > 0.5) {
-    text += ", " + std::to_string(static_cast<long long>(static_cast<double>(totals.archives) / seconds)) +
+    text += ", " +
+            std::to_string(static_cast<long long>(static_cast<double>(totals.archives) / seconds)) +
             " archives/s";
     if (disk > 1 && disks >= disk) {
       const double perDisk = seconds / static_cast<double>(disk - 1);

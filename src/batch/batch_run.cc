@@ -86,15 +86,15 @@ class BatchRun {
  public:
   BatchRun(const BatchOptions& options, CatalogueSink& sink, BatchReport& report)
       : options_(options), sink_(sink), report_(report) {
-    if (const char* label = std::getenv("MIRNOVET_LABEL_A")) drives_.FixLabel(kDrive, DosLabel(label));
+    if (const char* label = std::getenv("MIRNOVET_LABEL_A"))
+      drives_.FixLabel(kDrive, DosLabel(label));
   }
 
   // False when the catalogue failed and the run had to stop.
   bool Run(const std::vector<std::string>& disks);
   const BatchTotals& totals() const { return totals_; }
   bool AnythingNotRead() const {
-    return totals_.disksNotRead > 0 || totals_.archivesNotRead > 0 ||
-           totals_.archivesDamaged > 0;
+    return totals_.disksNotRead > 0 || totals_.archivesNotRead > 0 || totals_.archivesDamaged > 0;
   }
 
  private:
@@ -142,8 +142,8 @@ bool BatchRun::CatalogueDisk(const DiskChanger& changer) {
     if (options_.recursive) {
       const std::optional<ResolvedPath> resolved = drives_.Resolve(directory);
       EntryInfo info;
-      if (resolved && resolved->files->LookUp(resolved->hostPath, info,
-                                              FileSystem::Links::kFollow) == 0 &&
+      if (resolved &&
+          resolved->files->LookUp(resolved->hostPath, info, FileSystem::Links::kFollow) == 0 &&
           !seen.insert({info.device, info.inode}).second) {
         continue;
       }

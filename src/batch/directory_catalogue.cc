@@ -122,8 +122,8 @@ DirectoryOutcome DirectoryCatalogue::Catalogue(const std::string& dosDirectory,
   }
   std::string listing;
   int readError = 0;
-  const std::string message = RunDir(drives_, JoinDosPath(dosDirectory, "*.ARC"),
-                                     DirForm::kNormal, listing, nullptr, &readError);
+  const std::string message = RunDir(drives_, JoinDosPath(dosDirectory, "*.ARC"), DirForm::kNormal,
+                                     listing, nullptr, &readError);
   if (readError != 0) {
     outcome.problems.push_back({"", message});
     return outcome;

@@ -269,13 +269,13 @@ TEST_F(ImageRunTest, TheChangerPutsEachDiskInTurnAndThenLeavesTheDriveEmpty) {
   const std::size_t firstKey = t.terminal.screensAtKeys().size();
 
   t.drives.FixLabel('A', "");
-  DiskChanger changer(
-      'A', {disks.At("a-rather-long-name-1.img"), disks.At("two"), disks.At("cd.iso")},
-      [&](const std::string& path, std::string& error, std::size_t volume) {
-        std::optional<Disk> disk = OpenDisk(path, error, volume);
-        if (disk && path == disks.At("two")) disk->label = "SECOND";
-        return disk;
-      });
+  DiskChanger changer('A',
+                      {disks.At("a-rather-long-name-1.img"), disks.At("two"), disks.At("cd.iso")},
+                      [&](const std::string& path, std::string& error, std::size_t volume) {
+                        std::optional<Disk> disk = OpenDisk(path, error, volume);
+                        if (disk && path == disks.At("two")) disk->label = "SECOND";
+                        return disk;
+                      });
   changer.InsertNext(t.drives);
   t.app.changer = &changer;
   t.terminal.TypeKeys({"C", "C", "C", "Q"});

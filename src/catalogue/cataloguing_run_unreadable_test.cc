@@ -5,8 +5,6 @@
 // read; an archive of a million members is listed and catalogued as it
 // streams, and the archive after it too.
 #include <gtest/gtest.h>
-
-#include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>

@@ -100,7 +100,8 @@ TEST(DiskChangerTest, AFixedLabelWinsForEveryDisk) {
 // its reason, and the stack goes on.
 TEST(DiskChangerTest, TakesEachVolumeOfAnImageInTurnAndGoesOnPastADiskThatCannotBeUsed) {
   FakeDisks fake;
-  fake.stack = {{"HD.IMG", {"HARD", 3, ""}}, {"BAD.IMG", {{}, 1, "not a disk image"}}, {"END", {{}, 1, ""}}};
+  fake.stack = {
+      {"HD.IMG", {"HARD", 3, ""}}, {"BAD.IMG", {{}, 1, "not a disk image"}}, {"END", {{}, 1, ""}}};
   Drives drives;
   DiskChanger changer('A', {"HD.IMG", "BAD.IMG", "END"}, fake.Opener());
   struct Step {
