@@ -5,6 +5,7 @@
 
 #include "platform/fat/fat_image.h"
 #include "platform/fat/tsk_image.h"
+#include "platform/fat/tsk_library.h"
 #include "platform/images/image_file_source.h"
 #include "platform/iso9660/iso9660_image.h"
 
@@ -35,7 +36,9 @@ DiskImageOpening OpenDiskImage(std::unique_ptr<ByteSource> source, std::size_t v
       return opening;
     }
   }
-  opening.error = kNotADiskImage;
+  // No FAT volume could be looked for without the library: say so.
+  std::string unloaded;
+  opening.error = LoadTskLibrary(unloaded) ? std::string(kNotADiskImage) : unloaded;
   return opening;
 }
 
