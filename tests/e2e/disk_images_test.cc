@@ -1,6 +1,6 @@
 // The real binary over a stack of disk images made by the real tools, with
 // archives made by Debian's `arc` on them: each disk in turn through drive
-// A:, an image as another drive, and the refusal of what is no disk.
+// A:, an image as another drive, and the refusal of disks that are not there.
 #include "support/disk_images.h"
 
 #include <gtest/gtest.h>
