@@ -20,6 +20,7 @@
 #include "support/run_command.h"
 #include "support/temp_tree.h"
 #include "support/test_app.h"
+#include "support/tmux_session.h"
 
 namespace mirnovet::testing {
 namespace {
@@ -284,6 +285,36 @@ TEST_F(BatchTest, AListOfManyImagesRunsInTheDescriptorsOfOne) {
     EXPECT_EQ(result.error, "mirnovet: 200 disks, 600 archives, 800 lines; everything read\n");
     EXPECT_TRUE(result.output == expected) << result.output.size() << " bytes";
   }
+}
+
+// The interactive program with the same 200 images in 32 descriptors: it
+// starts, and Go and Continue take them in turn.
+TEST_F(BatchTest, TheProgramStartsWithALongStackInTheDescriptorsOfOneDisk) {
+  std::vector<std::string> command = {"sh", "-c", "ulimit -n 32 && exec \"$0\" \"$@\"",
+                                      kMirnovetBinary};
+  for (int n = 0; n < 200; ++n) {
+    const std::string copy = output_.At("disk" + std::to_string(n) + ".img");
+    std::filesystem::copy_file(At("floppy.img"), copy);
+    command.push_back(copy);
+  }
+  TmuxOptions options = ProgramOptions(kMirnovetBinary, output_.path());
+  options.command = command;
+  TmuxSession tmux(options);
+  ASSERT_TRUE(WaitForRow(tmux, 4, "Change configuration")) << tmux.Capture();
+  tmux.SendKeys({"G"});
+  for (const char* title : {"[disk0.img]", "[disk1.img]"}) {
+    ASSERT_TRUE(tmux.WaitUntil([&] {
+      return PaneRow(tmux, 3) == "Continue  Quit" &&
+             CaptureGrid(tmux).Text(6, 54, 26).find(title) != std::string::npos;
+    })) << tmux.Capture();
+    tmux.SendKeys({"C"});
+  }
+  ASSERT_TRUE(WaitForMenu(tmux, "Continue  Quit", "Catalog more archives")) << tmux.Capture();
+  tmux.SendKeys({"Q"});
+  ASSERT_TRUE(WaitForRow(tmux, 4, "List archives in archive path"));
+  EXPECT_EQ(QuitProgram(tmux), 0);
+  const std::string one = Interactive({At("floppy.img")});
+  EXPECT_EQ(output_.ReadFile("CATALOG.TXT"), one + one + one);
 }
 
 // Disks whose archives have many members each, under names of their own,
