@@ -379,7 +379,8 @@ TEST_F(ParallelBatchTest, EightRunsIntoOneCatalogueLoseAndTearNothing) {
 }
 
 TEST_F(ParallelBatchTest, KeptInOrderOnStandardOutputTheyGiveTheBytesOfOneRun) {
-  for (const std::string engine : {"parallel -k -j8", "parallel -k -S : --transferfile {}"}) {
+  for (const std::string engine :
+       {"parallel -k -j8", "parallel -k -X -j8", "parallel -k -S : --transferfile {}"}) {
     SCOPED_TRACE(engine);
     const CommandResult result =
         Shell("cd " + Quoted(tree_.path()) + " && " + engine + " " + Quoted(kMirnovetBinary) +
