@@ -8,6 +8,12 @@
 // Usage: mirnovet_protocol_floor [--replace=overwrite|unlink|truncate|rename]
 //            [--walk=per-header|buffered] [--checks] [--least]
 //            ARCHIVE_DIR TEMP_DIR CATALOGUE_FILE
+//        mirnovet_protocol_floor --physical ARCHIVE_DIR CATALOGUE_FILE
+// --physical is the floor of the work itself, with no protocol at all: the
+// directory read once, each archive opened, its headers read 64 KiB at a
+// time and closed, and every catalogue line gathered in one buffer that is
+// written out a megabyte at a time. It is what batch mode is measured
+// against.
 // --least is the floor of the task itself rather than of one design: the
 // headers walked 64 KiB at a time (a small archive in one read), a
 // temporary file overwritten in place and cut only when its new text is
@@ -334,9 +340,57 @@ bool ParseOption(std::string_view argument) {
   return true;
 }
 
+// The names of the *.ARC files of `archiveDir` in byte order.
+std::vector<std::string> ArchiveNames(const std::string& archiveDir) {
+  DIR* dir = ::opendir(archiveDir.c_str());
+  if (dir == nullptr) Fail(archiveDir);
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() < 5 || strcasecmp(entry->d_name + name.size() - 4, ".ARC") != 0) continue;
+    names.emplace_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int PhysicalFloor(const std::string& archiveDir, const std::string& catalogue) {
+  constexpr std::size_t kWriteAt = std::size_t{1} << 20;
+  const int out = ::open(catalogue.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (out < 0) Fail(catalogue);
+  walk = mirnovet::bench::Walk::kBuffered;
+  std::string listing, lines, buffer, path;
+  long archives = 0;
+  for (const std::string& name : ArchiveNames(archiveDir)) {
+    path.assign(archiveDir).append("/").append(name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail(path);
+    ArcListing(fd, path, listing);
+    ::close(fd);
+    const std::size_t dot = name.rfind('.');
+    CatalogueLines(listing, std::string_view(name).substr(0, dot), " no label", lines);
+    buffer += lines;
+    if (buffer.size() >= kWriteAt) {
+      if (::write(out, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size()))
+        Fail(catalogue);
+      buffer.clear();
+    }
+    ++archives;
+  }
+  if (!buffer.empty() &&
+      ::write(out, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size()))
+    Fail(catalogue);
+  if (::close(out) != 0) Fail(catalogue);
+  std::printf("%ld archives\n", archives);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string_view(argv[1]) == "--physical")
+    return PhysicalFloor(argv[2], argv[3]);
   int first = 1;
   while (first < argc && std::string_view(argv[first]).substr(0, 2) == "--") {
     if (!ParseOption(argv[first])) argc = 0;  // falls into the usage message

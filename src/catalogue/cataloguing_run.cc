@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalogue/disk_run.h"
+#include "catalogue/file_failure.h"
 #include "catalogue/run_window.h"
 #include "platform/drives/disk_changer.h"
 #include "platform/drives/drives.h"
@@ -28,11 +29,24 @@ NextStep ContinueMenu(App& app) {
   }
 }
 
+// Whether the archive drive is the changer's and the disk in it could not
+// be opened: the run names it, and Continue goes on to the next.
+bool ReportedUnusableDisk(App& app) {
+  const DiskChanger* changer = app.changer;
+  if (changer == nullptr || changer->Trouble().empty() ||
+      app.drives.DriveOf(app.settings.archivePath) != changer->Drive()) {
+    return false;
+  }
+  DrawRunWindow(app.screen, changer->Title());
+  ReportFileFailure(app, changer->Title(), changer->Trouble());
+  return true;
+}
+
 }  // namespace
 
 void CatalogArchives(App& app) {
   for (;;) {
-    {
+    if (!ReportedUnusableDisk(app)) {
       // What a disk's run finds (its directories, dir's listing) is kept
       // for that run only: between disks the user may change anything.
       const DrivesHold held(app.drives);

@@ -409,11 +409,14 @@ TEST_F(ImageRunTest, TheChangerPutsEachDiskInTurnAndThenLeavesTheDriveEmpty) {
   const std::size_t firstKey = t.terminal.screensAtKeys().size();
 
   t.drives.FixLabel('A', "");
-  std::vector<Disk> stack = {Open(disks.At("a-rather-long-name-1.img")), Open(disks.At("two")),
-                             Open(disks.At("cd.iso"))};
-  stack[1].label = "SECOND";
-  t.drives.Insert('A', stack[0]);
-  DiskChanger changer('A', stack);
+  DiskChanger changer('A',
+                      {disks.At("a-rather-long-name-1.img"), disks.At("two"), disks.At("cd.iso")},
+                      [&](const std::string& path, std::string& error, std::size_t volume) {
+                        std::optional<Disk> disk = OpenDisk(path, error, volume);
+                        if (disk && path == disks.At("two")) disk->label = "SECOND";
+                        return disk;
+                      });
+  changer.InsertNext(t.drives);
   t.app.changer = &changer;
   t.terminal.TypeKeys({"C", "C", "C", "Q"});
   CatalogArchives(t.app);

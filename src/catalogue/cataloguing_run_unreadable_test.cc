@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,23 +223,31 @@ TEST(UnreadableDirectoryTest, InMemoryTheRunAndDirectoryNameTheReason) {
   }
 }
 
-// A stack of disks whose first cannot be read at all: the run names it, and
-// Continue still takes the next disk, which is catalogued; without that the
-// stack could not get past a damaged disk.
+// A stack of disks whose first cannot be read at all and whose second
+// cannot even be opened: the run names each, and Continue still takes the
+// next disk, which is catalogued; without that the stack could not get past
+// a damaged disk.
 TEST(UnreadableDirectoryTest, TheChangerGoesOnPastADiskThatCannotBeRead) {
   auto damaged = std::make_shared<MemoryFileSystem>();
   damaged->WriteFile("/a/TOOLS.ARC", Archive("T", 3));
   damaged->Fail("/a", Operation::kList, EIO);
   auto whole = std::make_shared<MemoryFileSystem>();
   whole->WriteFile("/b/GAMES.ARC", Archive("G", 2));
-  const std::vector<Disk> stack = {{damaged, "/a", "damaged.img", "ONE"},
-                                   {whole, "/b", "whole.img", "TWO"}};
+  const std::map<std::string, Disk> stack = {{"damaged.img", {damaged, "/a", "damaged.img", "ONE"}},
+                                             {"whole.img", {whole, "/b", "whole.img", "TWO"}}};
   MemoryFileSystem catalogue;
   catalogue.MakeDirectory("/c");
   Drives drives;
-  drives.Insert('A', stack[0]);
   drives.Map('C', catalogue, "/c");
-  DiskChanger changer('A', stack);
+  DiskChanger changer('A', {"damaged.img", "notes.img", "whole.img"},
+                      [&](const std::string& path, std::string& error, std::size_t) {
+                        if (!stack.contains(path)) {
+                          error = kNoDisk;
+                          return std::optional<Disk>();
+                        }
+                        return std::optional<Disk>(stack.at(path));
+                      });
+  changer.InsertNext(drives);
 
   RecordingTerminal terminal;
   TextScreen screen(terminal);
@@ -246,11 +255,13 @@ TEST(UnreadableDirectoryTest, TheChangerGoesOnPastADiskThatCannotBeRead) {
   App app(screen, drives, interpreter);
   app.settings = {"A:", "C:", "C:", "CATALOG.TXT"};
   app.changer = &changer;
-  terminal.TypeText(" CQ");
+  terminal.TypeText(" C CQ");
   CatalogArchives(app);
   EXPECT_EQ(terminal.KeysLeft(), 0u);
   EXPECT_EQ(Trimmed(RowText(terminal.screensAtKeys().at(0), 3)),
             "Cannot use A:\\: Input/output error");
+  EXPECT_EQ(Trimmed(RowText(terminal.screensAtKeys().at(2), 3)),
+            "Cannot use notes.img: neither a directory nor a disk image of a known kind");
   const std::vector<std::string> lines =
       testing::CrLfLines(catalogue.ReadFile("/c/CATALOG.TXT").value_or(""));
   ASSERT_EQ(lines.size(), 2u);

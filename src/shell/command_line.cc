@@ -12,6 +12,7 @@ constexpr int kWriteFailureStatus = 1;
 
 const char kHelp[] =
     "Usage: mirnovet [DISK...]\n"
+    "       mirnovet --batch [OPTION...] DISK...\n"
     "       mirnovet --help | --version\n"
     "Catalogues the members of ARC archives into a plain-text catalogue file.\n"
     "It runs full screen in a terminal of at least 80 x 25 characters.\n"
@@ -27,6 +28,8 @@ const char kHelp[] =
     "                  arj, zoo, or all. Each archive is then read for what its\n"
     "                  content is, whatever its name.\n"
     "  mirnovet --formats zip,lzh disk1.img\n"
+    "With --batch it catalogues the disks one after another without a screen\n"
+    "(mirnovet --batch --help tells its options).\n"
     "\n"
     "Environment:\n"
     "  MIRNOVET_DRIVE_<L>  directory or disk image of drive L: (C: is / unless set)\n"
@@ -83,6 +86,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return UsageError(line, "--formats");
   }
   return line;
+}
+
+std::optional<std::vector<std::string>> BatchArguments(const std::vector<std::string>& arguments) {
+  for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
+    if (arguments[i] != "--batch") continue;
+    std::vector<std::string> rest(arguments.begin(), arguments.begin() + static_cast<long>(i));
+    rest.insert(rest.end(), arguments.begin() + static_cast<long>(i) + 1, arguments.end());
+    return rest;
+  }
+  return std::nullopt;
 }
 
 std::optional<CommandLineOutcome> HandleCommandLine(const std::vector<std::string>& arguments) {

@@ -32,6 +32,10 @@ struct CommandLineOutcome {
   std::string error;   // for standard error
 };
 
+// The arguments for batch mode, when --batch stands among the options
+// (before any "--"): all the others, in order.
+std::optional<std::vector<std::string>> BatchArguments(const std::vector<std::string>& arguments);
+
 // Nothing when the program should start (with the disks the arguments
 // name); otherwise what to print and the exit status to end with.
 std::optional<CommandLineOutcome> HandleCommandLine(const std::vector<std::string>& arguments);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_run.h"
 #include "console/text_screen.h"
 #include "platform/terminal/curses_terminal.h"
 #include "shell/command_line.h"
@@ -37,6 +38,7 @@ int RunOnTerminal(mirnovet::StartingDrives& start, mirnovet::ArchiveFormats form
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (const auto batch = mirnovet::BatchArguments(arguments)) return mirnovet::BatchMain(*batch);
   if (const auto outcome = mirnovet::HandleCommandLine(arguments)) {
     return mirnovet::WriteOutcome(*outcome, stdout, stderr);
   }

@@ -1,6 +1,6 @@
 // The real binary over a stack of disk images made by the real tools, with
 // archives made by Debian's `arc` on them: each disk in turn through drive
-// A:, an image as another drive, and the refusal of what is no disk.
+// A:, an image as another drive, and the refusal of disks that are not there.
 #include "support/disk_images.h"
 
 #include <gtest/gtest.h>
@@ -233,7 +233,7 @@ TEST(ContainerImagesTest, EachFormIsCataloguedAsItsFilesInADirectory) {
   EXPECT_EQ(QuitProgram(tmux), 0);
 }
 
-TEST(DiskRefusalTest, WhatIsNeitherADirectoryNorAnImageIsRefusedAtStart) {
+TEST(DiskRefusalTest, WhatIsNotThereIsRefusedAtStart) {
   const TempTree tree;
   tree.WriteFile("notes.img", "just text\n");
   tree.MakeDirectory("disk");
@@ -243,13 +243,13 @@ TEST(DiskRefusalTest, WhatIsNeitherADirectoryNorAnImageIsRefusedAtStart) {
     std::string error;
   };
   const Case cases[] = {
-      {{tree.At("disk"), tree.At("notes.img")},
+      // Every disk that is not there is named at once; one that is there
+      // but is no disk waits for its turn.
+      {{tree.At("missing.img"), tree.At("disk"), tree.At("notes.img"), tree.At("missing.iso")},
        {},
-       "mirnovet: cannot use disk " + tree.At("notes.img") +
-           ": neither a directory nor a disk image of a known kind\n"},
-      {{tree.At("missing.iso")},
-       {},
-       "mirnovet: cannot use disk " + tree.At("missing.iso") + ": No such file or directory\n"},
+       "mirnovet: cannot use disk " + tree.At("missing.img") +
+           ": No such file or directory\nmirnovet: cannot use disk " + tree.At("missing.iso") +
+           ": No such file or directory\n"},
       {{},
        {"MIRNOVET_DRIVE_B=" + tree.At("notes.img")},
        "mirnovet: cannot use MIRNOVET_DRIVE_B=" + tree.At("notes.img") +

@@ -43,7 +43,11 @@ TEST(CommandLineTest, AnswersHelpVersionAndRefusesOtherArguments) {
     std::string error;
   };
   const Case cases[] = {
-      {{"--help"}, 0, "Usage: mirnovet [DISK...]\n       mirnovet --help | --version\n", ""},
+      {{"--help"},
+       0,
+       "Usage: mirnovet [DISK...]\n       mirnovet --batch [OPTION...] DISK...\n"
+       "       mirnovet --help | --version\n",
+       ""},
       {{"--version"}, 0, "mirnovet 2.0.0\n", ""},
       {{"-x"},
        2,

@@ -167,12 +167,9 @@ TEST_F(StoredPathTest, APathOnADriveWhoseDisksChangeIsTakenOnEachDisk) {
   TempTree disks;
   disks.WriteFile("one/ARCS/ONE.ARC", OneArchive("ONE.TXT"));
   disks.WriteFile("two/ARCS/TWO.ARC", OneArchive("TWO.TXT"));
-  std::string error;
-  const std::optional<Disk> one = OpenDisk(disks.At("one"), error);
-  const std::optional<Disk> two = OpenDisk(disks.At("two"), error);
-  ASSERT_TRUE(one && two) << error;
-  r.app.drives.Insert('A', *one);
-  DiskChanger changer('A', {*one, *two});
+  DiskChanger changer('A', {disks.At("one"), disks.At("two")});
+  changer.InsertNext(r.app.drives);
+  ASSERT_EQ(changer.Trouble(), "");
   r.app.changer = &changer;
   Choose(ChangeArchivePath, "a:\\arcs");
   r.terminal.TypeKeys({"C", "Q"});

@@ -1,17 +1,80 @@
-// The disks stay open while the program runs, so that a disk that was
-// refused at start cannot turn up later, and one taken out is never read
-// again.
+// Only the disk in the drive is open: a stack of 10,000 images costs the
+// memory and the descriptors of one.
 #include "platform/drives/disk_changer.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 namespace mirnovet {
 
-void DiskChanger::InsertNext(Drives& drives) {
-  if (inserted_ < disks_.size()) {
-    drives.Insert(letter_, disks_[inserted_]);
-    ++inserted_;
-  } else {
-    drives.Eject(letter_);
+std::string MissingDisks(const std::vector<std::string>& disks) {
+  std::string missing;
+  for (const std::string& path : disks) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) continue;
+    if (!missing.empty()) missing += '\n';
+    missing += "mirnovet: cannot use disk " + path + ": " + std::strerror(errno);
   }
+  return missing;
+}
+
+DiskChanger::DiskChanger(char letter, std::vector<std::string> paths, Opener open)
+    : letter_(letter), paths_(std::move(paths)), open_(std::move(open)) {}
+
+DiskChanger::Opener DiskChanger::DefaultOpener() {
+  return [](const std::string& path, std::string& error, std::size_t volume) {
+    return OpenDisk(path, error, volume);
+  };
+}
+
+void DiskChanger::InsertNext(Drives& drives) {
+  // The disk in the drive goes out first, so that two are never open.
+  drives.Eject(letter_);
+  trouble_.clear();
+  title_.clear();
+  DiskReference next;
+  if (!current_) {
+    if (inserted_ > 0 || paths_.empty()) return;  // the stack is done
+    next = {paths_[0], 0};
+    pathIndex_ = 0;
+  } else if (current_->volume + 1 < volumes_) {
+    next = {current_->path, current_->volume + 1};
+  } else if (pathIndex_ + 1 < paths_.size()) {
+    ++pathIndex_;
+    next = {paths_[pathIndex_], 0};
+    volumes_ = 1;
+  } else {
+    current_.reset();
+    return;
+  }
+  current_ = next;
+  ++inserted_;
+  std::string error;
+  std::optional<Disk> disk = open_(next.path, error, next.volume);
+  if (!disk) {
+    trouble_ = error.empty() ? std::string(kNoDisk) : error;
+    title_ = std::filesystem::path(next.path).filename().string();
+    if (volumes_ > 1) {
+      title_ += " " + std::to_string(next.volume + 1) + "/" + std::to_string(volumes_);
+    }
+    return;
+  }
+  if (next.volume == 0) volumes_ = disk->volumes;
+  if (volumes_ > 1) {
+    disk->name += " " + std::to_string(next.volume + 1) + "/" + std::to_string(volumes_);
+  }
+  title_ = disk->name;
+  drives.Insert(letter_, *disk);
+}
+
+std::string DiskChanger::Naming() const {
+  if (!current_) return {};
+  if (volumes_ <= 1) return current_->path;
+  return current_->path + " " + std::to_string(current_->volume + 1) + "/" +
+         std::to_string(volumes_);
 }
 
 }  // namespace mirnovet

@@ -1,9 +1,13 @@
 // The disk changer: one drive given a stack of disks holds one of them at a
-// time, the first at start, and takes the next when asked; after the last
-// it is empty and not ready.
+// time, each opened only when its turn comes and closed when it is taken
+// out; after the last the drive is empty and not ready. A hard-disk image
+// is as many disks as it holds volumes.
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/drives/disk.h"
@@ -11,24 +15,66 @@
 
 namespace mirnovet {
 
+// One disk of a stack: the file or directory named, and which of its
+// volumes.
+struct DiskReference {
+  std::string path;
+  std::size_t volume = 0;
+};
+
+// "mirnovet: cannot use disk PATH: reason" for every one of `disks` that
+// does not exist (or cannot be looked at), a line each without the last
+// line end; "" when they all exist. Only a look is taken: nothing is opened.
+std::string MissingDisks(const std::vector<std::string>& disks);
+
 class DiskChanger {
  public:
-  // The drive holds the first of `disks` already: it was put in with the
-  // other drives at start (Drives::FromEnvironment's `driveA`).
-  DiskChanger(char letter, std::vector<Disk> disks)
-      : letter_(letter), disks_(std::move(disks)), inserted_(disks_.empty() ? 0 : 1) {}
+  // How a disk is opened: OpenDisk, or a stand-in in tests.
+  using Opener =
+      std::function<std::optional<Disk>(const std::string& path, std::string& error, std::size_t)>;
+
+  // The drive starts empty: InsertNext puts the first of `paths` in.
+  DiskChanger(char letter, std::vector<std::string> paths, Opener open = DefaultOpener());
 
   char Drive() const { return letter_; }
-  // Takes the disk out and puts the next one in; after the last disk the
-  // drive stays empty.
+  // Takes the disk out and puts the next one in: the next volume of the
+  // same image while it has more, else the next path's first. After the
+  // last disk the drive stays empty. A disk that cannot be opened leaves
+  // the drive empty too, with the reason in Trouble().
   void InsertNext(Drives& drives);
-  // How many disks have been put in so far, the one in the drive included.
+  // How many disks have been put in so far, the one in the drive included
+  // (each volume of an image counts).
   std::size_t Inserted() const { return inserted_; }
+  // Whether a disk of the stack is in the drive, usable or not; false
+  // before the first and after the last.
+  bool Holding() const { return current_.has_value(); }
+  // The disk in the drive, when Holding.
+  const DiskReference& Current() const { return *current_; }
+  // Which of the paths the disk in the drive comes from, from 0.
+  std::size_t PathIndex() const { return pathIndex_; }
+  std::size_t PathCount() const { return paths_.size(); }
+  // Why the disk in the drive could not be opened; "" when it is in use or
+  // the drive is empty.
+  const std::string& Trouble() const { return trouble_; }
+  // The disk's name for the screen: its file name, and for one volume of
+  // several "HD.IMG 2/3".
+  const std::string& Title() const { return title_; }
+  // The disk as a problem line names it: its path as given, and "2/3" for
+  // one volume of several.
+  std::string Naming() const;
+
+  static Opener DefaultOpener();
 
  private:
   char letter_;
-  std::vector<Disk> disks_;
-  std::size_t inserted_;
+  std::vector<std::string> paths_;
+  Opener open_;
+  std::size_t inserted_ = 0;
+  std::size_t pathIndex_ = 0;
+  std::size_t volumes_ = 1;  // of the path in the drive, once its first volume opened
+  std::optional<DiskReference> current_;
+  std::string trouble_;
+  std::string title_;
 };
 
 }  // namespace mirnovet

@@ -414,7 +414,8 @@ DrivesHold::~DrivesHold() {
   for (FileSystem* files : held_) files->EndHold();
 }
 
-Drives Drives::FromEnvironment(const Disk* driveA, std::string* refused) {
+Drives Drives::FromEnvironment(const Disk* driveA, std::string* refused, bool changerInA) {
+  changerInA = changerInA || driveA != nullptr;
   Drives drives;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string suffix(1, letter);
@@ -422,8 +423,8 @@ Drives Drives::FromEnvironment(const Disk* driveA, std::string* refused) {
     const char* label = std::getenv(("MIRNOVET_LABEL_" + suffix).c_str());
     if (label != nullptr) drives.FixLabel(letter, DosLabel(label));
     const char* dir = std::getenv(variable.c_str());
-    if (letter == 'A' && driveA != nullptr) {
-      drives.Insert(letter, *driveA);
+    if (letter == 'A' && changerInA) {
+      if (driveA != nullptr) drives.Insert(letter, *driveA);
     } else if (dir != nullptr && *dir != '\0') {
       std::string error;
       if (std::optional<Disk> disk = OpenDisk(dir, error)) {
@@ -444,7 +445,7 @@ Drives Drives::FromEnvironment(const Disk* driveA, std::string* refused) {
       drives.SetLabel(letter, DosLabel(*systemLabel));
     }
   }
-  drives.StartInWorkingDirectory(driveA != nullptr ? 'A' : '\0');
+  drives.StartInWorkingDirectory(changerInA ? 'A' : '\0');
   return drives;
 }
 

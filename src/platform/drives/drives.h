@@ -57,8 +57,10 @@ class Drives {
   // the current drive: its disks come and go). With `refused` given, a
   // variable that names neither a directory nor an image leaves its drive
   // unmapped and the first such is described there; without it, the
-  // directory is mapped whatever it is.
-  static Drives FromEnvironment(const Disk* driveA = nullptr, std::string* refused = nullptr);
+  // directory is mapped whatever it is. `changerInA` leaves A: to a disk
+  // changer that puts its first disk in afterwards, also without `driveA`.
+  static Drives FromEnvironment(const Disk* driveA = nullptr, std::string* refused = nullptr,
+                                bool changerInA = false);
 
   // Maps a letter (either case) onto a host directory; "" unmaps it.
   void Map(char letter, std::string hostDir);

@@ -18,6 +18,7 @@
 #include "platform/fat/fat_image.h"
 #include "platform/fat/stand_in_boot_sector.h"
 #include "platform/fat/tsk_image.h"
+#include "platform/fat/tsk_library.h"
 #include "platform/images/image_file_source.h"
 #include "platform/iso9660/iso9660_image.h"
 
@@ -64,7 +65,11 @@ DiskImageOpening OpenVolume(std::unique_ptr<ByteSource> source, std::size_t volu
   for (const std::uint64_t offset : tsk->MbrPartitionOffsets()) {
     if (offset != 0 && FatVolumeAt(*source, offset)) volumes.push_back(offset);
   }
-  if (volumes.empty()) return Refused(std::string(kNotADiskImage));
+  if (volumes.empty()) {
+    // No FAT volume could be looked for without the library: say so.
+    std::string unloaded;
+    return Refused(LoadTskLibrary(unloaded) ? std::string(kNotADiskImage) : unloaded);
+  }
   opening.volumes = volumes.size();
   if (volume >= volumes.size()) return Refused(std::string(kNoSuchVolume));
   opening.image = FatImage::Open(source, tsk, volumes[volume]);

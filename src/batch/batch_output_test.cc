@@ -1,0 +1,69 @@
+#include "batch/batch_output.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/temp_tree.h"
+
+namespace mirnovet {
+namespace {
+
+const CatalogRecord kRecord = {"LIST.COM    ", "TOOLS", "UTILS 2",  "     1234",
+                               "    987",      "  20",  "02-15-88", "09:30:12"};
+const std::string kLine =
+    "LIST.COM    , TOOLS, UTILS 2,      1234,     987,   20, 02-15-88, 09:30:12\r\n";
+
+// Whole archives wait for the end of the disk, or for a group's worth of
+// lines, and then go in with one write.
+TEST(BatchOutputTest, ArchivesGoInAtTheEndOfTheDiskOrOnceAGroupIsFull) {
+  const testing::TempTree tree;
+  CatalogueFileSink sink(tree.At("CAT.TXT"), InterruptedWrite::kHoldSignals);
+  std::string error;
+  ASSERT_TRUE(sink.Start(error)) << error;
+  EXPECT_TRUE(tree.Exists("CAT.TXT"));
+  sink.AppendRecord(kRecord);
+  EXPECT_TRUE(sink.EndArchive());
+  EXPECT_EQ(tree.ReadFile("CAT.TXT"), "");
+  EXPECT_TRUE(sink.EndDisk());
+  EXPECT_EQ(tree.ReadFile("CAT.TXT"), kLine);
+
+  std::size_t lines = 1;
+  while ((lines - 1) * kLine.size() < kBatchWriteGroup) {
+    sink.AppendRecord(kRecord);
+    ++lines;
+  }
+  EXPECT_TRUE(sink.EndArchive());
+  EXPECT_EQ(tree.ReadFile("CAT.TXT").size(), lines * kLine.size());
+}
+
+// A catalogue deleted or put in another's place during the run is not
+// written to: the run is told, and stops.
+TEST(BatchOutputTest, ACatalogueGoneDuringTheRunIsNotWritten) {
+  const testing::TempTree tree;
+  CatalogueFileSink sink(tree.At("CAT.TXT"), InterruptedWrite::kHoldSignals);
+  std::string error;
+  ASSERT_TRUE(sink.Start(error)) << error;
+  std::filesystem::remove(tree.At("CAT.TXT"));
+  sink.AppendRecord(kRecord);
+  EXPECT_FALSE(sink.EndArchive());
+  EXPECT_FALSE(sink.EndDisk());
+  EXPECT_EQ(sink.Failure(), "deleted during the run");
+  EXPECT_FALSE(tree.Exists("CAT.TXT"));
+}
+
+TEST(BatchOutputTest, AStandardOutputThatCannotBeWrittenSaysWhy) {
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full";
+  StandardOutputSink sink(full);
+  sink.AppendRecord(kRecord);
+  EXPECT_TRUE(sink.EndArchive());  // held until the disk ends
+  EXPECT_FALSE(sink.EndDisk());
+  EXPECT_EQ(sink.Failure(), "No space left on device");
+  ::close(full);
+}
+
+}  // namespace
+}  // namespace mirnovet
