@@ -7,7 +7,8 @@
 namespace mirnovet {
 
 const char kBatchUsage[] =
-    "usage: mirnovet --batch [-o FILE] [--disks-from FILE] [-r] [--path DIR] [-q] DISK...";
+    "usage: mirnovet --batch [-o FILE] [--disks-from FILE] [-r] [--path DIR] [-q]\n"
+    "                        [--formats LIST] DISK...";
 
 const char kBatchHelp[] =
     "Usage: mirnovet --batch [OPTION...] DISK...\n"
@@ -20,6 +21,8 @@ const char kBatchHelp[] =
     "  -r, --recursive      every directory of each disk, not only the first\n"
     "      --path DIR       the directory of each disk to start from (\\UTILS)\n"
     "  -q, --quiet          no progress line and no summary; problems still\n"
+    "      --formats LIST   which archives: a comma list of arc (the default),\n"
+    "                       pak, zip, lzh, arj, zoo, or all\n"
     "\n"
     "Exit status: 0 when everything was read, 1 when something could not be\n"
     "(each named on standard error), 2 for a usage error, a disk that does not\n"
@@ -41,6 +44,7 @@ const OptionRow kOptions[] = {
     {'r', "recursive", false, [](BatchOptions& o, const std::string&) { o.recursive = true; }},
     {'\0', "path", true, [](BatchOptions& o, const std::string& v) { o.path = v; }},
     {'q', "quiet", false, [](BatchOptions& o, const std::string&) { o.quiet = true; }},
+    {'\0', "formats", true, [](BatchOptions& o, const std::string& v) { o.formatsList = v; }},
     {'\0', "help", false, [](BatchOptions& o, const std::string&) { o.help = true; }},
 };
 
@@ -109,6 +113,10 @@ BatchParse ParseBatchOptions(const std::vector<std::string>& arguments) {
     }
   }
   if (options.help) return {options, ""};
+  if (options.formatsList) {
+    std::string wrong;
+    if (!ParseArchiveFormats(*options.formatsList, options.formats, wrong)) return Wrong(wrong);
+  }
   if (options.output.empty()) return Wrong("the catalogue's name is empty");
   if (options.disks.empty() && !options.disksFrom) return Wrong("no disk named");
   return {options, ""};

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/archives/archive_formats.h"
+
 namespace mirnovet {
 
 struct BatchOptions {
@@ -15,6 +17,8 @@ struct BatchOptions {
   bool recursive = false;
   std::string path;  // the DOS directory of each disk to start from; "" its root
   bool quiet = false;
+  ArchiveFormats formats;                  // --formats LIST: *.ARC alone without it
+  std::optional<std::string> formatsList;  // as given, read once all options are
   bool help = false;
 };
 

@@ -132,7 +132,7 @@ bool BatchRun::Run(const std::vector<std::string>& disks) {
 // met again (a link that leads back up) is not gone through twice.
 bool BatchRun::CatalogueDisk(const DiskChanger& changer) {
   const DrivesHold held(drives_);
-  DirectoryCatalogue catalogue(drives_, sink_);
+  DirectoryCatalogue catalogue(drives_, sink_, options_.formats);
   std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
   std::vector<std::string> pending = {StartDirectory(options_.path)};
   bool directoryNotRead = false;

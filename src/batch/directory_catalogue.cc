@@ -122,8 +122,8 @@ DirectoryOutcome DirectoryCatalogue::Catalogue(const std::string& dosDirectory,
   }
   std::string listing;
   int readError = 0;
-  const std::string message = RunDir(drives_, JoinDosPath(dosDirectory, "*.ARC"), DirForm::kNormal,
-                                     listing, nullptr, &readError);
+  const std::string message = RunDir(drives_, JoinDosPath(dosDirectory, formats_.DirPattern()),
+                                     DirForm::kNormal, listing, nullptr, &readError);
   if (readError != 0) {
     outcome.problems.push_back({"", message});
     return outcome;
@@ -167,9 +167,11 @@ void DirectoryCatalogue::CatalogueArchive(const std::string& dosDirectory, std::
   const std::optional<ResolvedPath> path =
       drives_.Resolve(archivePath, ResolveMode::kCreate, Freshness::kListingWillDo);
   if (path) {
-    WriteArcListing(*path->files, path->hostPath, archivePath, listing_, path->kind, &spill);
+    WriteArcListing(*path->files, path->hostPath, archivePath, listing_, path->kind, &spill,
+                    formats_);
   } else {
-    WriteArcListing(HostFileSystem(), std::string{}, archivePath, listing_);
+    WriteArcListing(HostFileSystem(), std::string{}, archivePath, listing_, std::nullopt, nullptr,
+                    formats_);
   }
   reader.Take(listing_);
   outcome.lines += reader.lines();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch/catalogue_sink.h"
+#include "platform/archives/archive_formats.h"
 #include "platform/drives/drives.h"
 
 namespace mirnovet {
@@ -33,7 +34,9 @@ struct DirectoryOutcome {
 
 class DirectoryCatalogue {
  public:
-  DirectoryCatalogue(const Drives& drives, CatalogueSink& sink) : drives_(drives), sink_(sink) {}
+  // `formats` chooses the archives, as --formats does for a run.
+  DirectoryCatalogue(const Drives& drives, CatalogueSink& sink, ArchiveFormats formats = {})
+      : drives_(drives), sink_(sink), formats_(formats) {}
 
   // Catalogues the archives of `dosDirectory` ("A:" or "A:\UTILS"), each
   // archive's lines handed to the sink and ended there.
@@ -46,6 +49,7 @@ class DirectoryCatalogue {
 
   const Drives& drives_;
   CatalogueSink& sink_;
+  ArchiveFormats formats_;
   // Kept from one archive to the next, so that their room is kept too.
   std::string listing_;
   std::string archivePath_;

@@ -102,6 +102,19 @@ class FormatsTest : public ::testing::Test {
     return lines;
   }
 
+  // Every member of the disk, in dir's order: OLD.PAK, OLD.ZOO, PACK.ARJ,
+  // PROGS.LZH, SHARE.ZIP, TOOLS.ARC.
+  std::string Expected() const {
+    const std::map<std::string, std::string> names = {
+        {"readme.txt", "README.TXT"},
+        {"src/long_filename.text", "LONG_FIL.TEX"},
+        {"docs/manual.doc", "MANUAL.DOC"},  // lsar shows the backslash as a slash
+        {"zoo.txt", "ZOO.TXT"}};
+    return FromNomarch("OLD.PAK", "OLD", "00") + FromLsar("OLD.ZOO", "OLD", names) +
+           FromLsar("PACK.ARJ", "PACK", names) + FromLsar("PROGS.LZH", "PROGS", names) +
+           FromLsar("SHARE.ZIP", "SHARE", names) + FromNomarch("TOOLS.ARC", "TOOLS", "12");
+  }
+
   TempTree disk_, files_, catalogDirectory_;
 };
 
@@ -115,16 +128,7 @@ TEST_F(FormatsTest, AllFormatsGiveEveryMemberAsTheListersShowIt) {
   tmux.SendKeys({"G"});
   ASSERT_TRUE(WaitForMenu(tmux, "Continue  Quit", "Catalog more archives")) << tmux.Capture();
 
-  const std::map<std::string, std::string> names = {
-      {"readme.txt", "README.TXT"},
-      {"src/long_filename.text", "LONG_FIL.TEX"},
-      {"docs/manual.doc", "MANUAL.DOC"},  // lsar shows the backslash as a slash
-      {"zoo.txt", "ZOO.TXT"}};
-  // In dir's order: OLD.PAK, OLD.ZOO, PACK.ARJ, PROGS.LZH, SHARE.ZIP, TOOLS.ARC.
-  const std::string expected =
-      FromNomarch("OLD.PAK", "OLD", "00") + FromLsar("OLD.ZOO", "OLD", names) +
-      FromLsar("PACK.ARJ", "PACK", names) + FromLsar("PROGS.LZH", "PROGS", names) +
-      FromLsar("SHARE.ZIP", "SHARE", names) + FromNomarch("TOOLS.ARC", "TOOLS", "12");
+  const std::string expected = Expected();
   EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 8);
   EXPECT_EQ(catalogDirectory_.ReadFile("CATALOG.TXT"), expected);
   // The window's last archive and its member, above the two blank rows.
@@ -133,6 +137,31 @@ TEST_F(FormatsTest, AllFormatsGiveEveryMemberAsTheListersShowIt) {
   tmux.SendKeys({"Q"});
   ASSERT_TRUE(WaitForRow(tmux, 4, "List archives in archive path"));
   EXPECT_EQ(QuitProgram(tmux), 0);
+}
+
+// Batch mode takes the same list, before --batch or after it, and gives
+// the same lines; without the list only the ARC archive is catalogued.
+TEST_F(FormatsTest, BatchModeTakesTheListAndGivesTheSameLines) {
+  const std::vector<std::string> label = {std::string("MIRNOVET_LABEL_A=") + kLabel};
+  const struct {
+    std::vector<std::string> arguments;
+    bool everyFormat;
+  } cases[] = {
+      {{kMirnovetBinary, "--batch", "-q", "--formats", "all", "-o", "-", disk_.path()}, true},
+      {{kMirnovetBinary, "--formats=all", "--batch", "-q", "-o", "-", disk_.path()}, true},
+      {{kMirnovetBinary, "--batch", "-q", "-o", "-", disk_.path()}, false},
+  };
+  const std::string every = Expected();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[1] + " " + c.arguments[2]);
+    const CommandResult run = RunCommand(c.arguments, label);
+    EXPECT_EQ(run.exitStatus, 0) << run.error;
+    EXPECT_EQ(run.output, c.everyFormat ? every : FromNomarch("TOOLS.ARC", "TOOLS", "12"));
+  }
+  const CommandResult wrong =
+      RunCommand({kMirnovetBinary, "--batch", "--formats", "rar", disk_.path()}, label);
+  EXPECT_EQ(wrong.exitStatus, 2);
+  EXPECT_NE(wrong.error.find("'rar'"), std::string::npos) << wrong.error;
 }
 
 }  // namespace
