@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/archives/arc_reader.h"
-#include "platform/containers/cue_sheet.h"
+#include "platform/cd_dumps/cue_sheet.h"
 #include "platform/drives/open_disk_image.h"
 
 namespace {

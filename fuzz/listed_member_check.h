@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/archives/arc_listing_format.h"
-#include "platform/archives/listed_member.h"
+#include "platform/other_archives/listed_member.h"
 
 namespace mirnovet::fuzzing {
 

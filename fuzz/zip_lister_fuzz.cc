@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "listed_member_check.h"
-#include "platform/archives/zip_reader.h"
+#include "platform/other_archives/zip_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   mirnovet::fuzzing::CheckWalk(mirnovet::WalkZip, data, size);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/archives/listed_member.h"
 #include "platform/base/byte_source.h"
+#include "platform/other_archives/listed_member.h"
 #include "support/arc_bytes.h"
 
 namespace mirnovet::testing {

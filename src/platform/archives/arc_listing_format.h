@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/archives/arc_reader.h"
-#include "platform/archives/listed_member.h"
+#include "platform/other_archives/listed_member.h"
 
 namespace mirnovet {
 

@@ -3,10 +3,10 @@
 
 #include <array>
 
-#include "platform/archives/arj_reader.h"
-#include "platform/archives/lzh_reader.h"
-#include "platform/archives/zip_reader.h"
-#include "platform/archives/zoo_reader.h"
+#include "platform/other_archives/arj_reader.h"
+#include "platform/other_archives/lzh_reader.h"
+#include "platform/other_archives/zip_reader.h"
+#include "platform/other_archives/zoo_reader.h"
 
 namespace mirnovet {
 

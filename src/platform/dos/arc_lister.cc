@@ -7,10 +7,10 @@
 #include "platform/archives/arc_listing_format.h"
 #include "platform/archives/arc_reader.h"
 #include "platform/archives/archive_content.h"
-#include "platform/archives/arj_reader.h"
-#include "platform/archives/lzh_reader.h"
-#include "platform/archives/zip_reader.h"
-#include "platform/archives/zoo_reader.h"
+#include "platform/other_archives/arj_reader.h"
+#include "platform/other_archives/lzh_reader.h"
+#include "platform/other_archives/zip_reader.h"
+#include "platform/other_archives/zoo_reader.h"
 
 namespace mirnovet {
 namespace {

@@ -7,20 +7,20 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/containers/cue_sheet.h"
-#include "platform/containers/gzip_image.h"
-#include "platform/containers/imd_image.h"
-#include "platform/containers/nrg_image.h"
-#include "platform/containers/raw_cd.h"
-#include "platform/containers/td0_image.h"
-#include "platform/containers/vhd_image.h"
-#include "platform/containers/zip_image.h"
+#include "platform/cd_dumps/cue_sheet.h"
+#include "platform/cd_dumps/nrg_image.h"
+#include "platform/cd_dumps/raw_cd.h"
+#include "platform/compressed/gzip_image.h"
+#include "platform/compressed/zip_image.h"
 #include "platform/fat/fat_image.h"
 #include "platform/fat/stand_in_boot_sector.h"
 #include "platform/fat/tsk_image.h"
 #include "platform/fat/tsk_library.h"
 #include "platform/images/image_file_source.h"
 #include "platform/iso9660/iso9660_image.h"
+#include "platform/sector_files/imd_image.h"
+#include "platform/sector_files/td0_image.h"
+#include "platform/sector_files/vhd_image.h"
 
 namespace mirnovet {
 namespace {

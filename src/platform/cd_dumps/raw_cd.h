@@ -1,0 +1,55 @@
+// A CD-ROM dumped as raw sectors (.bin, .mdf, the data of a .cue sheet's
+// track or of a Nero image): 2352 bytes a sector (sync, header, 2048 bytes
+// of data, error codes), or 2448 with the subchannel after each, or 2336
+// (mode 2 without sync and header). Seen through it, the CD is the plain
+// 2048-byte sectors that DOS's CD driver read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/base/byte_source.h"
+#include "platform/images/unwrapped.h"
+
+namespace mirnovet {
+
+struct RawCdLayout {
+  std::uint64_t start = 0;        // the track's first byte in the file
+  std::uint32_t sectorSize = 0;   // 2048, 2336, 2352 or 2448
+  std::uint32_t dataOffset = 0;   // where the 2048 bytes of data sit in a sector
+  std::uint64_t sectorCount = 0;  // whole sectors from start
+};
+
+// The 2048-byte sectors of a raw track.
+class RawCdSource : public ByteSource {
+ public:
+  RawCdSource(std::unique_ptr<ByteSource> file, const RawCdLayout& layout)
+      : file_(std::move(file)), layout_(layout) {}
+  std::uint64_t Size() const override { return layout_.sectorCount * 2048; }
+  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
+
+ private:
+  std::unique_ptr<ByteSource> file_;
+  RawCdLayout layout_;
+};
+
+// Whether raw sectors begin at `start`: the 12-byte sync pattern there, and
+// the sector size told by where the next sync lies. Mode 1 data follows a
+// 16-byte sync and header; mode 2 form 1 a further 8-byte subheader. Not
+// recognised without the sync; an error for a mode or form whose sectors
+// hold no 2048 bytes of data.
+std::optional<RawCdLayout> DetectRawCd(ByteSource& file, std::uint64_t start, std::string& problem);
+
+// A raw track of `file` as a CD, the file kept inside; for a layout that
+// DetectRawCd gave or a sheet named.
+Unwrapped OpenRawCd(std::unique_ptr<ByteSource>& file, const RawCdLayout& layout);
+
+// The 2048-byte-data layout of a sheet's mode ("MODE1/2352", "MODE2/2352",
+// "MODE1/2048", "MODE2/2336") from `start`, the sectors counted from the
+// file's size; nullopt for a mode DOS could not read data from (AUDIO,
+// CDG, ...). Raw sizes are checked against the sectors' own headers.
+std::optional<RawCdLayout> LayoutOfMode(ByteSource& file, std::string_view mode,
+                                        std::uint64_t start, std::string& problem);
+
+}  // namespace mirnovet

@@ -1,0 +1,18 @@
+// An image compressed by gzip (.img.gz, .ima.gz), unpacked whole through
+// zlib into memory or an unlinked temporary file.
+#pragma once
+
+#include "platform/base/byte_source.h"
+#include "platform/images/unwrapped.h"
+
+namespace mirnovet {
+
+// Whether the bytes start as a gzip member does (1F 8B, method 8).
+bool LooksLikeGzip(ByteSource& source);
+
+// The unpacked bytes of every member in turn, as gunzip gives them. Not
+// recognised unless LooksLikeGzip; an error when the stream is damaged or
+// cut short.
+Unwrapped UnpackGzip(ByteSource& source);
+
+}  // namespace mirnovet

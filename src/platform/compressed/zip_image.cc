@@ -1,0 +1,179 @@
+// End of central directory (22 bytes and a comment): 0 "PK\5\6" | 10 entries
+//   (2) | 12 directory size (4) | 16 directory offset (4).
+// Central directory entry: 0 "PK\1\2" | 8 flags | 10 method | 16 CRC |
+//   20 packed size | 24 size | 28 name length | 30 extra length |
+//   32 comment length | 42 local header offset | 46 name.
+// Local header: 0 "PK\3\4" | 26 name length | 28 extra length | 30 name.
+#include "platform/compressed/zip_image.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/base/little_endian.h"
+#include "platform/compressed/unpacked_bytes.h"
+#include "platform/compressed/zlib_functions.h"
+
+namespace mirnovet {
+namespace {
+
+constexpr std::size_t kEndRecord = 22;
+constexpr std::size_t kCentralEntry = 46;
+constexpr std::size_t kLocalHeader = 30;
+constexpr std::uint64_t kMaxComment = 65535;
+constexpr std::size_t kMaxMembers = 65535;
+constexpr std::size_t kChunk = 64 * 1024;
+
+bool Signature(std::span<const std::uint8_t> bytes, std::size_t at, std::uint8_t a,
+               std::uint8_t b) {
+  return bytes[at] == 'P' && bytes[at + 1] == 'K' && bytes[at + 2] == a && bytes[at + 3] == b;
+}
+
+std::string Damaged(const std::string& what) {
+  return "not a disk image: a damaged ZIP file (" + what + ")";
+}
+
+}  // namespace
+
+std::optional<std::vector<ZipMember>> ReadZipDirectory(ByteSource& zip, std::string& problem) {
+  const std::uint64_t size = zip.Size();
+  if (size < kEndRecord) return std::nullopt;
+  std::array<std::uint8_t, 4> first{};
+  if (!zip.ReadAt(0, first)) return std::nullopt;
+  // An empty archive starts with its end record.
+  if (!Signature(first, 0, 3, 4) && !Signature(first, 0, 5, 6)) return std::nullopt;
+  const std::uint64_t tailSize = std::min<std::uint64_t>(size, kEndRecord + kMaxComment);
+  std::vector<std::uint8_t> tail(static_cast<std::size_t>(tailSize));
+  if (!zip.ReadAt(size - tailSize, tail)) return std::nullopt;
+  std::optional<std::size_t> end;
+  for (std::size_t at = tail.size() - kEndRecord + 1; at-- > 0;) {
+    if (Signature(tail, at, 5, 6)) {
+      end = at;
+      break;
+    }
+  }
+  std::vector<ZipMember> members;
+  if (!end) {
+    problem = Damaged("no central directory");
+    return members;
+  }
+  const std::size_t count = Little16(tail, *end + 10);
+  const std::uint64_t directorySize = Little32(tail, *end + 12);
+  const std::uint64_t directoryAt = Little32(tail, *end + 16);
+  if (count == 0xFFFF || directoryAt == 0xFFFFFFFF) {
+    problem = "not a disk image: a ZIP64 file, which is not read here";
+    return members;
+  }
+  if (directoryAt > size || directorySize > size - directoryAt) {
+    problem = Damaged("central directory past the end");
+    return members;
+  }
+  std::vector<std::uint8_t> directory(static_cast<std::size_t>(directorySize));
+  if (!zip.ReadAt(directoryAt, directory)) {
+    problem = "not a disk image: a ZIP file that cannot be read";
+    return members;
+  }
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < count && i < kMaxMembers; ++i) {
+    if (directory.size() - at < kCentralEntry || !Signature(directory, at, 1, 2)) {
+      problem = Damaged("central directory cut short");
+      return members;
+    }
+    const std::size_t nameLength = Little16(directory, at + 28);
+    const std::size_t entryLength =
+        kCentralEntry + nameLength + Little16(directory, at + 30) + Little16(directory, at + 32);
+    if (directory.size() - at < entryLength) {
+      problem = Damaged("central directory cut short");
+      return members;
+    }
+    ZipMember member;
+    member.flags = Little16(directory, at + 8);
+    member.method = Little16(directory, at + 10);
+    member.crc = Little32(directory, at + 16);
+    member.packedSize = Little32(directory, at + 20);
+    member.size = Little32(directory, at + 24);
+    member.localHeader = Little32(directory, at + 42);
+    member.name.assign(
+        directory.begin() + static_cast<std::ptrdiff_t>(at + kCentralEntry),
+        directory.begin() + static_cast<std::ptrdiff_t>(at + kCentralEntry + nameLength));
+    members.push_back(std::move(member));
+    at += entryLength;
+  }
+  return members;
+}
+
+Unwrapped UnpackZipMember(ByteSource& zip, const ZipMember& member) {
+  if ((member.flags & 1) != 0) {
+    return Unwrapped::Failed("not a disk image: a ZIP file whose image is encrypted");
+  }
+  if (member.method != 0 && member.method != 8) {
+    return Unwrapped::Failed("not a disk image: a ZIP file packed by method " +
+                             std::to_string(member.method) + ", which is not read here");
+  }
+  std::array<std::uint8_t, kLocalHeader> local{};
+  if (member.localHeader > zip.Size() || zip.Size() - member.localHeader < kLocalHeader ||
+      !zip.ReadAt(member.localHeader, local) || !Signature(local, 0, 3, 4)) {
+    return Unwrapped::Failed(Damaged("member header missing"));
+  }
+  const std::uint64_t dataAt =
+      member.localHeader + kLocalHeader + Little16(local, 26) + Little16(local, 28);
+  if (dataAt > zip.Size() || member.packedSize > zip.Size() - dataAt) {
+    return Unwrapped::Failed(Damaged("member cut short"));
+  }
+  const ZlibFunctions* zlib = Zlib();
+  if (zlib == nullptr) return Unwrapped::Failed(kNoZlib);
+  UnpackedBytes out;
+  std::vector<std::uint8_t> in(kChunk);
+  std::vector<std::uint8_t> buffer(kChunk);
+  z_stream stream{};
+  if (member.method == 8 && zlib->InflateInit(&stream, -MAX_WBITS) != Z_OK) {
+    return Unwrapped::Failed("cannot unpack the ZIP file");
+  }
+  uLong crc = zlib->crc32(0, nullptr, 0);
+  std::uint64_t done = 0;
+  bool ended = member.method == 0 && member.packedSize == 0;
+  std::string failure;
+  while (!ended && failure.empty()) {
+    if (member.method == 0 || stream.avail_in == 0) {
+      if (done == member.packedSize) {
+        failure = Damaged("member cut short");
+        break;
+      }
+      const std::size_t count =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, member.packedSize - done));
+      if (!zip.ReadAt(dataAt + done, std::span(in).first(count))) {
+        failure = "not a disk image: a ZIP file that cannot be read";
+        break;
+      }
+      done += count;
+      if (member.method == 0) {
+        crc = zlib->crc32(crc, in.data(), static_cast<uInt>(count));
+        if (!out.Append(std::span(in).first(count)))
+          failure = "cannot unpack the ZIP file: " + out.error();
+        ended = done == member.packedSize;
+        continue;
+      }
+      stream.next_in = in.data();
+      stream.avail_in = static_cast<uInt>(count);
+    }
+    stream.next_out = buffer.data();
+    stream.avail_out = static_cast<uInt>(buffer.size());
+    const int status = zlib->inflate(&stream, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+      failure = Damaged("member's data damaged");
+      break;
+    }
+    const std::size_t made = buffer.size() - stream.avail_out;
+    crc = zlib->crc32(crc, buffer.data(), static_cast<uInt>(made));
+    if (!out.Append(std::span(buffer).first(made)))
+      failure = "cannot unpack the ZIP file: " + out.error();
+    ended = status == Z_STREAM_END;
+  }
+  if (member.method == 8) zlib->inflateEnd(&stream);
+  if (!failure.empty()) return Unwrapped::Failed(failure);
+  if (crc != member.crc || out.size() != member.size) {
+    return Unwrapped::Failed(Damaged("member's data damaged"));
+  }
+  return {out.Finish(), ""};
+}
+
+}  // namespace mirnovet

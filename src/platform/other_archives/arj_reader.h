@@ -1,0 +1,17 @@
+// Lists the members of an ARJ archive from its headers; nothing is
+// decompressed.
+#pragma once
+
+#include "platform/base/byte_source.h"
+#include "platform/other_archives/listed_member.h"
+
+namespace mirnovet {
+
+// Whether the file begins with ARJ's header mark 0x60 0xEA.
+bool LooksLikeArj(ByteSource& source);
+
+// Hands every file member to `sink`: the archive's own header, directory
+// entries, volume labels and chapter labels are no members.
+ArchiveWalkResult WalkArj(ByteSource& source, ListedMemberSink& sink);
+
+}  // namespace mirnovet

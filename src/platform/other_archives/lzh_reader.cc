@@ -1,0 +1,202 @@
+// The LZH reader. Headers (little-endian):
+//   level 0 and 1: 0 header size (1, not counting these two bytes) |
+//     1 checksum of the bytes after them (1) | 2 method "-lh5-" (5) |
+//     7 packed size (4; level 1: extended headers included) | 11 size (4) |
+//     15 DOS time (2) | 17 DOS date (2) | 19 attribute | 20 level |
+//     21 name length | 22 name | CRC-16 (2); level 1 then: OS (1) and the
+//     size of the first extended header (2)
+//   level 2: 0 whole header size (2) | 2 method | 7 packed size | 11 size |
+//     15 Unix time (4) | 19 reserved | 20 level | 21 CRC-16 | 23 OS |
+//     24 size of the first extended header (2)
+//   an extended header: type (1), data, the size of the next one (2); its
+//     size counts all three. Type 1 holds the file name.
+// A header size of 0 (one zero byte) ends the archive.
+#include "platform/other_archives/lzh_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/dos_stamp.h"
+#include "platform/base/little_endian.h"
+#include "platform/other_archives/byte_window.h"
+#include "platform/other_archives/dos_member_name.h"
+
+namespace mirnovet {
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+constexpr std::size_t kLevel0Fixed = 22;  // up to the name
+constexpr std::size_t kLevel2Fixed = 26;
+constexpr std::uint8_t kFileNameHeader = 1;
+
+bool IsMethod(Bytes header) {
+  return header[2] == '-' && header[3] == 'l' && header[6] == '-';
+}
+
+class LzhWalker {
+ public:
+  LzhWalker(ByteSource& source, ListedMemberSink& sink) : window_(source), sink_(sink) {}
+
+  ArchiveWalkResult Run();
+
+ private:
+  // Reads the header at offset_, delivers its member and moves past its
+  // data; a damage result when it cannot.
+  std::optional<ArchiveWalkResult> Next();
+  std::optional<ArchiveWalkResult> OldLevel(Bytes fixed);
+  std::optional<ArchiveWalkResult> LevelTwo(Bytes fixed);
+  // Walks extended headers from `at` while `nextSize` is not 0, reading
+  // them through `fetch`; keeps the file name. False when one is damaged.
+  template <typename Fetch>
+  bool ExtendedHeaders(std::uint64_t at, std::uint16_t nextSize, std::uint64_t limit, Fetch fetch,
+                       std::uint64_t& total);
+  std::optional<ArchiveWalkResult> Finish(std::uint64_t dataStart, std::uint64_t packed);
+
+  ByteWindow window_;
+  ListedMemberSink& sink_;
+  std::uint64_t offset_ = 0;
+  ListedMember member_;
+  std::array<char, 5> method_{};
+  std::string name_;
+  std::vector<std::uint8_t> levelTwoHeader_;  // kept while its extended headers are read
+  bool directory_ = false;
+};
+
+ArchiveWalkResult LzhWalker::Run() {
+  for (;;) {
+    if (offset_ == window_.Size()) return {};
+    if (std::optional<ArchiveWalkResult> end = Next()) return *end;
+  }
+}
+
+std::optional<ArchiveWalkResult> LzhWalker::Next() {
+  const std::uint8_t* first = window_.Fetch(offset_, 1);
+  if (first == nullptr) return Damaged(offset_, "read error");
+  if (*first == 0) return ArchiveWalkResult{};
+  const std::uint8_t* p = window_.Fetch(offset_, kLevel0Fixed);
+  if (p == nullptr) {
+    return Damaged(offset_,
+                   window_.Holds(offset_, kLevel0Fixed) ? "read error" : "header cut short");
+  }
+  std::array<std::uint8_t, kLevel0Fixed> fixed;
+  std::memcpy(fixed.data(), p, fixed.size());
+  if (!IsMethod(fixed)) return Damaged(offset_, "no header here");
+  std::memcpy(method_.data(), fixed.data() + 2, method_.size());
+  directory_ = std::memcmp(method_.data(), "-lhd-", 5) == 0;
+  member_ = ListedMember{};
+  member_.headerOffset = offset_;
+  member_.method = std::string_view(method_.data(), method_.size());
+  member_.compressedSize = Little32(fixed, 7);
+  member_.originalSize = Little32(fixed, 11);
+  switch (fixed[20]) {
+    case 0:
+    case 1:
+      return OldLevel(fixed);
+    case 2:
+      return LevelTwo(fixed);
+    default:
+      return Damaged(offset_, "header level not read");
+  }
+}
+
+template <typename Fetch>
+bool LzhWalker::ExtendedHeaders(std::uint64_t at, std::uint16_t nextSize, std::uint64_t limit,
+                                Fetch fetch, std::uint64_t& total) {
+  total = 0;
+  while (nextSize != 0) {
+    if (nextSize < 3 || at > limit || nextSize > limit - at) return false;
+    const std::uint8_t* e = fetch(at, nextSize);
+    if (e == nullptr) return false;
+    if (e[0] == kFileNameHeader) name_.assign(reinterpret_cast<const char*>(e + 1), nextSize - 3u);
+    const std::uint16_t following = Little16(Bytes(e, nextSize), nextSize - 2u);
+    at += nextSize;
+    total += nextSize;
+    nextSize = following;
+  }
+  return true;
+}
+
+std::optional<ArchiveWalkResult> LzhWalker::OldLevel(Bytes fixed) {
+  const std::size_t headerLength = std::size_t{fixed[0]} + 2;
+  const std::size_t nameLength = fixed[21];
+  const bool levelOne = fixed[20] == 1;
+  if (headerLength < kLevel0Fixed + nameLength + (levelOne ? 5u : 2u)) {
+    return Damaged(offset_, "header too short for its name");
+  }
+  const std::uint8_t* p = window_.Fetch(offset_, headerLength);
+  if (p == nullptr) return Damaged(offset_, "header cut short");
+  const Bytes header(p, headerLength);
+  unsigned sum = 0;
+  for (std::size_t i = 2; i < headerLength; ++i) sum += header[i];
+  if ((sum & 0xFF) != header[1]) return Damaged(offset_, "header checksum wrong");
+  name_.assign(reinterpret_cast<const char*>(p + kLevel0Fixed), nameLength);
+  member_.time = Little16(header, 15);
+  member_.date = Little16(header, 17);
+  member_.crc = Little16(header, kLevel0Fixed + nameLength);
+  std::uint64_t dataStart = offset_ + headerLength;
+  std::uint64_t packed = member_.compressedSize;
+  if (levelOne) {
+    std::uint64_t extended = 0;
+    const std::uint16_t nextSize = Little16(header, headerLength - 2);
+    const bool whole = ExtendedHeaders(
+        dataStart, nextSize, std::min(window_.Size(), dataStart + packed),
+        [this](std::uint64_t at, std::size_t length) { return window_.Fetch(at, length); },
+        extended);
+    if (!whole) return Damaged(offset_, "extended header damaged");
+    dataStart += extended;
+    packed -= extended;
+  }
+  return Finish(dataStart, packed);
+}
+
+std::optional<ArchiveWalkResult> LzhWalker::LevelTwo(Bytes fixed) {
+  const std::uint16_t headerLength = Little16(fixed, 0);
+  if (headerLength < kLevel2Fixed) return Damaged(offset_, "header too short");
+  const std::uint8_t* p = window_.Fetch(offset_, headerLength);
+  if (p == nullptr) return Damaged(offset_, "header cut short");
+  std::vector<std::uint8_t>& header = levelTwoHeader_;
+  header.assign(p, p + headerLength);
+  const DosStamp stamp = DosStampFromLocalTime(static_cast<std::time_t>(Little32(header, 15)));
+  member_.date = stamp.date;
+  member_.time = stamp.time;
+  member_.crc = Little16(header, 21);
+  name_.clear();
+  std::uint64_t extended = 0;
+  const bool whole = ExtendedHeaders(
+      kLevel2Fixed, Little16(header, 24), headerLength,
+      [&header](std::uint64_t at, std::size_t) { return header.data() + at; }, extended);
+  if (!whole) return Damaged(offset_, "extended header damaged");
+  return Finish(offset_ + headerLength, member_.compressedSize);
+}
+
+std::optional<ArchiveWalkResult> LzhWalker::Finish(std::uint64_t dataStart, std::uint64_t packed) {
+  if (!window_.Holds(dataStart, packed)) return Damaged(offset_, "packed size runs past the end");
+  member_.compressedSize = packed;
+  if (!directory_) {
+    member_.nameLength = static_cast<std::uint8_t>(DosMemberName(name_, member_.name, true));
+    sink_.OnMember(member_);
+  }
+  offset_ = dataStart + packed;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool LooksLikeLzh(ByteSource& source) {
+  std::array<std::uint8_t, kLevel0Fixed> head{};
+  return source.Size() >= head.size() && source.ReadAt(0, head) && IsMethod(head) &&
+         head[20] <= 3 && head[0] != 0;
+}
+
+ArchiveWalkResult WalkLzh(ByteSource& source, ListedMemberSink& sink) {
+  LzhWalker walker(source, sink);
+  return walker.Run();
+}
+
+}  // namespace mirnovet

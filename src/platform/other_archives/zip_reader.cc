@@ -1,0 +1,473 @@
+// The ZIP reader. Records used (all little-endian):
+//   end of central directory  "PK\5\6" | 4 this disk (2) | 6 disk of the
+//     directory (2) | 8 entries here (2) | 10 entries (2) | 12 size (4) |
+//     16 offset (4) | 20 comment length (2); 22 bytes and the comment
+//   ZIP64 locator "PK\6\7" (20 bytes, just before it) | 8 record offset (8)
+//   ZIP64 end record "PK\6\6" | 24 entries here (8) | 32 entries (8) |
+//     40 size (8) | 48 offset (8)
+//   central entry "PK\1\2" | 5 made on (1) | 8 flags | 10 method | 12 time |
+//     14 date | 16 CRC-32 (4) | 20 packed (4) | 24 size (4) | 28 name
+//     length | 30 extra length | 32 comment length | 38 attributes (4) |
+//     42 local header offset (4) | 46 name, extra, comment
+//   local header "PK\3\4" | 6 flags | 8 method | 10 time | 12 date |
+//     14 CRC-32 | 18 packed | 22 size | 26 name length | 28 extra length |
+//     30 name, extra, data; flag bit 3: sizes in a data descriptor after
+//     the data ("PK\7\8", CRC, packed, size)
+//   extra field 1 (ZIP64): the 64-bit size, packed size and offset of the
+//     fields that hold 0xFFFFFFFF, in that order
+#include "platform/other_archives/zip_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/little_endian.h"
+#include "platform/other_archives/byte_window.h"
+#include "platform/other_archives/dos_member_name.h"
+
+namespace mirnovet {
+namespace {
+
+constexpr std::uint32_t kLocalSignature = 0x04034B50;
+constexpr std::uint32_t kCentralSignature = 0x02014B50;
+constexpr std::uint32_t kEndSignature = 0x06054B50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064B50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;
+constexpr std::uint32_t kDescriptorSignature = 0x08074B50;  // also a spanned archive's marker
+constexpr std::uint32_t kSplitMarker = 0x30304B50;          // "PK00"
+constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kLocatorSize = 20;
+constexpr std::size_t kZip64EndSize = 56;
+constexpr std::size_t kCentralSize = 46;
+constexpr std::size_t kLocalSize = 30;
+constexpr std::size_t kMaxComment = 0xFFFF;
+constexpr std::uint32_t kFull32 = 0xFFFFFFFF;
+constexpr std::uint16_t kDataDescriptorFlag = 1u << 3;
+constexpr std::uint32_t kVolumeLabelAttribute = 0x08;
+constexpr std::uint32_t kDirectoryAttribute = 0x10;
+
+using Bytes = std::span<const std::uint8_t>;
+
+std::string_view MethodName(std::uint16_t method) {
+  switch (method) {
+    case 0:
+      return "Stored";
+    case 1:
+      return "Shrunk";
+    case 2:
+      return "Reduced1";
+    case 3:
+      return "Reduced2";
+    case 4:
+      return "Reduced3";
+    case 5:
+      return "Reduced4";
+    case 6:
+      return "Imploded";
+    case 8:
+      return "Deflated";
+    case 9:
+      return "Deflate64";
+    case 12:
+      return "BZip2";
+    case 14:
+      return "LZMA";
+    case 93:
+      return "Zstandard";
+    case 98:
+      return "PPMd";
+    case 99:
+      return "AES";
+    default:
+      return "Unknown";
+  }
+}
+
+bool EndsInSeparator(std::string_view name) {
+  return !name.empty() && (name.back() == '/' || name.back() == '\\');
+}
+
+// The 64-bit fields of a ZIP64 extra field that stand in for those that
+// hold 0xFFFFFFFF. False when the extra field does not hold them.
+bool ReadZip64(Bytes extra, std::uint64_t& original, std::uint64_t& compressed,
+               std::uint64_t* offset) {
+  std::size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    const std::uint16_t id = Little16(extra, at);
+    const std::uint16_t length = Little16(extra, at + 2);
+    if (length > extra.size() - at - 4) return false;
+    if (id == 1) {
+      Bytes field = extra.subspan(at + 4, length);
+      std::size_t next = 0;
+      for (std::uint64_t* value : {&original, &compressed, offset}) {
+        if (value == nullptr || *value != kFull32) continue;
+        if (next + 8 > field.size()) return false;
+        *value =
+            Little32(field, next) | (static_cast<std::uint64_t>(Little32(field, next + 4)) << 32);
+        next += 8;
+      }
+      return true;
+    }
+    at += 4 + std::size_t{length};
+  }
+  return false;
+}
+
+class ZipWalker {
+ public:
+  ZipWalker(ByteSource& source, ListedMemberSink& sink) : window_(source), sink_(sink) {}
+
+  ArchiveWalkResult Run();
+
+ private:
+  struct Directory {
+    std::uint64_t start = 0;
+    std::uint64_t size = 0;
+  };
+
+  std::optional<Directory> FindDirectory();
+  // Walks the central directory; gives the local header after the last
+  // member listed, where a damaged directory's walk goes on.
+  ArchiveWalkResult WalkDirectory(const Directory& directory);
+  // Walks local headers from `offset`; `why` is the damage already found
+  // (empty when none), reported when the walk itself finds none.
+  ArchiveWalkResult WalkLocal(std::uint64_t offset, std::uint64_t damageAt, std::string_view why);
+  // The end of the member whose local header is at `offset`, or nullopt.
+  std::optional<std::uint64_t> LocalEnd(std::uint64_t offset);
+  // Past the data descriptor that stands at `end` after a member's data,
+  // when one does (24 bytes with ZIP64 sizes, else 16); else `end`.
+  std::uint64_t AfterDescriptor(std::uint64_t end, bool zip64);
+  std::optional<std::uint64_t> FindDescriptor(std::uint64_t dataStart, std::uint64_t& compressed,
+                                              std::uint64_t& original, std::uint32_t& crc);
+  std::optional<std::uint32_t> Signature(std::uint64_t offset) {
+    const std::uint8_t* p = window_.Fetch(offset, 4);
+    if (p == nullptr) return std::nullopt;
+    return Little32(Bytes(p, 4), 0);
+  }
+  void Deliver(std::uint64_t offset, std::string_view storedName, std::uint16_t method,
+               std::uint16_t time, std::uint16_t date, std::uint32_t crc, std::uint64_t original,
+               std::uint64_t compressed);
+
+  ByteWindow window_;
+  ListedMemberSink& sink_;
+  ListedMember member_;
+  std::string name_;      // a name outlives the next Fetch here
+  bool spanned_ = false;  // a piece of a spanned archive, without a directory
+};
+
+void ZipWalker::Deliver(std::uint64_t offset, std::string_view storedName, std::uint16_t method,
+                        std::uint16_t time, std::uint16_t date, std::uint32_t crc,
+                        std::uint64_t original, std::uint64_t compressed) {
+  member_.headerOffset = offset;
+  member_.originalSize = original;
+  member_.compressedSize = compressed;
+  member_.date = date;
+  member_.time = time;
+  member_.crc = crc;
+  member_.crcDigits = 8;
+  member_.method = MethodName(method);
+  member_.nameLength = static_cast<std::uint8_t>(DosMemberName(storedName, member_.name));
+  sink_.OnMember(member_);
+}
+
+std::optional<ZipWalker::Directory> ZipWalker::FindDirectory() {
+  const std::uint64_t size = window_.Size();
+  if (size < kEndSize) return std::nullopt;
+  const std::uint64_t tailLength = std::min<std::uint64_t>(size, kEndSize + kMaxComment);
+  const std::uint64_t tailStart = size - tailLength;
+  const std::uint8_t* tail = window_.Fetch(tailStart, static_cast<std::size_t>(tailLength));
+  if (tail == nullptr) return std::nullopt;
+  const Bytes bytes(tail, static_cast<std::size_t>(tailLength));
+  // The last end record whose comment ends within the file; one whose
+  // comment ends exactly at the end is taken first.
+  std::optional<std::size_t> found;
+  for (std::size_t at = bytes.size() - kEndSize + 1; at-- > 0;) {
+    if (Little32(bytes, at) != kEndSignature) continue;
+    const std::size_t commentEnd = at + kEndSize + Little16(bytes, at + 20);
+    if (commentEnd == bytes.size()) {
+      found = at;
+      break;
+    }
+    if (commentEnd < bytes.size() && !found) found = at;
+  }
+  if (!found) return std::nullopt;
+  const std::size_t at = *found;
+  const std::uint64_t endOffset = tailStart + at;
+  const std::uint16_t thisDisk = Little16(bytes, at + 4);
+  const std::uint16_t directoryDisk = Little16(bytes, at + 6);
+  Directory directory{Little32(bytes, at + 16), Little32(bytes, at + 12)};
+  std::uint64_t recordOffset = endOffset;  // where the directory ends
+  if (at >= kLocatorSize && Little32(bytes, at - kLocatorSize) == kZip64LocatorSignature) {
+    const std::uint64_t zip64At = Little32(bytes, at - kLocatorSize + 8) |
+                                  (std::uint64_t{Little32(bytes, at - kLocatorSize + 12)} << 32);
+    const std::uint8_t* record = window_.Fetch(zip64At, kZip64EndSize);
+    if (record != nullptr && Little32(Bytes(record, kZip64EndSize), 0) == kZip64EndSignature) {
+      const Bytes r(record, kZip64EndSize);
+      auto wide = [&](std::size_t field) {
+        return Little32(r, field) | (static_cast<std::uint64_t>(Little32(r, field + 4)) << 32);
+      };
+      directory = {wide(48), wide(40)};
+      recordOffset = zip64At;
+    }
+  } else if (thisDisk != directoryDisk) {
+    return std::nullopt;  // the directory begins on an earlier disk
+  }
+  // Bytes put before the archive (a self-extractor's) move the directory
+  // from where the end record says it is to just before that record.
+  const auto isDirectoryAt = [&](std::uint64_t offset) {
+    return directory.size == 0 || Signature(offset) == kCentralSignature;
+  };
+  if (directory.start <= recordOffset && directory.size <= recordOffset - directory.start &&
+      isDirectoryAt(directory.start)) {
+    return directory;
+  }
+  if (directory.size <= recordOffset && isDirectoryAt(recordOffset - directory.size)) {
+    directory.start = recordOffset - directory.size;
+    return directory;
+  }
+  return std::nullopt;
+}
+
+ArchiveWalkResult ZipWalker::WalkDirectory(const Directory& directory) {
+  std::uint64_t offset = directory.start;
+  const std::uint64_t end = directory.start + directory.size;
+  std::optional<std::uint64_t> lastLocal;  // the last listed member's local header
+  // The directory's size, not its count of entries, says where it ends:
+  // archivers before ZIP64 wrote the count of a larger archive modulo 65,536.
+  while (offset < end) {
+    const std::uint8_t* p = nullptr;
+    const char* why = "central directory entry damaged";
+    if (end - offset >= kCentralSize) p = window_.Fetch(offset, kCentralSize);
+    if (p == nullptr && window_.Holds(offset, kCentralSize) && end - offset >= kCentralSize) {
+      why = "read error";
+    }
+    std::size_t variable = 0;
+    if (p != nullptr && Little32(Bytes(p, kCentralSize), 0) == kCentralSignature) {
+      const Bytes h(p, kCentralSize);
+      variable = std::size_t{Little16(h, 28)} + Little16(h, 30) + Little16(h, 32);
+      if (end - offset - kCentralSize < variable) p = nullptr;
+    } else {
+      p = nullptr;
+    }
+    if (p != nullptr) {
+      // Copy the fixed part before the variable part replaces the window.
+      std::array<std::uint8_t, kCentralSize> fixed;
+      std::memcpy(fixed.data(), p, kCentralSize);
+      const Bytes h(fixed);
+      const std::uint16_t nameLength = Little16(h, 28);
+      const std::uint16_t extraLength = Little16(h, 30);
+      const std::uint8_t* rest = window_.Fetch(offset + kCentralSize, variable);
+      if (rest != nullptr) {
+        name_.assign(reinterpret_cast<const char*>(rest), nameLength);
+        const std::string_view name(name_);
+        std::uint64_t compressed = Little32(h, 20);
+        std::uint64_t original = Little32(h, 24);
+        std::uint64_t local = Little32(h, 42);
+        if (compressed == kFull32 || original == kFull32 || local == kFull32) {
+          ReadZip64(Bytes(rest + nameLength, extraLength), original, compressed, &local);
+        }
+        const std::uint32_t attributes = Little32(h, 38);
+        const bool directoryEntry =
+            EndsInSeparator(name) || ((attributes & kDirectoryAttribute) != 0 && original == 0);
+        const bool label = (attributes & kVolumeLabelAttribute) != 0 && h[5] == 0;
+        if (!directoryEntry && !label) {
+          Deliver(offset, name, Little16(h, 10), Little16(h, 12), Little16(h, 14), Little32(h, 16),
+                  original, compressed);
+        }
+        lastLocal = local;
+        offset += kCentralSize + variable;
+        continue;
+      }
+      why = "read error";
+    }
+    // The rest is looked for in the local headers after the last member
+    // that the directory gave.
+    std::uint64_t resume = 0;
+    if (lastLocal) {
+      const std::optional<std::uint64_t> next = LocalEnd(*lastLocal);
+      if (!next) return Damaged(offset, why);
+      resume = *next;
+    } else if (Signature(0) == kDescriptorSignature || Signature(0) == kSplitMarker) {
+      resume = 4;
+    }
+    return WalkLocal(resume, offset, why);
+  }
+  return {};
+}
+
+std::optional<std::uint64_t> ZipWalker::FindDescriptor(std::uint64_t dataStart,
+                                                       std::uint64_t& compressed,
+                                                       std::uint64_t& original,
+                                                       std::uint32_t& crc) {
+  // The data's end is where a descriptor stands whose packed size is the
+  // distance from the data's start; the search goes forward once, so a
+  // whole archive costs at most one pass over its bytes.
+  constexpr std::size_t kChunk = 32 * 1024;
+  constexpr std::size_t kDescriptor = 16;
+  std::uint64_t at = dataStart;
+  const std::uint64_t size = window_.Size();
+  while (at < size && size - at >= kDescriptor) {
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - at, kChunk + kDescriptor + 8));
+    const std::uint8_t* p = window_.Fetch(at, length);
+    if (p == nullptr) return std::nullopt;
+    const Bytes chunk(p, length);
+    const std::size_t last = std::min(kChunk, length - kDescriptor);
+    for (std::size_t i = 0; i <= last; ++i) {
+      if (chunk[i] != 'P' || Little32(chunk, i) != kDescriptorSignature) continue;
+      const std::uint64_t distance = at + i - dataStart;
+      if (Little32(chunk, i + 8) == distance) {
+        crc = Little32(chunk, i + 4);
+        compressed = distance;
+        original = Little32(chunk, i + 12);
+        return at + i + kDescriptor;
+      }
+      if (length - i >= 24 &&
+          (Little32(chunk, i + 8) | (std::uint64_t{Little32(chunk, i + 12)} << 32)) == distance) {
+        crc = Little32(chunk, i + 4);
+        compressed = distance;
+        original = Little32(chunk, i + 16) | (std::uint64_t{Little32(chunk, i + 20)} << 32);
+        return at + i + 24;
+      }
+    }
+    at += last + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> ZipWalker::LocalEnd(std::uint64_t offset) {
+  const std::uint8_t* p = window_.Fetch(offset, kLocalSize);
+  if (p == nullptr || Little32(Bytes(p, kLocalSize), 0) != kLocalSignature) return std::nullopt;
+  std::array<std::uint8_t, kLocalSize> fixed;
+  std::memcpy(fixed.data(), p, kLocalSize);
+  const Bytes h(fixed);
+  const std::uint16_t nameLength = Little16(h, 26);
+  const std::uint16_t extraLength = Little16(h, 28);
+  const std::uint8_t* rest =
+      window_.Fetch(offset + kLocalSize, std::size_t{nameLength} + extraLength);
+  if (rest == nullptr) return std::nullopt;
+  std::uint64_t compressed = Little32(h, 18);
+  std::uint64_t original = Little32(h, 22);
+  std::uint32_t crc = Little32(h, 14);
+  if (compressed == kFull32 || original == kFull32) {
+    ReadZip64(Bytes(rest + nameLength, extraLength), original, compressed, nullptr);
+  }
+  const std::uint64_t dataStart = offset + kLocalSize + nameLength + extraLength;
+  if ((Little16(h, 6) & kDataDescriptorFlag) != 0 && compressed == 0) {
+    return FindDescriptor(dataStart, compressed, original, crc);
+  }
+  if (!window_.Holds(dataStart, compressed)) return std::nullopt;
+  std::uint64_t end = dataStart + compressed;
+  if ((Little16(h, 6) & kDataDescriptorFlag) != 0) {
+    end = AfterDescriptor(end, Little32(h, 18) == kFull32 || Little32(h, 22) == kFull32);
+  }
+  return end;
+}
+
+std::uint64_t ZipWalker::AfterDescriptor(std::uint64_t end, bool zip64) {
+  const std::uint64_t length = zip64 ? 24 : 16;
+  return window_.Holds(end, length) && Signature(end) == kDescriptorSignature ? end + length : end;
+}
+
+ArchiveWalkResult ZipWalker::WalkLocal(std::uint64_t offset, std::uint64_t damageAt,
+                                       std::string_view why) {
+  const ArchiveWalkResult found = why.empty() ? ArchiveWalkResult{} : Damaged(damageAt, why);
+  for (;;) {
+    if (offset == window_.Size()) return found;
+    const std::optional<std::uint32_t> signature = Signature(offset);
+    if (!signature) {
+      return Damaged(offset, window_.Holds(offset, 4) ? "read error" : "header cut short");
+    }
+    if (*signature == kCentralSignature || *signature == kEndSignature ||
+        *signature == kZip64EndSignature) {
+      return found;
+    }
+    if (*signature != kLocalSignature) return Damaged(offset, "no local header");
+    const std::uint8_t* p = window_.Fetch(offset, kLocalSize);
+    if (p == nullptr) return Damaged(offset, "header cut short");
+    std::array<std::uint8_t, kLocalSize> fixed;
+    std::memcpy(fixed.data(), p, kLocalSize);
+    const Bytes h(fixed);
+    const std::uint16_t nameLength = Little16(h, 26);
+    const std::uint16_t extraLength = Little16(h, 28);
+    const std::uint8_t* rest =
+        window_.Fetch(offset + kLocalSize, std::size_t{nameLength} + extraLength);
+    if (rest == nullptr) return Damaged(offset, "header cut short");
+    name_.assign(reinterpret_cast<const char*>(rest), nameLength);
+    const std::string_view name(name_);
+    std::uint64_t compressed = Little32(h, 18);
+    std::uint64_t original = Little32(h, 22);
+    std::uint32_t crc = Little32(h, 14);
+    if (compressed == kFull32 || original == kFull32) {
+      ReadZip64(Bytes(rest + nameLength, extraLength), original, compressed, nullptr);
+    }
+    const std::uint64_t dataStart = offset + kLocalSize + nameLength + extraLength;
+    std::uint64_t next = dataStart + compressed;
+    if ((Little16(h, 6) & kDataDescriptorFlag) != 0 && compressed == 0) {
+      const std::optional<std::uint64_t> end = FindDescriptor(dataStart, compressed, original, crc);
+      if (!end) return Damaged(offset, "member without an end");
+      next = *end;
+    } else if (!window_.Holds(dataStart, compressed)) {
+      // A piece of a spanned archive ends inside a member that the next
+      // piece goes on with; its header is whole, and it is listed.
+      if (!spanned_) return Damaged(offset, "packed size runs past the end");
+      if (!EndsInSeparator(name)) {
+        Deliver(offset, name, Little16(h, 8), Little16(h, 10), Little16(h, 12), crc, original,
+                compressed);
+      }
+      return found;
+    } else if ((Little16(h, 6) & kDataDescriptorFlag) != 0) {
+      next = AfterDescriptor(next, Little32(h, 18) == kFull32 || Little32(h, 22) == kFull32);
+    }
+    if (!EndsInSeparator(name)) {
+      Deliver(offset, name, Little16(h, 8), Little16(h, 10), Little16(h, 12), crc, original,
+              compressed);
+    }
+    offset = next;
+  }
+}
+
+ArchiveWalkResult ZipWalker::Run() {
+  if (const std::optional<Directory> directory = FindDirectory()) return WalkDirectory(*directory);
+  // No central directory: a piece of a spanned archive, or one cut short.
+  std::uint64_t start = 0;
+  if (const auto first = Signature(0); first == kDescriptorSignature || first == kSplitMarker) {
+    start = 4;
+    spanned_ = first == kDescriptorSignature;
+  }
+  ArchiveWalkResult result = WalkLocal(start, 0, "");
+  if (result.status == WalkStatus::kComplete && !spanned_) {
+    result = Damaged(window_.Size(), "no central directory");
+  }
+  return result;
+}
+
+}  // namespace
+
+bool LooksLikeZip(ByteSource& source) {
+  std::array<std::uint8_t, 8> head{};
+  const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(source.Size(), 8));
+  if (length < 4 || !source.ReadAt(0, std::span(head).first(length))) return false;
+  const std::uint32_t first = Little32(head, 0);
+  if (first == kLocalSignature) return true;
+  if (first == kEndSignature) return source.Size() >= kEndSize;
+  if ((first == kDescriptorSignature || first == kSplitMarker) && length == 8 &&
+      Little32(head, 4) == kLocalSignature) {
+    return true;
+  }
+  // A later piece of a spanned archive, or bytes put before an archive:
+  // an end record without a comment closes the file.
+  std::array<std::uint8_t, 4> end{};
+  return source.Size() >= kEndSize && source.ReadAt(source.Size() - kEndSize, end) &&
+         Little32(end, 0) == kEndSignature;
+}
+
+ArchiveWalkResult WalkZip(ByteSource& source, ListedMemberSink& sink) {
+  ZipWalker walker(source, sink);
+  return walker.Run();
+}
+
+}  // namespace mirnovet

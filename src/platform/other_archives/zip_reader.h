@@ -1,0 +1,19 @@
+// Lists the members of a ZIP archive from its central directory, and from
+// its local headers where the central directory is missing or damaged.
+// Nothing is decompressed; ZIP64 sizes are read; an encrypted or spanned
+// archive is listed as far as its headers go.
+#pragma once
+
+#include "platform/base/byte_source.h"
+#include "platform/other_archives/listed_member.h"
+
+namespace mirnovet {
+
+// Whether the first bytes look like a ZIP archive (a local header, the
+// marker of a spanned or split archive, or the end record of an empty one).
+bool LooksLikeZip(ByteSource& source);
+
+// Hands every member (no directory entry, no volume label) to `sink`.
+ArchiveWalkResult WalkZip(ByteSource& source, ListedMemberSink& sink);
+
+}  // namespace mirnovet

@@ -1,0 +1,345 @@
+#include "platform/other_archives/zip_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/listed_members.h"
+#include "support/other_archive_bytes.h"
+#include "support/run_command.h"
+#include "support/temp_tree.h"
+
+namespace mirnovet {
+namespace {
+
+using testing::Bytes;
+using testing::DosDate;
+using testing::DosTime;
+using testing::KeepingSink;
+using testing::KeptMember;
+using testing::RunCommand;
+using testing::TempTree;
+using testing::ZipArchive;
+using testing::ZipFields;
+using testing::ZipMember;
+
+Bytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// One member as zipinfo -v shows it, its fields in the listing's terms.
+struct ZipinfoMember {
+  std::string path;
+  std::string method;
+  std::uint64_t originalSize = 0;
+  std::uint64_t compressedSize = 0;
+  std::string stamp;  // "MM-DD-YY HH:MM:SS" from "(DOS date/time)"
+  std::uint32_t crc = 0;
+};
+
+std::string Value(const std::string& line) {
+  const std::size_t colon = line.find(':');
+  std::string value = line.substr(colon + 1);
+  value.erase(0, value.find_first_not_of(' '));
+  return value;
+}
+
+// "2026 Dec 25 12:37:06" as the listing writes it: "12-25-26 12:37:06".
+std::string DosStampText(const std::string& zipinfoStamp) {
+  static const std::map<std::string, int> kMonths = {
+      {"Jan", 1}, {"Feb", 2}, {"Mar", 3}, {"Apr", 4},  {"May", 5},  {"Jun", 6},
+      {"Jul", 7}, {"Aug", 8}, {"Sep", 9}, {"Oct", 10}, {"Nov", 11}, {"Dec", 12}};
+  std::istringstream in(zipinfoStamp);
+  int year = 0, day = 0;
+  std::string month, time;
+  in >> year >> month >> day >> time;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d %s", kMonths.at(month), day, year % 100,
+                time.c_str());
+  return text;
+}
+
+std::vector<ZipinfoMember> ListWithZipinfo(const std::string& archive) {
+  const auto result = RunCommand({"zipinfo", "-v", archive}, {"TZ=UTC"});
+  std::vector<ZipinfoMember> members;
+  std::istringstream in(result.output);
+  std::string line;
+  bool nameNext = false;
+  while (std::getline(in, line)) {
+    if (line.starts_with("Central directory entry #")) {
+      members.emplace_back();
+      std::getline(in, line);  // the rule
+      std::getline(in, line);  // blank
+      nameNext = true;
+      continue;
+    }
+    if (members.empty()) continue;
+    ZipinfoMember& m = members.back();
+    if (nameNext && line.starts_with("  There are an extra ")) {
+      std::getline(in, line);  // blank
+    } else if (nameNext && line.starts_with("  ")) {
+      m.path = line.substr(2);
+      nameNext = false;
+    } else if (line.starts_with("  compression method:")) {
+      m.method = Value(line);
+    } else if (line.starts_with("  file last modified on (DOS date/time):")) {
+      m.stamp = DosStampText(Value(line));
+    } else if (line.starts_with("  32-bit CRC value (hex):")) {
+      m.crc = static_cast<std::uint32_t>(std::stoul(Value(line), nullptr, 16));
+    } else if (line.starts_with("  compressed size:")) {
+      m.compressedSize = std::stoull(Value(line));
+    } else if (line.starts_with("  uncompressed size:")) {
+      m.originalSize = std::stoull(Value(line));
+    }
+  }
+  return members;
+}
+
+std::string ListingMethod(const std::string& zipinfoMethod) {
+  if (zipinfoMethod == "none (stored)") return "Stored";
+  if (zipinfoMethod == "deflated") return "Deflated";
+  return zipinfoMethod;
+}
+
+// Every field of every member against zipinfo's, in zipinfo's order;
+// `names` gives the 8.3 name of each stored path that is a member, and a
+// path that it does not name (a directory, a volume label) is none.
+void ExpectAsZipinfo(const std::string& archive, const std::map<std::string, std::string>& names) {
+  SCOPED_TRACE(archive);
+  KeepingSink sink;
+  const ArchiveWalkResult result = testing::WalkBytes(WalkZip, ReadBytes(archive), sink);
+  EXPECT_EQ(result.status, WalkStatus::kComplete) << result.damage;
+  std::vector<ZipinfoMember> expected;
+  for (const ZipinfoMember& m : ListWithZipinfo(archive)) {
+    if (names.contains(m.path)) expected.push_back(m);
+  }
+  ASSERT_EQ(expected.size(), names.size());
+  ASSERT_EQ(sink.members.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].path);
+    const KeptMember& got = sink.members[i];
+    EXPECT_EQ(got.name, names.at(expected[i].path));
+    EXPECT_EQ(got.method, ListingMethod(expected[i].method));
+    EXPECT_EQ(got.originalSize, expected[i].originalSize);
+    EXPECT_EQ(got.compressedSize, expected[i].compressedSize);
+    EXPECT_EQ(got.Stamp(), expected[i].stamp);
+    EXPECT_EQ(got.crc, expected[i].crc);
+  }
+}
+
+void Zip(const TempTree& tree, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {"zip", "-q"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> command = {"sh", "-c", "cd \"$0\" && shift && exec \"$@\"",
+                                      tree.At("files"), "--"};
+  command.insert(command.end(), argv.begin(), argv.end());
+  const auto made = RunCommand(command, {"TZ=UTC"});
+  ASSERT_EQ(made.exitStatus, 0) << made.error;
+}
+
+class ZipReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.WriteFile("files/readme.txt", "hello hello hello hello hello hello\n");
+    tree_.WriteFile("files/empty", "");
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += std::to_string(i) + " lines of a long file\n";
+    tree_.WriteFile("files/source/long_filename.text", text);
+    tree_.WriteFile("files/source/.profile", "umask 022\n");
+    tree_.WriteFile("files/a.b.c.d", "dots\n");
+    Touch("files/readme.txt", "1980-01-01 00:00:00");
+    Touch("files/empty", "2107-12-31 23:59:58");
+    Touch("files/source/long_filename.text", "1999-12-31 23:59:59");
+  }
+  void Touch(const std::string& relative, const std::string& utc) {
+    ASSERT_EQ(RunCommand({"touch", "-d", utc, tree_.At(relative)}, {"TZ=UTC"}).exitStatus, 0);
+  }
+  TempTree tree_;
+};
+
+TEST_F(ZipReaderTest, ListsRealArchivesAsZipinfoDoes) {
+  Zip(tree_, {"-r", tree_.At("all.zip"), "readme.txt", "empty", "source", "a.b.c.d"});
+  ExpectAsZipinfo(tree_.At("all.zip"), {{"readme.txt", "README.TXT"},
+                                        {"empty", "EMPTY"},
+                                        {"source/long_filename.text", "LONG_FIL.TEX"},
+                                        {"source/.profile", "_.PRO"},
+                                        {"a.b.c.d", "A.B"}});
+  // Without extra fields and stored, from a pipe (sizes in data descriptors).
+  Zip(tree_, {"-X", "-0", tree_.At("plain.zip"), "readme.txt"});
+  ExpectAsZipinfo(tree_.At("plain.zip"), {{"readme.txt", "README.TXT"}});
+  // Encrypted: the headers are plain, the packed size holds the
+  // encryption header.
+  Zip(tree_, {"-P", "secret", tree_.At("locked.zip"), "readme.txt", "source/long_filename.text"});
+  ExpectAsZipinfo(tree_.At("locked.zip"),
+                  {{"readme.txt", "README.TXT"}, {"source/long_filename.text", "LONG_FIL.TEX"}});
+}
+
+TEST_F(ZipReaderTest, ListsWhatTheLocalHeadersHoldWithoutTheDirectory) {
+  Zip(tree_, {"-r", tree_.At("all.zip"), "readme.txt", "empty", "source"});
+  const Bytes whole = ReadBytes(tree_.At("all.zip"));
+  std::size_t directory = 0;
+  for (std::size_t i = 0; i + 4 <= whole.size(); ++i) {
+    if (whole[i] == 'P' && whole[i + 1] == 'K' && whole[i + 2] == 1 && whole[i + 3] == 2) {
+      directory = i;
+      break;
+    }
+  }
+  ASSERT_GT(directory, 0u);
+  KeepingSink sink;
+  const ArchiveWalkResult result = testing::WalkBytes(
+      WalkZip, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(directory)), sink);
+  EXPECT_EQ(result.status, WalkStatus::kDamaged);
+  EXPECT_EQ(result.damage, "no central directory");
+  // Field for field what the directory says.
+  KeepingSink full;
+  testing::WalkBytes(WalkZip, whole, full);
+  ASSERT_EQ(sink.Names(), full.Names());
+  EXPECT_EQ(full.members.size(), 4u);
+  for (std::size_t i = 0; i < full.members.size(); ++i) {
+    EXPECT_EQ(sink.members[i].originalSize, full.members[i].originalSize);
+    EXPECT_EQ(sink.members[i].compressedSize, full.members[i].compressedSize);
+    EXPECT_EQ(sink.members[i].crc, full.members[i].crc);
+    EXPECT_EQ(sink.members[i].Stamp(), full.members[i].Stamp());
+  }
+}
+
+TEST_F(ZipReaderTest, ListsTheDiskOfASpannedArchiveThatHoldsTheDirectory) {
+  std::string noise;
+  std::uint32_t x = 12345;
+  for (int i = 0; i < 150000; ++i) {
+    x = x * 1103515245u + 12345u;
+    noise.push_back(static_cast<char>(x >> 24));
+  }
+  tree_.WriteFile("files/noise.bin", noise);
+  Zip(tree_, {"-s", "64k", tree_.At("span.zip"), "noise.bin", "readme.txt"});
+  ExpectAsZipinfo(tree_.At("span.zip"), {{"noise.bin", "NOISE.BIN"}, {"readme.txt", "README.TXT"}});
+  // The first disk: its one header is whole, its data goes on on the next.
+  KeepingSink sink;
+  const ArchiveWalkResult result =
+      testing::WalkBytes(WalkZip, ReadBytes(tree_.At("span.z01")), sink);
+  EXPECT_EQ(result.status, WalkStatus::kComplete);
+  EXPECT_EQ(sink.Names(), "NOISE.BIN");
+  const Bytes firstBytes = ReadBytes(tree_.At("span.z01"));
+  MemoryByteSource first(firstBytes);
+  EXPECT_TRUE(LooksLikeZip(first));
+}
+
+TEST_F(ZipReaderTest, ReadsZip64SizesAndStampsAtTheLimitsAsZipinfoDoes) {
+  const Bytes data = {'d', 'a', 't', 'a'};
+  std::vector<ZipFields> members = {
+      ZipMember("huge/FOUR_GIB.DAT", data, 0x100000005ull),
+      ZipMember("JUSTUNDER.DAT", data, 0xFFFFFFFEull),
+      ZipMember("EARLIEST.TXT", data),
+      ZipMember("LATEST.TXT", data),
+      ZipMember("WIDE.DAT", data),
+      ZipMember("SUBDIR/"),
+      ZipMember("DISK_ONE"),  // a volume label
+  };
+  members[2].date = DosDate(1980, 1, 1);
+  members[2].time = DosTime(0, 0, 0);
+  members[3].date = DosDate(2107, 12, 31);
+  members[3].time = DosTime(23, 59, 58);
+  members[4].zip64 = true;
+  members[5].attributes = 0x10;
+  members[6].attributes = 0x08;
+  const Bytes bytes = ZipArchive(members);
+  WriteBytes(tree_.At("zip64.zip"), bytes);
+  ExpectAsZipinfo(tree_.At("zip64.zip"), {{"huge/FOUR_GIB.DAT", "FOUR_GIB.DAT"},
+                                          {"JUSTUNDER.DAT", "JUSTUNDE.DAT"},
+                                          {"EARLIEST.TXT", "EARLIEST.TXT"},
+                                          {"LATEST.TXT", "LATEST.TXT"},
+                                          {"WIDE.DAT", "WIDE.DAT"}});
+  // SUBDIR/ and the label DISK_ONE are no members.
+}
+
+TEST(ZipReader, DamageListsTheMembersBeforeIt) {
+  const Bytes data(40, 'x');
+  const Bytes archive = ZipArchive(
+      {ZipMember("ONE.TXT", data), ZipMember("TWO.TXT", data), ZipMember("THREE.TXT", data)});
+  const std::size_t local = 30 + 7 + 40;        // one local header with its name and data
+  const std::size_t directory = 3 * local + 2;  // THREE.TXT is two bytes longer
+  const std::size_t entry = 46 + 7;
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    WalkStatus status;
+    const char* names;
+    std::uint64_t damageOffset;
+  };
+  auto patched = [&](std::size_t at, std::uint8_t value) {
+    Bytes bytes = archive;
+    bytes[at] = value;
+    return bytes;
+  };
+  auto cut = [&](std::size_t length) {
+    return Bytes(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(length));
+  };
+  const Case cases[] = {
+      {"whole", archive, WalkStatus::kComplete, "ONE.TXT TWO.TXT THREE.TXT", 0},
+      {"a count of entries wrapped at 65,536, as before ZIP64",
+       [&] {
+         Bytes bytes = patched(archive.size() - 22 + 8, 1);
+         bytes[archive.size() - 22 + 10] = 1;
+         return bytes;
+       }(),
+       WalkStatus::kComplete, "ONE.TXT TWO.TXT THREE.TXT", 0},
+      {"second directory entry broken: the rest from the local headers",
+       patched(directory + entry, 'X'), WalkStatus::kDamaged, "ONE.TXT TWO.TXT THREE.TXT",
+       directory + entry},
+      {"first directory entry broken", patched(directory, 'X'), WalkStatus::kDamaged,
+       "ONE.TXT TWO.TXT THREE.TXT", directory},
+      {"cut in the second member's data", cut(local + 50), WalkStatus::kDamaged, "ONE.TXT", local},
+      {"cut in the second member's header", cut(local + 10), WalkStatus::kDamaged, "ONE.TXT",
+       local},
+      {"a directory and its local header both broken",
+       [&] {
+         Bytes bytes = patched(directory + entry, 'X');
+         bytes[local] = 'X';
+         return bytes;
+       }(),
+       WalkStatus::kDamaged, "ONE.TXT", local},
+      {"only the end record", Bytes(archive.end() - 22, archive.end()), WalkStatus::kDamaged, "",
+       0},
+      {"a data descriptor cut short after the last member",
+       [&] {
+         Bytes bytes = cut(local);
+         bytes[6] |= 8;  // sizes in a descriptor too
+         testing::Append(bytes, {0x50, 0x4B, 7, 8, 1, 2, 3, 4});
+         return bytes;
+       }(),
+       WalkStatus::kDamaged, "ONE.TXT", local},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeepingSink sink;
+    const ArchiveWalkResult result = testing::WalkBytes(WalkZip, c.bytes, sink);
+    EXPECT_EQ(result.status, c.status) << result.damage;
+    EXPECT_EQ(sink.Names(), c.names);
+    if (c.status == WalkStatus::kDamaged && c.damageOffset != 0) {
+      EXPECT_EQ(result.damageOffset, c.damageOffset);
+    }
+  }
+}
+
+TEST(ZipReader, AnEmptyArchiveHasNoMembers) {
+  const Bytes bytes = ZipArchive({});
+  MemoryByteSource source(bytes);
+  EXPECT_TRUE(LooksLikeZip(source));
+  KeepingSink sink;
+  EXPECT_EQ(testing::WalkBytes(WalkZip, bytes, sink).status, WalkStatus::kComplete);
+  EXPECT_TRUE(sink.members.empty());
+}
+
+}  // namespace
+}  // namespace mirnovet

@@ -1,0 +1,17 @@
+// Lists the members of a ZOO archive by following its chain of directory
+// entries; nothing is decompressed.
+#pragma once
+
+#include "platform/base/byte_source.h"
+#include "platform/other_archives/listed_member.h"
+
+namespace mirnovet {
+
+// Whether the file holds ZOO's tag 0xFDC4A7DC at offset 20.
+bool LooksLikeZoo(ByteSource& source);
+
+// Hands every member that is not marked deleted to `sink`, named by the
+// entry's 8.3 name, which is the name DOS's zoo wrote.
+ArchiveWalkResult WalkZoo(ByteSource& source, ListedMemberSink& sink);
+
+}  // namespace mirnovet
