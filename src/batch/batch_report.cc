@@ -1,14 +1,18 @@
 // The progress line fits the terminal's width, the disk's name shortened
-// before any figure is, and is drawn over itself with a carriage return; a
-// problem line takes its place and it is drawn again.
+// and then the rate left out before any other figure is cut, and is drawn
+// over itself with a carriage return; a problem line takes its place and it
+// is drawn again.
 #include "batch/batch_report.h"
 
 #include <sys/ioctl.h>
+
+#include <algorithm>
 
 namespace mirnovet {
 namespace {
 
 constexpr std::size_t kDefaultColumns = 79;
+constexpr std::size_t kShortestName = 16;  // "..." and the name's last 13 bytes
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
 std::string Count(std::size_t n, const char* one, const char* many) {
@@ -58,19 +62,27 @@ std::string BatchReport::ProgressText(std::size_t disk, std::size_t disks, const
                                       const BatchTotals& totals, double seconds,
                                       std::size_t columns) {
   const std::string where = "disk " + std::to_string(disk) + " of " + std::to_string(disks) + " ";
-  std::string text = ": " + Count(totals.archives, "archive", "archives") + ", " +
-                     Count(totals.lines, "line", "lines");
+  const std::string counts = ": " + Count(totals.archives, "archive", "archives") + ", " +
+                             Count(totals.lines, "line", "lines");
+  std::string rate;
+  std::string left;
   if (seconds > 0.5) {
-    text += ", " +
-            std::to_string(static_cast<long long>(static_cast<double>(totals.archives) / seconds)) +
-            " archives/s";
+    rate = ", " +
+           std::to_string(static_cast<long long>(static_cast<double>(totals.archives) / seconds)) +
+           " archives/s";
     if (disk > 1 && disks >= disk) {
       const double perDisk = seconds / static_cast<double>(disk - 1);
-      text += ", " + Duration(perDisk * static_cast<double>(disks - disk + 1)) + " left";
+      left = ", " + Duration(perDisk * static_cast<double>(disks - disk + 1)) + " left";
     }
   }
-  const std::size_t figures = where.size() + text.size();
-  text = where + NameEnd(title, figures < columns ? columns - figures : 0) + text;
+  // The name gives way first, down to its last few characters; then the
+  // rate goes, and the name has what is left.
+  std::string figures = counts + rate + left;
+  if (where.size() + std::min(title.size(), kShortestName) + figures.size() > columns) {
+    figures = counts + left;
+  }
+  const std::size_t used = where.size() + figures.size();
+  std::string text = where + NameEnd(title, used < columns ? columns - used : 0) + figures;
   // Only a terminal too narrow for the figures themselves loses some.
   if (text.size() > columns) text.resize(columns);
   return text;

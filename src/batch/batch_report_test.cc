@@ -22,7 +22,7 @@ TEST(BatchReportTest, TheProgressLineSaysWhereTheRunIsAndWhatIsLeft) {
 }
 
 // A terminal's width holds the whole line: the disk's name gives way, from
-// its front, before any figure does.
+// its front, then the rate, before any other figure does.
 TEST(BatchReportTest, ALongNameGivesWayToTheFigures) {
   BatchTotals totals;
   totals.archives = 1389;
@@ -32,13 +32,15 @@ TEST(BatchReportTest, ALongNameGivesWayToTheFigures) {
     std::size_t columns;
     std::string text;
   };
-  const std::string figures = ": 1389 archives, 1389 lines, 2 archives/s, 22:25 left";
+  const std::string rate = ", 2 archives/s";
+  const std::string figures = ": 1389 archives, 1389 lines" + rate + ", 22:25 left";
   const Case cases[] = {
       {120, "disk 464 of 1501 " + title + figures},
-      // "...": the rest of a character cut in two is left out too.
-      {90, "disk 464 of 1501 ...-disk1415.img.gz" + figures},
-      {79, "disk 464 of 1501 ...img.gz" + figures},
-      {72, "disk 464 of 1501 " + figures},
+      {86, "disk 464 of 1501 ...sk1415.img.gz" + figures},
+      // The rate goes before the name is cut shorter; "...": the rest of a
+      // character cut in two is left out too.
+      {79, "disk 464 of 1501 ...t\xC3\xA9-disk1415.img.gz: 1389 archives, 1389 lines, 22:25 left"},
+      {58, "disk 464 of 1501 : 1389 archives, 1389 lines, 22:25 left"},
       {20, "disk 464 of 1501 : 1"},
   };
   for (const Case& c : cases) {
