@@ -1,11 +1,18 @@
-// The progress line is cut to 79 columns and drawn over itself with a
-// carriage return; a problem line takes its place and it is drawn again.
+// The progress line fits the terminal's width, the disk's name shortened
+// and then the rate left out before any other figure is cut, and is drawn
+// over itself with a carriage return; a problem line takes its place and it
+// is drawn again.
 #include "batch/batch_report.h"
+
+#include <sys/ioctl.h>
+
+#include <algorithm>
 
 namespace mirnovet {
 namespace {
 
-constexpr std::size_t kProgressColumns = 79;
+constexpr std::size_t kDefaultColumns = 79;
+constexpr std::size_t kShortestName = 16;  // "..." and the name's last 13 bytes
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
 std::string Count(std::size_t n, const char* one, const char* many) {
@@ -24,6 +31,24 @@ std::string Duration(double seconds) {
   return text;
 }
 
+// The columns a line may take on the terminal `file` is: one fewer than it
+// has, so that the cursor never wraps to the next row.
+std::size_t TerminalColumns(std::FILE* file) {
+  winsize size{};
+  if (::ioctl(::fileno(file), TIOCGWINSZ, &size) != 0 || size.ws_col < 2) return kDefaultColumns;
+  return size.ws_col - 1u;
+}
+
+// The end of `name` in at most `room` bytes, "..." in front when it is cut,
+// never starting inside a character of several bytes.
+std::string NameEnd(const std::string& name, std::size_t room) {
+  if (name.size() <= room) return name;
+  if (room <= 3) return "";
+  std::size_t from = name.size() - (room - 3);
+  while (from < name.size() && (static_cast<unsigned char>(name[from]) & 0xC0) == 0x80) ++from;
+  return "..." + name.substr(from);
+}
+
 }  // namespace
 
 BatchReport::BatchReport(std::FILE* error, bool progress, bool summary, std::size_t diskCount)
@@ -34,19 +59,32 @@ BatchReport::BatchReport(std::FILE* error, bool progress, bool summary, std::siz
       start_(std::chrono::steady_clock::now()) {}
 
 std::string BatchReport::ProgressText(std::size_t disk, std::size_t disks, const std::string& title,
-                                      const BatchTotals& totals, double seconds) {
-  std::string text = "disk " + std::to_string(disk) + " of " + std::to_string(disks) + " " + title +
-                     ": " + Count(totals.archives, "archive", "archives") + ", " +
-                     Count(totals.lines, "line", "lines");
+                                      const BatchTotals& totals, double seconds,
+                                      std::size_t columns) {
+  const std::string where = "disk " + std::to_string(disk) + " of " + std::to_string(disks) + " ";
+  const std::string counts = ": " + Count(totals.archives, "archive", "archives") + ", " +
+                             Count(totals.lines, "line", "lines");
+  std::string rate;
+  std::string left;
   if (seconds > 0.5) {
-    text += ", " +
-            std::to_string(static_cast<long long>(static_cast<double>(totals.archives) / seconds)) +
-            " archives/s";
+    rate = ", " +
+           std::to_string(static_cast<long long>(static_cast<double>(totals.archives) / seconds)) +
+           " archives/s";
     if (disk > 1 && disks >= disk) {
       const double perDisk = seconds / static_cast<double>(disk - 1);
-      text += ", " + Duration(perDisk * static_cast<double>(disks - disk + 1)) + " left";
+      left = ", " + Duration(perDisk * static_cast<double>(disks - disk + 1)) + " left";
     }
   }
+  // The name gives way first, down to its last few characters; then the
+  // rate goes, and the name has what is left.
+  std::string figures = counts + rate + left;
+  if (where.size() + std::min(title.size(), kShortestName) + figures.size() > columns) {
+    figures = counts + left;
+  }
+  const std::size_t used = where.size() + figures.size();
+  std::string text = where + NameEnd(title, used < columns ? columns - used : 0) + figures;
+  // Only a terminal too narrow for the figures themselves loses some.
+  if (text.size() > columns) text.resize(columns);
   return text;
 }
 
@@ -84,8 +122,8 @@ void BatchReport::Progress(const BatchTotals& totals) {
   if (drawn_ && now - lastDrawn_ < kRedrawEvery) return;
   lastDrawn_ = now;
   const double seconds = std::chrono::duration<double>(now - start_).count();
-  std::string text = ProgressText(disk_, diskCount_, title_, totals, seconds);
-  if (text.size() > kProgressColumns) text.resize(kProgressColumns);
+  const std::string text =
+      ProgressText(disk_, diskCount_, title_, totals, seconds, TerminalColumns(error_));
   // Back to the line's start, the new text, the rest of the old one cleared.
   std::fprintf(error_, "\r%s\033[K", text.c_str());
   std::fflush(error_);

@@ -33,9 +33,11 @@ class BatchReport {
   void Summary(const BatchTotals& totals);
 
   // The progress line's text (for tests): disk k of N and its name,
-  // archives and lines so far, the rate and the time left.
+  // archives and lines so far, the rate and the time left, in at most
+  // `columns` bytes: a name too long for them loses its front.
   static std::string ProgressText(std::size_t disk, std::size_t disks, const std::string& title,
-                                  const BatchTotals& totals, double seconds);
+                                  const BatchTotals& totals, double seconds,
+                                  std::size_t columns = 79);
   static std::string SummaryText(const BatchTotals& totals);
 
  private:

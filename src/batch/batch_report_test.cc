@@ -21,6 +21,36 @@ TEST(BatchReportTest, TheProgressLineSaysWhereTheRunIsAndWhatIsLeft) {
             "disk 2 of 2 B: 300 archives, 20 lines, 0 archives/s, 2:00:00 left");
 }
 
+// A terminal's width holds the whole line: the disk's name gives way, from
+// its front, then the rate, before any other figure does.
+TEST(BatchReportTest, ALongNameGivesWayToTheFigures) {
+  BatchTotals totals;
+  totals.archives = 1389;
+  totals.lines = 1389;
+  const std::string title = "collection-\xC3\xA9t\xC3\xA9-disk1415.img.gz";
+  struct Case {
+    std::size_t columns;
+    std::string text;
+  };
+  const std::string rate = ", 2 archives/s";
+  const std::string figures = ": 1389 archives, 1389 lines" + rate + ", 22:25 left";
+  const Case cases[] = {
+      {120, "disk 464 of 1501 " + title + figures},
+      {86, "disk 464 of 1501 ...sk1415.img.gz" + figures},
+      // The rate goes before the name is cut shorter; "...": the rest of a
+      // character cut in two is left out too.
+      {79, "disk 464 of 1501 ...t\xC3\xA9-disk1415.img.gz: 1389 archives, 1389 lines, 22:25 left"},
+      {58, "disk 464 of 1501 : 1389 archives, 1389 lines, 22:25 left"},
+      {20, "disk 464 of 1501 : 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    const std::string text = BatchReport::ProgressText(464, 1501, title, totals, 600, c.columns);
+    EXPECT_EQ(text, c.text);
+    EXPECT_LE(text.size(), c.columns);
+  }
+}
+
 TEST(BatchReportTest, TheSummarySaysWhatCouldNotBeRead) {
   BatchTotals totals{3, 12, 240, 0, 0, 0};
   EXPECT_EQ(BatchReport::SummaryText(totals),

@@ -200,7 +200,10 @@ int RunBatch(const BatchOptions& options, std::FILE* error) {
     }
     sink = std::move(file);
   }
-  const bool terminal = ::isatty(::fileno(error)) == 1;
+  // No progress line where the catalogue's own lines are shown too: on a
+  // terminal it would run into them.
+  const bool terminal =
+      ::isatty(::fileno(error)) == 1 && !(options.output == "-" && ::isatty(STDOUT_FILENO) == 1);
   BatchReport report(error, terminal && !options.quiet, !options.quiet, disks.size());
   BatchRun run(options, *sink, report);
   const bool whole = run.Run(disks);

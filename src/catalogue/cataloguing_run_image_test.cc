@@ -8,8 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <ostream>
 #include <sstream>
 
 #include "catalogue/cataloguing_run.h"
@@ -18,6 +16,7 @@
 #include "support/arc_corpus.h"
 #include "support/disk_containers.h"
 #include "support/disk_images.h"
+#include "support/disk_kinds.h"
 #include "support/grid_text.h"
 #include "support/run_command.h"
 #include "support/temp_tree.h"
@@ -142,22 +141,14 @@ class WindowRecordingInterpreter : public CommandInterpreter {
   TextScreen& screen_;
 };
 
-struct ImageKind {
-  const char* name;
-  std::function<void(const std::string& image, const std::string& from)> make;
-};
-
-void PrintTo(const ImageKind& kind, std::ostream* out) {
-  *out << kind.name;
-}
-
-class ImageKindRunTest : public ImageRunTest, public ::testing::WithParamInterface<ImageKind> {};
+class ImageKindRunTest : public ImageRunTest,
+                         public ::testing::WithParamInterface<testing::DiskKind> {};
 
 TEST_P(ImageKindRunTest, GivesTheLinesOfTheSameFilesInADirectory) {
   const TempTree disk;
   FillDisk(disk, "files", "one");
   const std::string image = disk.At(std::string("disk.") + GetParam().name);
-  GetParam().make(image, disk.At("files"));
+  GetParam().make(image, disk.At("files"), kLabel);
   testing::SetUtcTime(image, "2001-09-09 01:46:40");
   const std::string before = FileBytes(image);
 
@@ -182,169 +173,7 @@ TEST_P(ImageKindRunTest, GivesTheLinesOfTheSameFilesInADirectory) {
   EXPECT_EQ(status.st_mtime, 1'000'000'000);
 }
 
-void MakeFat(const std::string& image, const std::string& from, testing::FatImageOptions options) {
-  testing::MakeFatImage(image, from, options);
-}
-
-// A plain image made beside `image` first, for the forms made from one.
-std::string Beside(const std::string& image, const std::string& name) {
-  return (std::filesystem::path(image).parent_path() / name).string();
-}
-
-// A DOS 1.x floppy: mkfs.fat with DOS 1.x's geometry for the media byte,
-// the files copied, then the BPB and the signature wiped, as DOS 1.x
-// formatted its disks.
-void MakeDos1Floppy(const std::string& image, const std::string& from, unsigned kib) {
-  const bool twoSides = kib == 320;
-  std::filesystem::remove(image);
-  const testing::CommandResult made = testing::RunCommand({"mkfs.fat", "-C",
-                                                           "-F",       "12",
-                                                           "-M",       twoSides ? "0xFF" : "0xFE",
-                                                           "-s",       twoSides ? "2" : "1",
-                                                           "-r",       twoSides ? "112" : "64",
-                                                           "-f",       "2",
-                                                           "-R",       "1",
-                                                           "-g",       twoSides ? "2/8" : "1/8",
-                                                           "-n",       kLabel,
-                                                           image,      std::to_string(kib)},
-                                                          {"TZ=UTC"});
-  ASSERT_EQ(made.exitStatus, 0) << made.error;
-  std::vector<std::string> copy = {"mcopy", "-s", "-m", "-i", image};
-  for (const char* name : {"GAMES.ARC", "NOTARC.ARC", "README.TXT", "SUB", "TOOLS.ARC"}) {
-    copy.push_back(from + "/" + name);
-  }
-  copy.push_back("::/");
-  ASSERT_EQ(testing::RunCommand(copy, {"TZ=UTC", "MTOOLS_SKIP_CHECK=1"}).exitStatus, 0);
-  const std::string boot = FileBytes(image).substr(0, 512);
-  ASSERT_EQ(static_cast<std::uint8_t>(boot[22]), 1) << "one sector a FAT, as DOS 1.x had";
-  testing::PatchFile(image, 11, std::vector<std::uint8_t>(51, 0));
-  testing::PatchFile(image, 510, {0, 0});
-}
-
-// Two sessions: the first holds an older GAMES.ARC, which the second
-// replaces, and the other files come with the second.
-void MakeMultiSession(const std::string& image, const std::string& from) {
-  const std::string first = Beside(image, "first");
-  std::filesystem::create_directories(first);
-  testing::MakeArcArchive(first + "/GAMES.ARC", {{"OLD.TXT", "older", "1990-01-01 00:00:00"}});
-  const std::string one = Beside(image, "one.iso");
-  const std::string two = Beside(image, "two.iso");
-  testing::MakeIsoImage(one, first, {"OLD", false, false});
-  const std::uint64_t next = std::filesystem::file_size(one) / 2048;
-  const testing::CommandResult made =
-      testing::RunCommand({"genisoimage", "-quiet", "-V", kLabel, "-C", "0," + std::to_string(next),
-                           "-M", one, "-o", two, from});
-  ASSERT_EQ(made.exitStatus, 0) << made.error;
-  ASSERT_EQ(
-      testing::RunCommand({"sh", "-c", "cat \"$0\" \"$1\" > \"$2\"", one, two, image}).exitStatus,
-      0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, ImageKindRunTest,
-                         ::testing::
-                             Values(ImageKind{"floppy12",
-                                              [](const std::string& i, const std::string& f) {
-                                                MakeFat(i, f, {12, 1440, kLabel, 0});
-                                              }},
-                                    ImageKind{"fat16",
-                                              [](const std::string& i, const std::string& f) {
-                                                MakeFat(i, f, {16, 16384, kLabel, 0});
-                                              }},
-                                    ImageKind{"fat32",
-                                              [](const std::string& i, const std::string& f) {
-                                                MakeFat(i, f, {32, 65536, kLabel, 0});
-                                              }},
-                                    ImageKind{"harddisk",
-                                              [](const std::string& i, const std::string& f) {
-                                                MakeFat(i, f, {16, 16384, kLabel, 63});
-                                              }},
-                                    ImageKind{"iso",
-                                              [](const std::string& i, const std::string& f) {
-                                                testing::MakeIsoImage(i, f, {kLabel, false, false});
-                                              }},
-                                    ImageKind{"jolietrockridge",
-                                              [](const std::string& i, const std::string& f) {
-                                                testing::MakeIsoImage(i, f, {kLabel, true, false});
-                                              }},
-                                    ImageKind{
-                                        "imggz",
-                                        [](const std::string& i, const std::string& f) {
-                                          MakeFat(Beside(i, "plain.img"), f, {12, 1440, kLabel, 0});
-                                          testing::MakeGzip(Beside(i, "plain.img"), i);
-                                        }},
-                                    ImageKind{"zip",
-                                              [](const std::string& i, const std::string& f) {
-                                                // A description first: the image is the member that
-                                                // is one.
-                                                std::ofstream(Beside(i, "FILE_ID.DIZ"))
-                                                    << "Utilities, disk 2\r\n";
-                                                MakeFat(Beside(i, "DISK2.IMA"), f,
-                                                        {12, 1440, kLabel, 0});
-                                                testing::MakeZip(i, {Beside(i, "FILE_ID.DIZ"),
-                                                                     Beside(i, "DISK2.IMA")});
-                                              }},
-                                    ImageKind{"imd",
-                                              [](const std::string& i, const std::string& f) {
-                                                MakeFat(Beside(i, "plain.img"), f,
-                                                        {12, 360, kLabel, 0});
-                                                testing::ConvertFloppy(Beside(i, "plain.img"), i,
-                                                                       "imd");
-                                              }},
-                                    ImageKind{"td0",
-                                              [](const std::string& i, const std::string& f) {
-                                                MakeFat(Beside(i, "plain.img"), f,
-                                                        {12, 360, kLabel, 0});
-                                                testing::ConvertFloppy(Beside(i, "plain.img"), i,
-                                                                       "tele");
-                                              }},
-                                    ImageKind{"nosignature",
-                                              [](const std::string& i, const std::string& f) {
-                                                MakeFat(i, f, {12, 360, kLabel, 0});
-                                                testing::PatchFile(i, 510, {0, 0});
-                                              }},
-                                    ImageKind{"dos1x160",
-                                              [](const std::string& i, const std::string& f) {
-                                                MakeDos1Floppy(i, f, 160);
-                                              }},
-                                    ImageKind{"dos1x320",
-                                              [](const std::string& i, const std::string& f) {
-                                                MakeDos1Floppy(i, f, 320);
-                                              }},
-                                    ImageKind{"vhd",
-                                              [](const std::string& i, const std::string& f) {
-                                                MakeFat(Beside(i, "plain.img"), f,
-                                                        {16, 16384, kLabel, 63});
-                                                testing::MakeDynamicVhd(Beside(i, "plain.img"), i);
-                                              }},
-                                    ImageKind{"bin",
-                                              [](const std::string& i, const std::string& f) {
-                                                testing::MakeIsoImage(Beside(i, "plain.iso"), f,
-                                                                      {kLabel, true, false});
-                                                testing::MakeRawCd(Beside(i, "plain.iso"), i, false,
-                                                                   2352);
-                                              }},
-                                    ImageKind{"cue",
-                                              [](const std::string& i, const std::string& f) {
-                                                testing::MakeIsoImage(Beside(i, "plain.iso"), f,
-                                                                      {kLabel, false, false});
-                                                testing::MakeRawCd(Beside(i, "plain.iso"),
-                                                                   Beside(i, "DISK.BIN"), true,
-                                                                   2352, i);
-                                              }},
-                                    ImageKind{"mdf",
-                                              [](const std::string& i, const std::string& f) {
-                                                testing::MakeIsoImage(Beside(i, "plain.iso"), f,
-                                                                      {kLabel, false, false});
-                                                testing::MakeRawCd(Beside(i, "plain.iso"), i, false,
-                                                                   2448);
-                                              }},
-                                    ImageKind{"nrg",
-                                              [](const std::string& i, const std::string& f) {
-                                                testing::MakeIsoImage(Beside(i, "plain.iso"), f,
-                                                                      {kLabel, false, false});
-                                                testing::MakeNrg(Beside(i, "plain.iso"), i);
-                                              }},
-                                    ImageKind{"multisession", MakeMultiSession}),
+INSTANTIATE_TEST_SUITE_P(Kinds, ImageKindRunTest, ::testing::ValuesIn(testing::DiskKinds()),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ImageRunTest, CatalogueAndTemporaryFilesOnAnImageAreRefusedAsWriteProtected) {

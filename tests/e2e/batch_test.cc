@@ -5,6 +5,7 @@
 // several runs at once under GNU parallel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -238,6 +239,61 @@ TEST_F(BatchTest, GoesThroughEveryDirectoryDepthFirstOrStartsWhereThePathSays) {
   EXPECT_EQ(nowhere.exitStatus, 1);
   EXPECT_EQ(nowhere.error, "mirnovet: " + cd + ": \\NOPE: no such directory\nmirnovet: " +
                                At("dir") + ": \\NOPE: no such directory\n");
+}
+
+// On a terminal of 60 columns: the progress line fits it whole, the disk's
+// long name shortened, and the summary takes its place at the end; where
+// the catalogue's lines go to the same terminal, no progress line runs
+// into them.
+TEST_F(BatchTest, TheProgressLineFitsTheTerminalAndKeepsOutOfTheLines) {
+  const std::string disk = output_.At("a-collection-of-shareware-disk-number-0001");
+  std::filesystem::copy(At("dir"), disk, std::filesystem::copy_options::recursive);
+  const std::string summary = "mirnovet: 1 disk, 3 archives, 4 lines; everything read";
+  struct Case {
+    std::string output;
+    std::string firstDrawn;  // "": none
+  };
+  const Case cases[] = {
+      {output_.At("out.txt"),
+       "\rdisk 1 of 1 ...reware-disk-number-0001: 0 archives, 0 lines\033[K"},
+      {"-", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    TmuxOptions options = ProgramOptions(kMirnovetBinary, output_.path());
+    // Started by a key, once everything it writes is recorded.
+    options.command = {
+        "sh",     "-c", "read x && exec \"$0\" --batch -o \"$1\" \"$2\"", kMirnovetBinary,
+        c.output, disk};
+    options.columns = 60;
+    TmuxSession tmux(options);
+    const std::string recorded = output_.At("recorded");
+    std::filesystem::remove(recorded);
+    tmux.RecordOutput(recorded);
+    tmux.SendKeys({"Enter"});
+    ASSERT_EQ(tmux.WaitForExit(), 0) << tmux.Capture();
+    ASSERT_TRUE(tmux.WaitUntil([&] {
+      return output_.Exists("recorded") &&
+             output_.ReadFile("recorded").find(summary) != std::string::npos;
+    })) << tmux.Capture();
+    const std::string bytes = output_.ReadFile("recorded");
+    const std::size_t drawn = bytes.find("\rdisk ");
+    if (c.firstDrawn.empty()) {
+      EXPECT_EQ(drawn, std::string::npos) << ::testing::PrintToString(bytes);
+      EXPECT_NE(tmux.Capture().find("\nLIST.COM    , TOOLS, "), std::string::npos)
+          << tmux.Capture();
+    } else {
+      ASSERT_NE(drawn, std::string::npos) << ::testing::PrintToString(bytes);
+      EXPECT_EQ(bytes.substr(drawn, c.firstDrawn.size()), c.firstDrawn);
+      EXPECT_NE(bytes.find("\r\033[K" + summary + "\r\n"), std::string::npos)
+          << ::testing::PrintToString(bytes);
+    }
+    // The summary stands on a row of its own, and nothing of the progress
+    // line is left.
+    const std::vector<std::string> rows = tmux.CaptureLines();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), summary), rows.end()) << tmux.Capture();
+    EXPECT_EQ(tmux.Capture().find("disk 1 of"), std::string::npos) << tmux.Capture();
+  }
 }
 
 // A directory linked into itself is gone through once.

@@ -10,13 +10,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "catalogue/cataloguing_run.h"
 #include "support/arc_corpus.h"
+#include "support/directory_catalogue.h"
 #include "support/disk_containers.h"
 #include "support/e2e_program.h"
 #include "support/run_command.h"
 #include "support/temp_tree.h"
-#include "support/test_app.h"
 
 namespace mirnovet::testing {
 namespace {
@@ -57,19 +56,6 @@ void FillDisk(const TempTree& tree, const std::string& dir, std::size_t n, bool 
     MakeArcArchive(tree.At(dir + "/My Collection.arc"),
                    {{"NOTE" + tag + ".TXT", "a note", "1991-03-05 14:07:22"}});
   }
-}
-
-// The catalogue that a run gives over the directory `dir` labelled `label`.
-std::string CatalogueFromDirectory(const std::string& dir, const std::string& label) {
-  const TempTree catalogue;
-  BasicTestApp<HeadlessTerminal> t;
-  t.drives.Map('A', dir);
-  t.drives.SetLabel('A', label);
-  t.drives.Map('C', catalogue.path());
-  t.app.settings = {"A:", "C:", "C:", "CATALOG.TXT"};
-  t.terminal.Type("Q");
-  CatalogArchives(t.app);
-  return catalogue.ReadFile("CATALOG.TXT");
 }
 
 class DiskImagesTest : public ::testing::Test {

@@ -1,0 +1,31 @@
+// Every kind of disk the program reads, each made for tests from a host
+// directory by the real tools: the table that the tests over all of them
+// share.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace mirnovet::testing {
+
+struct DiskKind {
+  const char* name;  // a word, also the made image's extension in tests
+  // Makes `image` holding the files of the host directory `from` under the
+  // volume label `label` (at most 11 characters). Other files it needs are
+  // made beside `image`. Throws std::runtime_error when a tool fails.
+  std::function<void(const std::string& image, const std::string& from, const std::string& label)>
+      make;
+};
+
+// FAT floppies and hard disks, ISO 9660 CDs, and each container form they
+// come in: compressed, zipped, ImageDisk, Teledisk, DOS 1.x, dynamic VHD,
+// raw CD sectors, Nero, a second session.
+const std::vector<DiskKind>& DiskKinds();
+
+inline void PrintTo(const DiskKind& kind, std::ostream* out) {
+  *out << kind.name;
+}
+
+}  // namespace mirnovet::testing
