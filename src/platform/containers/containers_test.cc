@@ -108,6 +108,33 @@ TEST(ZipTest, ADamagedMemberIsRefusedWithItsReason) {
   EXPECT_TRUE(unpacked.error.starts_with("not a disk image: a damaged ZIP file")) << unpacked.error;
 }
 
+// A member that inflates past the size its directory entry gives is
+// refused there, before the rest is unpacked (here into a temporary
+// directory that cannot take it).
+TEST(ZipTest, AMemberLongerThanItsDirectorySaysIsNotUnpackedFurther) {
+  const TempTree tree;
+  tree.WriteFile("DISK.IMA", std::string(static_cast<std::size_t>(kUnpackInMemoryLimit) * 2, '\0'));
+  testing::MakeZip(tree.At("disk.zip"), {tree.At("DISK.IMA")});
+  const std::unique_ptr<ByteSource> zipHeld = FileSource(tree.At("disk.zip"));
+  std::string problem;
+  auto members = ReadZipDirectory(*zipHeld, problem);
+  ASSERT_TRUE(members);
+  ASSERT_EQ(members->size(), 1u);
+  members->at(0).size = 720 * 1024;
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedValue = saved != nullptr ? saved : "";
+  setenv("TMPDIR", tree.At("none").c_str(), 1);
+  const Unwrapped unpacked = UnpackZipMember(*zipHeld, members->at(0));
+  if (saved != nullptr) {
+    setenv("TMPDIR", savedValue.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(unpacked.disk, nullptr);
+  EXPECT_EQ(unpacked.error,
+            "not a disk image: a damaged ZIP file (member longer than the directory says)");
+}
+
 TEST(CueSheetTest, TheFirstDataTrackAndWhereItStarts) {
   const struct {
     const char* sheet;

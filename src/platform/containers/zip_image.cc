@@ -164,8 +164,13 @@ Unwrapped UnpackZipMember(ByteSource& zip, const ZipMember& member) {
     }
     const std::size_t made = buffer.size() - stream.avail_out;
     crc = zlib->crc32(crc, buffer.data(), static_cast<uInt>(made));
-    if (!out.Append(std::span(buffer).first(made)))
+    // A small deflated stream can stand for gigabytes: what the directory
+    // says the member holds is all that is unpacked.
+    if (made > member.size - out.size()) {
+      failure = Damaged("member longer than the directory says");
+    } else if (!out.Append(std::span(buffer).first(made))) {
       failure = "cannot unpack the ZIP file: " + out.error();
+    }
     ended = status == Z_STREAM_END;
   }
   if (member.method == 8) zlib->inflateEnd(&stream);
