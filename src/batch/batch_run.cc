@@ -67,13 +67,16 @@ bool ReadDiskList(const std::string& from, std::vector<std::string>& disks, std:
   if (from == "-") {
     if (!ReadAll(STDIN_FILENO, text, error)) return false;
   } else {
-    const int descriptor = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // A named pipe is opened as cat opens it: waiting for its writer, since
+    // one opened before that would read as an empty list.
+    int descriptor = -1;
+    while ((descriptor = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 &&
+           errno == EINTR) {
+    }
     if (descriptor < 0) {
       error = std::strerror(errno);
       return false;
     }
-    // A FIFO is read as it comes: it was opened without waiting for a writer.
-    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     const bool read = ReadAll(descriptor, text, error);
     ::close(descriptor);
     if (!read) return false;

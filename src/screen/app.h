@@ -42,6 +42,7 @@ struct ChosenDirectory {
   By by = By::kSetup;
   const FileSystem* files = nullptr;
   std::string disk;
+  std::uint64_t insertion = 0;  // Drives::DiskInsertion when it was chosen
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::int64_t born = 0;  // 0 where the volume does not say

@@ -25,8 +25,13 @@ std::optional<ChosenDirectory> IdentifyDirectory(const Drives& drives, std::stri
       info.kind != EntryKind::kDirectory) {
     return std::nullopt;
   }
-  return ChosenDirectory{by,          resolved->files, drives.DiskName(resolved->drive),
-                         info.device, info.inode,      info.born};
+  return ChosenDirectory{by,
+                         resolved->files,
+                         drives.DiskName(resolved->drive),
+                         drives.DiskInsertion(resolved->drive),
+                         info.device,
+                         info.inode,
+                         info.born};
 }
 
 std::string DirectoryDrift(const Drives& drives, std::string_view dosPath,
@@ -34,7 +39,7 @@ std::string DirectoryDrift(const Drives& drives, std::string_view dosPath,
   if (!chosen) return "";
   const char drive = drives.DriveOf(dosPath);
   if (drive == '\0' || drives.Files(drive) != chosen->files ||
-      drives.DiskName(drive) != chosen->disk) {
+      drives.DiskName(drive) != chosen->disk || drives.DiskInsertion(drive) != chosen->insertion) {
     return "";  // another disk: the path is taken on it as DOS would
   }
   const std::optional<ChosenDirectory> now = IdentifyDirectory(drives, dosPath, chosen->by);

@@ -163,21 +163,30 @@ TEST_F(StoredPathTest, TheStartDirectoryPutInAnotherPlaceIsRefused) {
 
 // A drive whose disks change: the path chosen on the first disk is taken
 // anew on the next, as on DOS.
+// Disks of the same name (a collection kept as one/DISK, two/DISK) are
+// other disks all the same.
 TEST_F(StoredPathTest, APathOnADriveWhoseDisksChangeIsTakenOnEachDisk) {
-  TempTree disks;
-  disks.WriteFile("one/ARCS/ONE.ARC", OneArchive("ONE.TXT"));
-  disks.WriteFile("two/ARCS/TWO.ARC", OneArchive("TWO.TXT"));
-  DiskChanger changer('A', {disks.At("one"), disks.At("two")});
-  changer.InsertNext(r.app.drives);
-  ASSERT_EQ(changer.Trouble(), "");
-  r.app.changer = &changer;
-  Choose(ChangeArchivePath, "a:\\arcs");
-  r.terminal.TypeKeys({"C", "Q"});
-  CatalogArchives(r.app);
-  EXPECT_EQ(r.terminal.KeysLeft(), 0u);
-  const std::string catalogue = c.ReadFile("CAT/CATALOG.TXT");
-  EXPECT_NE(catalogue.find("ONE.TXT"), std::string::npos);
-  EXPECT_NE(catalogue.find("TWO.TXT"), std::string::npos);
+  for (const char* disk : {"", "/DISK"}) {
+    SCOPED_TRACE(disk);
+    TempTree disks;
+    const std::string one = std::string("one") + disk;
+    const std::string two = std::string("two") + disk;
+    disks.WriteFile(one + "/ARCS/ONE.ARC", OneArchive("ONE.TXT"));
+    disks.WriteFile(two + "/ARCS/TWO.ARC", OneArchive("TWO.TXT"));
+    DiskChanger changer('A', {disks.At(one), disks.At(two)});
+    changer.InsertNext(r.app.drives);
+    ASSERT_EQ(changer.Trouble(), "");
+    r.app.changer = &changer;
+    Choose(ChangeArchivePath, "a:\\arcs");
+    r.terminal.TypeKeys({"C", "Q"});
+    CatalogArchives(r.app);
+    EXPECT_EQ(r.terminal.KeysLeft(), 0u);
+    const std::string catalogue = c.ReadFile("CAT/CATALOG.TXT");
+    EXPECT_NE(catalogue.find("ONE.TXT"), std::string::npos);
+    EXPECT_NE(catalogue.find("TWO.TXT"), std::string::npos);
+    std::filesystem::remove(c.At("CAT/CATALOG.TXT"));
+    r.app.changer = nullptr;
+  }
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ constexpr std::size_t kCentralEntry = 46;
 constexpr std::size_t kLocalHeader = 30;
 constexpr std::uint64_t kMaxComment = 65535;
 constexpr std::size_t kMaxMembers = 65535;
+// A ZIP that holds a disk image holds a few files; one of tens of thousands
+// has a directory of a few MiB. A larger size is not read into memory.
+constexpr std::uint64_t kMaxDirectory = 16 * 1024 * 1024;
 constexpr std::size_t kChunk = 64 * 1024;
 
 bool Signature(std::span<const std::uint8_t> bytes, std::size_t at, std::uint8_t a,
@@ -65,6 +68,10 @@ std::optional<std::vector<ZipMember>> ReadZipDirectory(ByteSource& zip, std::str
   }
   if (directoryAt > size || directorySize > size - directoryAt) {
     problem = Damaged("central directory past the end");
+    return members;
+  }
+  if (directorySize > kMaxDirectory) {
+    problem = Damaged("central directory too large");
     return members;
   }
   std::vector<std::uint8_t> directory(static_cast<std::size_t>(directorySize));
@@ -164,8 +171,13 @@ Unwrapped UnpackZipMember(ByteSource& zip, const ZipMember& member) {
     }
     const std::size_t made = buffer.size() - stream.avail_out;
     crc = zlib->crc32(crc, buffer.data(), static_cast<uInt>(made));
-    if (!out.Append(std::span(buffer).first(made)))
+    // A small deflated stream can stand for gigabytes: what the directory
+    // says the member holds is all that is unpacked.
+    if (made > member.size - out.size()) {
+      failure = Damaged("member longer than the directory says");
+    } else if (!out.Append(std::span(buffer).first(made))) {
       failure = "cannot unpack the ZIP file: " + out.error();
+    }
     ended = status == Z_STREAM_END;
   }
   if (member.method == 8) zlib->inflateEnd(&stream);

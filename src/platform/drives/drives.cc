@@ -144,6 +144,7 @@ void Drives::Insert(char letter, const Disk& disk) {
   Map(letter, *disk.files, disk.root);
   drive.disk = disk.files;
   drive.diskName = disk.name;
+  drive.insertion = ++insertions_;
   drive.empty = false;
   drive.currentDirectory.clear();
   if (drive.fixedLabel) {
@@ -173,6 +174,11 @@ const std::string& Drives::DiskName(char letter) const {
   static const std::string kNone;
   letter = DriveLetter(letter);
   return letter == '\0' ? kNone : At(letter).diskName;
+}
+
+std::uint64_t Drives::DiskInsertion(char letter) const {
+  letter = DriveLetter(letter);
+  return letter == '\0' ? 0 : At(letter).insertion;
 }
 
 bool Drives::IsMapped(char letter) const {

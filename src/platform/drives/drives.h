@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +82,10 @@ class Drives {
   // The file name of the disk in the drive when it was put in as a Disk;
   // "" otherwise.
   const std::string& DiskName(char letter) const;
+  // Which putting-in of a disk the drive holds: each Insert gives a new
+  // number, so that a disk put in after another is told from it even when
+  // both have the same name and file system. 0 for a drive never given one.
+  std::uint64_t DiskInsertion(char letter) const;
   // Makes `letter` the current drive with `directory` (host names joined by
   // '\', no leading '\') as its current directory, unchecked. For tests and
   // start-up.
@@ -129,6 +134,7 @@ class Drives {
     std::optional<std::string> fixedLabel;
     std::shared_ptr<FileSystem> disk;  // what keeps an inserted disk's file system
     std::string diskName;
+    std::uint64_t insertion = 0;
     bool empty = false;
   };
   // Listings of the directories searched lately, for the case-insensitive
@@ -161,6 +167,7 @@ class Drives {
 
   std::array<Drive, 26> drives_{};
   char current_ = 'C';
+  std::uint64_t insertions_ = 0;
   mutable std::vector<std::shared_ptr<CachedListing>> listings_;
 };
 

@@ -135,6 +135,23 @@ class ZipWalker {
   // Walks local headers from `offset`; `why` is the damage already found
   // (empty when none), reported when the walk itself finds none.
   ArchiveWalkResult WalkLocal(std::uint64_t offset, std::uint64_t damageAt, std::string_view why);
+  // A local header's fields, its name in name_; sizes from ZIP64 where
+  // they hold 0xFFFFFFFF.
+  struct LocalHeader {
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+    std::uint16_t time = 0;
+    std::uint16_t date = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t compressed = 0;
+    std::uint64_t original = 0;
+    std::uint64_t dataStart = 0;
+    bool zip64Sizes = false;  // a data descriptor after it has 8-byte sizes
+    bool DescriptorFollows() const { return (flags & kDataDescriptorFlag) != 0; }
+  };
+  // The local header at `offset` (its signature already seen); nullopt
+  // when it is cut short.
+  std::optional<LocalHeader> ReadLocalHeader(std::uint64_t offset);
   // The end of the member whose local header is at `offset`, or nullopt.
   std::optional<std::uint64_t> LocalEnd(std::uint64_t offset);
   // Past the data descriptor that stands at `end` after a member's data,
@@ -338,9 +355,9 @@ std::optional<std::uint64_t> ZipWalker::FindDescriptor(std::uint64_t dataStart,
   return std::nullopt;
 }
 
-std::optional<std::uint64_t> ZipWalker::LocalEnd(std::uint64_t offset) {
+std::optional<ZipWalker::LocalHeader> ZipWalker::ReadLocalHeader(std::uint64_t offset) {
   const std::uint8_t* p = window_.Fetch(offset, kLocalSize);
-  if (p == nullptr || Little32(Bytes(p, kLocalSize), 0) != kLocalSignature) return std::nullopt;
+  if (p == nullptr) return std::nullopt;
   std::array<std::uint8_t, kLocalSize> fixed;
   std::memcpy(fixed.data(), p, kLocalSize);
   const Bytes h(fixed);
@@ -349,22 +366,33 @@ std::optional<std::uint64_t> ZipWalker::LocalEnd(std::uint64_t offset) {
   const std::uint8_t* rest =
       window_.Fetch(offset + kLocalSize, std::size_t{nameLength} + extraLength);
   if (rest == nullptr) return std::nullopt;
-  std::uint64_t compressed = Little32(h, 18);
-  std::uint64_t original = Little32(h, 22);
-  std::uint32_t crc = Little32(h, 14);
-  if (compressed == kFull32 || original == kFull32) {
-    ReadZip64(Bytes(rest + nameLength, extraLength), original, compressed, nullptr);
+  name_.assign(reinterpret_cast<const char*>(rest), nameLength);
+  LocalHeader header;
+  header.flags = Little16(h, 6);
+  header.method = Little16(h, 8);
+  header.time = Little16(h, 10);
+  header.date = Little16(h, 12);
+  header.crc = Little32(h, 14);
+  header.compressed = Little32(h, 18);
+  header.original = Little32(h, 22);
+  header.zip64Sizes = header.compressed == kFull32 || header.original == kFull32;
+  if (header.zip64Sizes) {
+    ReadZip64(Bytes(rest + nameLength, extraLength), header.original, header.compressed, nullptr);
   }
-  const std::uint64_t dataStart = offset + kLocalSize + nameLength + extraLength;
-  if ((Little16(h, 6) & kDataDescriptorFlag) != 0 && compressed == 0) {
-    return FindDescriptor(dataStart, compressed, original, crc);
+  header.dataStart = offset + kLocalSize + nameLength + extraLength;
+  return header;
+}
+
+std::optional<std::uint64_t> ZipWalker::LocalEnd(std::uint64_t offset) {
+  if (Signature(offset) != kLocalSignature) return std::nullopt;
+  std::optional<LocalHeader> h = ReadLocalHeader(offset);
+  if (!h) return std::nullopt;
+  if (h->DescriptorFollows() && h->compressed == 0) {
+    return FindDescriptor(h->dataStart, h->compressed, h->original, h->crc);
   }
-  if (!window_.Holds(dataStart, compressed)) return std::nullopt;
-  std::uint64_t end = dataStart + compressed;
-  if ((Little16(h, 6) & kDataDescriptorFlag) != 0) {
-    end = AfterDescriptor(end, Little32(h, 18) == kFull32 || Little32(h, 22) == kFull32);
-  }
-  return end;
+  if (!window_.Holds(h->dataStart, h->compressed)) return std::nullopt;
+  const std::uint64_t end = h->dataStart + h->compressed;
+  return h->DescriptorFollows() ? AfterDescriptor(end, h->zip64Sizes) : end;
 }
 
 std::uint64_t ZipWalker::AfterDescriptor(std::uint64_t end, bool zip64) {
@@ -386,45 +414,28 @@ ArchiveWalkResult ZipWalker::WalkLocal(std::uint64_t offset, std::uint64_t damag
       return found;
     }
     if (*signature != kLocalSignature) return Damaged(offset, "no local header");
-    const std::uint8_t* p = window_.Fetch(offset, kLocalSize);
-    if (p == nullptr) return Damaged(offset, "header cut short");
-    std::array<std::uint8_t, kLocalSize> fixed;
-    std::memcpy(fixed.data(), p, kLocalSize);
-    const Bytes h(fixed);
-    const std::uint16_t nameLength = Little16(h, 26);
-    const std::uint16_t extraLength = Little16(h, 28);
-    const std::uint8_t* rest =
-        window_.Fetch(offset + kLocalSize, std::size_t{nameLength} + extraLength);
-    if (rest == nullptr) return Damaged(offset, "header cut short");
-    name_.assign(reinterpret_cast<const char*>(rest), nameLength);
+    std::optional<LocalHeader> h = ReadLocalHeader(offset);
+    if (!h) return Damaged(offset, "header cut short");
     const std::string_view name(name_);
-    std::uint64_t compressed = Little32(h, 18);
-    std::uint64_t original = Little32(h, 22);
-    std::uint32_t crc = Little32(h, 14);
-    if (compressed == kFull32 || original == kFull32) {
-      ReadZip64(Bytes(rest + nameLength, extraLength), original, compressed, nullptr);
-    }
-    const std::uint64_t dataStart = offset + kLocalSize + nameLength + extraLength;
-    std::uint64_t next = dataStart + compressed;
-    if ((Little16(h, 6) & kDataDescriptorFlag) != 0 && compressed == 0) {
-      const std::optional<std::uint64_t> end = FindDescriptor(dataStart, compressed, original, crc);
+    std::uint64_t next = h->dataStart + h->compressed;
+    if (h->DescriptorFollows() && h->compressed == 0) {
+      const std::optional<std::uint64_t> end =
+          FindDescriptor(h->dataStart, h->compressed, h->original, h->crc);
       if (!end) return Damaged(offset, "member without an end");
       next = *end;
-    } else if (!window_.Holds(dataStart, compressed)) {
+    } else if (!window_.Holds(h->dataStart, h->compressed)) {
       // A piece of a spanned archive ends inside a member that the next
       // piece goes on with; its header is whole, and it is listed.
       if (!spanned_) return Damaged(offset, "packed size runs past the end");
       if (!EndsInSeparator(name)) {
-        Deliver(offset, name, Little16(h, 8), Little16(h, 10), Little16(h, 12), crc, original,
-                compressed);
+        Deliver(offset, name, h->method, h->time, h->date, h->crc, h->original, h->compressed);
       }
       return found;
-    } else if ((Little16(h, 6) & kDataDescriptorFlag) != 0) {
-      next = AfterDescriptor(next, Little32(h, 18) == kFull32 || Little32(h, 22) == kFull32);
+    } else if (h->DescriptorFollows()) {
+      next = AfterDescriptor(next, h->zip64Sizes);
     }
     if (!EndsInSeparator(name)) {
-      Deliver(offset, name, Little16(h, 8), Little16(h, 10), Little16(h, 12), crc, original,
-              compressed);
+      Deliver(offset, name, h->method, h->time, h->date, h->crc, h->original, h->compressed);
     }
     offset = next;
   }
