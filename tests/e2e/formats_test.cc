@@ -37,12 +37,6 @@ std::string Padded(std::string text, std::size_t width) {
   return text;
 }
 
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
-
 class FormatsTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -20,19 +20,10 @@ namespace {
 using testing::Bytes;
 using testing::KeepingSink;
 using testing::PutLittle;
+using testing::ReadBytes;
 using testing::RunCommand;
 using testing::TempTree;
-
-Bytes ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
+using testing::WriteBytes;
 
 std::uint16_t At16(const Bytes& bytes, std::size_t at) {
   return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
@@ -196,13 +187,9 @@ TEST_F(ArjReaderTest, DamageListsTheMembersBeforeIt) {
   const std::vector<std::size_t> headers = Headers(bytes);
   ASSERT_EQ(headers.size(), 3u);
   const std::size_t second = headers[2];
-  auto cut = [&](std::size_t length) {
-    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
-  };
+  auto cut = [&](std::size_t length) { return testing::Cut(bytes, length); };
   auto patched = [&](std::size_t at, std::uint8_t value) {
-    Bytes copy = bytes;
-    copy[at] = value;
-    return copy;
+    return testing::Patched(bytes, at, value);
   };
   struct Case {
     const char* what;

@@ -21,22 +21,13 @@ using testing::DosDate;
 using testing::DosTime;
 using testing::KeepingSink;
 using testing::KeptMember;
+using testing::ReadBytes;
 using testing::RunCommand;
 using testing::TempTree;
+using testing::WriteBytes;
 using testing::ZipArchive;
 using testing::ZipFields;
 using testing::ZipMember;
-
-Bytes ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
 
 // One member as zipinfo -v shows it, its fields in the listing's terms.
 struct ZipinfoMember {
@@ -278,13 +269,9 @@ TEST(ZipReader, DamageListsTheMembersBeforeIt) {
     std::uint64_t damageOffset;
   };
   auto patched = [&](std::size_t at, std::uint8_t value) {
-    Bytes bytes = archive;
-    bytes[at] = value;
-    return bytes;
+    return testing::Patched(archive, at, value);
   };
-  auto cut = [&](std::size_t length) {
-    return Bytes(archive.begin(), archive.begin() + static_cast<std::ptrdiff_t>(length));
-  };
+  auto cut = [&](std::size_t length) { return testing::Cut(archive, length); };
   const Case cases[] = {
       {"whole", archive, WalkStatus::kComplete, "ONE.TXT TWO.TXT THREE.TXT", 0},
       {"a count of entries wrapped at 65,536, as before ZIP64",

@@ -77,13 +77,9 @@ TEST(ZooReader, ListsTheChainAsLsarDoes) {
 TEST(ZooReader, DamageListsTheMembersBeforeIt) {
   const Bytes whole = ZooArchive({Entry("ONE.TXT", "one"), Entry("TWO.TXT", "two")});
   const std::size_t second = 42 + 51 + 3;
-  auto cut = [&](std::size_t length) {
-    return Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
-  };
+  auto cut = [&](std::size_t length) { return testing::Cut(whole, length); };
   auto patched = [&](std::size_t at, std::uint8_t value) {
-    Bytes copy = whole;
-    copy[at] = value;
-    return copy;
+    return testing::Patched(whole, at, value);
   };
   struct Case {
     const char* what;
