@@ -11,7 +11,7 @@ constexpr int kUsageErrorStatus = 2;
 constexpr int kWriteFailureStatus = 1;
 
 const char kHelp[] =
-    "Usage: mirnovet [DISK...]\n"
+    "Usage: mirnovet [--formats LIST] [DISK...]\n"
     "       mirnovet --batch [OPTION...] DISK...\n"
     "       mirnovet --help | --version\n"
     "Catalogues the members of ARC archives into a plain-text catalogue file.\n"
@@ -28,6 +28,7 @@ const char kHelp[] =
     "                  arj, zoo, or all. Each archive is then read for what its\n"
     "                  content is, whatever its name.\n"
     "  mirnovet --formats zip,lzh disk1.img\n"
+    "\n"
     "With --batch it catalogues the disks one after another without a screen\n"
     "(mirnovet --batch --help tells its options).\n"
     "\n"

@@ -45,7 +45,7 @@ TEST(CommandLineTest, AnswersHelpVersionAndRefusesOtherArguments) {
   const Case cases[] = {
       {{"--help"},
        0,
-       "Usage: mirnovet [DISK...]\n       mirnovet --batch [OPTION...] DISK...\n"
+       "Usage: mirnovet [--formats LIST] [DISK...]\n       mirnovet --batch [OPTION...] DISK...\n"
        "       mirnovet --help | --version\n",
        ""},
       {{"--version"}, 0, "mirnovet 2.0.0\n", ""},
