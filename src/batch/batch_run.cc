@@ -178,11 +178,11 @@ bool BatchRun::CatalogueDisk(const DiskChanger& changer) {
 
 int RunBatch(const BatchOptions& options, std::FILE* error) {
   std::vector<std::string> disks = options.disks;
-  if (options.disksFrom) {
+  for (const std::string& list : options.disksFrom) {
     std::string reason;
-    if (!ReadDiskList(*options.disksFrom, disks, reason)) {
-      std::fprintf(error, "mirnovet: cannot read the disk list %s: %s\n",
-                   options.disksFrom->c_str(), reason.c_str());
+    if (!ReadDiskList(list, disks, reason)) {
+      std::fprintf(error, "mirnovet: cannot read the disk list %s: %s\n", list.c_str(),
+                   reason.c_str());
       return kBatchCannotStart;
     }
   }
@@ -224,8 +224,8 @@ int BatchMain(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "%s\n", parse.error.c_str());
     return kBatchCannotStart;
   }
-  if (parse.options->help) {
-    std::fputs(kBatchHelp, stdout);
+  if (const std::optional<std::string> answer = BatchAnswer(*parse.options)) {
+    std::fputs(answer->c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) return kBatchSomethingNotRead;
     return kBatchAllRead;
   }
