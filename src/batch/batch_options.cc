@@ -41,8 +41,8 @@ std::string BatchHelp() {
          OptionList(Mode::kBatch) +
          "\n"
          "Exit status: 0 when everything was read, 1 when something could not be\n"
-         "(each named on standard error), 2 for a usage error, a disk that does not\n"
-         "exist or a catalogue that cannot be written.\n"
+         "(each named on standard error), 2 for a usage error, no disk at all, a disk\n"
+         "that does not exist or a catalogue that cannot be written.\n"
          "  parallel -j$(nproc) mirnovet --batch -q ::: *.img\n";
 }
 
@@ -78,6 +78,17 @@ std::vector<std::string> DiskListLines(const std::string& text) {
     start = end + 1;
   }
   return disks;
+}
+
+std::string NoDiskInLists(const std::vector<std::string>& lists) {
+  if (lists.empty()) return "mirnovet: no disk named";
+  std::string names;
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    if (i > 0) names += i + 1 == lists.size() ? " and " : ", ";
+    names += lists[i];
+  }
+  return "mirnovet: no disk named: the disk list" + std::string(lists.size() > 1 ? "s " : " ") +
+         names + (lists.size() > 1 ? " are empty" : " is empty");
 }
 
 }  // namespace mirnovet

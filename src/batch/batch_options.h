@@ -32,6 +32,11 @@ std::optional<std::string> BatchAnswer(const BatchOptions& options);
 // and empty lines are left out.
 std::vector<std::string> DiskListLines(const std::string& text);
 
+// The error when the disk lists read (`lists`, the --disks-from files) held
+// no disk and no DISK was named: "mirnovet: no disk named: the disk list
+// empty.txt is empty".
+std::string NoDiskInLists(const std::vector<std::string>& lists);
+
 // The usage line that errors point to ("usage: mirnovet --batch [-o FILE]
 // ..."), and the text of --batch --help.
 std::string BatchUsage();

@@ -186,6 +186,10 @@ int RunBatch(const BatchOptions& options, std::FILE* error) {
       return kBatchCannotStart;
     }
   }
+  if (disks.empty()) {
+    std::fprintf(error, "%s\n", NoDiskInLists(options.disksFrom).c_str());
+    return kBatchCannotStart;
+  }
   if (const std::string missing = MissingDisks(disks); !missing.empty()) {
     std::fprintf(error, "%s\n", missing.c_str());
     return kBatchCannotStart;
