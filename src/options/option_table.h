@@ -29,7 +29,8 @@ enum class Mode : std::uint8_t { kScreen = 1, kBatch = 2 };
 // A set of modes: the ones that take an option.
 class Modes {
  public:
-  constexpr Modes(Mode mode) : bits_(static_cast<std::uint8_t>(mode)) {}  // NOLINT: a set of one
+  // Implicit: one mode is the set of it alone.
+  constexpr Modes(Mode mode) : bits_(static_cast<std::uint8_t>(mode)) {}
   constexpr Modes operator|(Modes other) const { return Modes(bits_ | other.bits_); }
   constexpr bool Has(Mode mode) const { return (bits_ & static_cast<std::uint8_t>(mode)) != 0; }
 
