@@ -31,7 +31,10 @@ TEST(BatchOptionsTest, ReadsEachOptionInItsShortAndLongFormsAmongTheDisks) {
        with([](BatchOptions& o) { o.recursive = o.quiet = true; })},
       {{"--path", "\\UTILS", "a.img"}, with([](BatchOptions& o) { o.path = "\\UTILS"; })},
       {{"--path=\\UTILS", "a.img"}, with([](BatchOptions& o) { o.path = "\\UTILS"; })},
-      {{"--disks-from", "-", "a.img"}, with([](BatchOptions& o) { o.disksFrom = "-"; })},
+      {{"--disks-from", "-", "a.img"}, with([](BatchOptions& o) { o.disksFrom = {"-"}; })},
+      {{"--disks-from", "l1", "a.img", "--disks-from=l2"}, with([](BatchOptions& o) {
+         o.disksFrom = {"l1", "l2"};
+       })},
       {{"--", "a.img", "-o"}, with([](BatchOptions& o) { o.disks.push_back("-o"); })},
       {{"-", "a.img"}, with([](BatchOptions& o) { o.disks.insert(o.disks.begin(), "-"); })},
   };
@@ -68,11 +71,30 @@ TEST(BatchOptionsTest, AWrongOptionOrNoDiskIsAUsageError) {
     SCOPED_TRACE(error);
     const BatchParse parse = ParseBatchOptions(arguments);
     EXPECT_FALSE(parse.options.has_value());
-    EXPECT_EQ(parse.error, "mirnovet: " + error + " (" + kBatchUsage + ")");
+    EXPECT_EQ(parse.error, "mirnovet: " + error + " (" + BatchUsage() + ")");
   }
   // --disks-from alone names disks enough; --help needs none.
   EXPECT_TRUE(ParseBatchOptions({"--disks-from", "list"}).options.has_value());
   EXPECT_TRUE(ParseBatchOptions({"--help"}).options->help);
+}
+
+TEST(BatchOptionsTest, HelpAndVersionAreAnsweredWhateverStandsBesideThem) {
+  const auto answer = [](const std::vector<std::string>& arguments) {
+    const BatchParse parse = ParseBatchOptions(arguments);
+    return parse.options ? BatchAnswer(*parse.options) : std::nullopt;
+  };
+  EXPECT_EQ(answer({"--version"}), "mirnovet " MIRNOVET_VERSION "\n");
+  EXPECT_EQ(answer({"-q", "a.img", "--version"}), "mirnovet " MIRNOVET_VERSION "\n");
+  EXPECT_EQ(answer({"--formats", "rar", "--help"}), BatchHelp());
+  EXPECT_EQ(answer({"-q", "a.img"}), std::nullopt);
+  EXPECT_EQ(BatchUsage(),
+            "usage: mirnovet --batch [-o FILE] [--disks-from FILE] [-r] [--path DIR] [-q]\n"
+            "                        [--formats LIST] DISK...");
+  // Every option of batch mode is in its help, with its value's name.
+  for (const char* option : {"-o, --output FILE", "--disks-from FILE", "-r, --recursive",
+                             "--path DIR", "-q, --quiet", "--formats LIST"}) {
+    EXPECT_NE(BatchHelp().find(std::string("  ") + option + "  "), std::string::npos) << option;
+  }
 }
 
 TEST(BatchOptionsTest, ADiskListHasADiskALineWithoutItsLineEnd) {

@@ -178,13 +178,17 @@ bool BatchRun::CatalogueDisk(const DiskChanger& changer) {
 
 int RunBatch(const BatchOptions& options, std::FILE* error) {
   std::vector<std::string> disks = options.disks;
-  if (options.disksFrom) {
+  for (const std::string& list : options.disksFrom) {
     std::string reason;
-    if (!ReadDiskList(*options.disksFrom, disks, reason)) {
-      std::fprintf(error, "mirnovet: cannot read the disk list %s: %s\n",
-                   options.disksFrom->c_str(), reason.c_str());
+    if (!ReadDiskList(list, disks, reason)) {
+      std::fprintf(error, "mirnovet: cannot read the disk list %s: %s\n", list.c_str(),
+                   reason.c_str());
       return kBatchCannotStart;
     }
+  }
+  if (disks.empty()) {
+    std::fprintf(error, "%s\n", NoDiskInLists(options.disksFrom).c_str());
+    return kBatchCannotStart;
   }
   if (const std::string missing = MissingDisks(disks); !missing.empty()) {
     std::fprintf(error, "%s\n", missing.c_str());
@@ -224,8 +228,8 @@ int BatchMain(const std::vector<std::string>& arguments) {
     std::fprintf(stderr, "%s\n", parse.error.c_str());
     return kBatchCannotStart;
   }
-  if (parse.options->help) {
-    std::fputs(kBatchHelp, stdout);
+  if (const std::optional<std::string> answer = BatchAnswer(*parse.options)) {
+    std::fputs(answer->c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) return kBatchSomethingNotRead;
     return kBatchAllRead;
   }

@@ -31,7 +31,7 @@ TEST(BatchRunTest, ADiskListOnANamedPipeWaitsForItsWriter) {
   ASSERT_EQ(::mkfifo(tree.At("list").c_str(), 0600), 0);
   BatchOptions options;
   options.output = tree.At("CATALOG.TXT");
-  options.disksFrom = tree.At("list");
+  options.disksFrom = {tree.At("list")};
   options.quiet = true;
   std::FILE* error = std::tmpfile();
   ASSERT_NE(error, nullptr);

@@ -1,8 +1,12 @@
-// --help, --version, the disks and the usage error.
+// --help, --version, the disks and the usage error of the full-screen
+// program, its options read from the option table.
 #include "shell/command_line.h"
 
 #include <cerrno>
 #include <cstring>
+
+#include "options/option_help.h"
+#include "options/parse_options.h"
 
 namespace mirnovet {
 namespace {
@@ -10,34 +14,36 @@ namespace {
 constexpr int kUsageErrorStatus = 2;
 constexpr int kWriteFailureStatus = 1;
 
-const char kHelp[] =
-    "Usage: mirnovet [--formats LIST] [DISK...]\n"
-    "       mirnovet --batch [OPTION...] DISK...\n"
-    "       mirnovet --help | --version\n"
-    "Catalogues the members of ARC archives into a plain-text catalogue file.\n"
-    "It runs full screen in a terminal of at least 80 x 25 characters.\n"
-    "\n"
-    "Each DISK is a directory or a disk image (a FAT floppy or hard disk, an\n"
-    "ISO 9660 CD-ROM) for drive A:, which holds the first at start; Continue\n"
-    "after a run puts the next one in. Images are only ever read.\n"
-    "  mirnovet disk1.img disk2.img cd.iso\n"
-    "\n"
-    "Options:\n"
-    "  --formats LIST  which archives to catalogue, a comma list of: arc (*.ARC,\n"
-    "                  the default), pak (*.PAK, *.ARK), zip, lzh (*.LZH, *.LHA),\n"
-    "                  arj, zoo, or all. Each archive is then read for what its\n"
-    "                  content is, whatever its name.\n"
-    "  mirnovet --formats zip,lzh disk1.img\n"
-    "\n"
-    "With --batch it catalogues the disks one after another without a screen\n"
-    "(mirnovet --batch --help tells its options).\n"
-    "\n"
-    "Environment:\n"
-    "  MIRNOVET_DRIVE_<L>  directory or disk image of drive L: (C: is / unless set)\n"
-    "  MIRNOVET_LABEL_<L>  volume label of drive L:, for every disk in it\n";
+std::string Help() {
+  return UsageOverview("Usage: ") +
+         "\n"
+         "Catalogues the members of ARC archives into a plain-text catalogue file.\n"
+         "It runs full screen in a terminal of at least 80 x 25 characters.\n"
+         "\n"
+         "Each DISK is a directory or a disk image (a FAT floppy or hard disk, an\n"
+         "ISO 9660 CD-ROM) for drive A:, which holds the first at start; Continue\n"
+         "after a run puts the next one in. Images are only ever read.\n"
+         "  mirnovet disk1.img disk2.img cd.iso\n"
+         "\n"
+         "Options:\n" +
+         OptionList(Mode::kScreen) +
+         "  mirnovet --formats zip,lzh disk1.img\n"
+         "\n"
+         "With --batch it catalogues the disks one after another without a screen\n"
+         "(mirnovet --batch --help tells its options).\n"
+         "\n"
+         "Environment:\n"
+         "  MIRNOVET_DRIVE_<L>  directory or disk image of drive L: (C: is / unless set)\n"
+         "  MIRNOVET_LABEL_<L>  volume label of drive L:, for every disk in it\n";
+}
 
-bool IsOption(const std::string& argument) {
-  return argument.size() > 1 && argument[0] == '-';
+// The value's name in lower case: "--formats needs a list".
+std::string Lower(std::string_view word) {
+  std::string lower(word);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
 }
 
 CommandLine UsageError(CommandLine line, const std::string& argument) {
@@ -49,49 +55,26 @@ CommandLine UsageError(CommandLine line, const std::string& argument) {
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  const ParsedOptions parsed = ParseOptions(arguments, Mode::kScreen, Requests::kStandAlone);
   CommandLine line;
-  bool optionsEnded = false;
-  bool anyBefore = false;    // whether an argument came before this one
-  bool formatsNext = false;  // the argument before was --formats
-  for (const std::string& argument : arguments) {
-    if (formatsNext) {
-      formatsNext = false;
-      if (!ParseArchiveFormats(argument, line.formats, line.wrongFormats)) {
-        return UsageError(line, argument);
-      }
-    } else if (!optionsEnded && argument == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && (argument == "--help" || argument == "--version")) {
-      if (anyBefore) return UsageError(line, argument);
-      line.request =
-          argument == "--help" ? CommandLine::Request::kHelp : CommandLine::Request::kVersion;
-    } else if (!optionsEnded && (argument == "--formats" || argument.starts_with("--formats="))) {
-      if (line.request != CommandLine::Request::kRun) return UsageError(line, argument);
-      if (argument == "--formats") {
-        formatsNext = true;
-      } else if (!ParseArchiveFormats(std::string_view(argument).substr(10), line.formats,
-                                      line.wrongFormats)) {
-        return UsageError(line, argument);
-      }
-    } else if (!optionsEnded && IsOption(argument)) {
-      return UsageError(line, argument);
-    } else if (line.request != CommandLine::Request::kRun) {
-      return UsageError(line, argument);  // --help and --version take nothing
-    } else {
-      line.disks.push_back(argument);
-    }
-    anyBefore = true;
+  line.disks = parsed.values.disks;
+  if (parsed.fault == OptionFault::kNeedsValue) {
+    line.wrongValue = parsed.option + " needs a " + Lower(parsed.row->argument);
+    return UsageError(line, parsed.option);
   }
-  if (formatsNext) {
-    line.wrongFormats = "--formats needs a list";
-    return UsageError(line, "--formats");
+  if (parsed.fault != OptionFault::kNone) return UsageError(line, parsed.argument);
+  if (parsed.values.formatsList &&
+      !ParseArchiveFormats(*parsed.values.formatsList, line.formats, line.wrongValue)) {
+    return UsageError(line, *parsed.values.formatsList);
   }
+  if (parsed.values.help) line.request = CommandLine::Request::kHelp;
+  if (parsed.values.version) line.request = CommandLine::Request::kVersion;
   return line;
 }
 
 std::optional<std::vector<std::string>> BatchArguments(const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
-    if (arguments[i] != "--batch") continue;
+    if (arguments[i] != kBatchWord) continue;
     std::vector<std::string> rest(arguments.begin(), arguments.begin() + static_cast<long>(i));
     rest.insert(rest.end(), arguments.begin() + static_cast<long>(i) + 1, arguments.end());
     return rest;
@@ -101,25 +84,24 @@ std::optional<std::vector<std::string>> BatchArguments(const std::vector<std::st
 
 std::optional<CommandLineOutcome> HandleCommandLine(const std::vector<std::string>& arguments) {
   const CommandLine line = ParseCommandLine(arguments);
-  const std::string& wrong = line.wrongArgument;
   switch (line.request) {
     case CommandLine::Request::kHelp:
-      return CommandLineOutcome{0, kHelp, ""};
+      return CommandLineOutcome{0, Help(), ""};
     case CommandLine::Request::kVersion:
-      return CommandLineOutcome{0, "mirnovet " MIRNOVET_VERSION "\n", ""};
+      return CommandLineOutcome{0, VersionText(), ""};
     case CommandLine::Request::kRun:
       return std::nullopt;
     case CommandLine::Request::kUsageError:
       break;
   }
-  if (!line.wrongFormats.empty()) {
+  if (!line.wrongValue.empty()) {
     return CommandLineOutcome{
         kUsageErrorStatus, "",
-        "mirnovet: " + line.wrongFormats + " (usage: mirnovet [--formats LIST] [DISK...])\n"};
+        "mirnovet: " + line.wrongValue + " (" + ModeUsage(Mode::kScreen, "usage: ") + ")\n"};
   }
   return CommandLineOutcome{kUsageErrorStatus, "",
-                            "mirnovet: unexpected argument '" + wrong +
-                                "' (usage: mirnovet [DISK...] | --help | --version)\n"};
+                            "mirnovet: unexpected argument '" + line.wrongArgument + "' (" +
+                                UsageOverview("usage: ") + ")\n"};
 }
 
 int WriteOutcome(const CommandLineOutcome& outcome, std::FILE* output, std::FILE* error) {

@@ -1,5 +1,6 @@
-// The command line: --help and --version answer and end the program; the
-// other arguments name the disks to work on.
+// The command line of the full-screen program, read from the program's one
+// option table (options/option_table.h): --help and --version answer and
+// end the program; the other arguments name the disks to work on.
 #pragma once
 
 #include <cstdio>
@@ -17,13 +18,14 @@ struct CommandLine {
   std::vector<std::string> disks;  // the arguments that are no options, in order
   ArchiveFormats formats;          // --formats LIST (or --formats=LIST); *.ARC alone without it
   std::string wrongArgument;       // with kUsageError: the first that cannot stand where it is
-  std::string wrongFormats;        // with kUsageError: why the --formats list is wrong
+  std::string wrongValue;          // with kUsageError: why an option's value is wrong or missing
 };
 
 // Reads the arguments (without the program's name). "--" ends the options:
 // what follows it is a disk even when it starts with "-". --help and
-// --version stand alone; an unknown option is wrong wherever it is, and so
-// is --formats without a list or with a word that is no format.
+// --version stand alone; an option the full-screen program does not take is
+// wrong wherever it is, and so is --formats without a list or with a word
+// that is no format.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 struct CommandLineOutcome {

@@ -46,8 +46,16 @@ TEST(CommandLineTest, DisksStartTheProgramAndAWrongOptionNamesTheUsage) {
   ASSERT_TRUE(outcome.has_value());
   EXPECT_EQ(outcome->exitStatus, 2);
   EXPECT_EQ(outcome->error,
-            "mirnovet: unexpected argument '-x' (usage: mirnovet [DISK...] | --help | "
-            "--version)\n");
+            "mirnovet: unexpected argument '-x' (usage: mirnovet [--formats LIST] [DISK...]\n"
+            "       mirnovet --batch [OPTION...] DISK...\n"
+            "       mirnovet --help | --version)\n");
+  // The usage a wrong option names is the one --help begins with.
+  const std::string help = HandleCommandLine({"--help"})->output;
+  const std::string error = HandleCommandLine({"--bogus"})->error;
+  const std::size_t usage = error.find("(usage: ");
+  ASSERT_NE(usage, std::string::npos);
+  EXPECT_EQ("U" + error.substr(usage + 2, error.size() - usage - 4) + "\n",
+            help.substr(0, help.find("\nCatalogues") + 1));
 }
 
 TEST(CommandLineTest, FormatsChooseTheArchivesAndAWrongListIsAUsageError) {

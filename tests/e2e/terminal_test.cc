@@ -52,11 +52,14 @@ TEST(CommandLineTest, AnswersHelpVersionAndRefusesOtherArguments) {
       {{"-x"},
        2,
        "",
-       "mirnovet: unexpected argument '-x' (usage: mirnovet [DISK...] | --help | --version)\n"},
+       "mirnovet: unexpected argument '-x' (usage: mirnovet [--formats LIST] [DISK...]\n"
+       "       mirnovet --batch [OPTION...] DISK...\n       mirnovet --help | --version)\n"},
       {{"--help", "extra"},
        2,
        "",
-       "mirnovet: unexpected argument 'extra' (usage: mirnovet [DISK...] | --help | --version)\n"},
+       "mirnovet: unexpected argument 'extra' (usage: mirnovet [--formats LIST] [DISK...]\n"
+       "       mirnovet --batch [OPTION...] DISK...\n       mirnovet --help | --version)\n"},
+      {{"--batch", "--version"}, 0, "mirnovet 2.0.0\n", ""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {kBinary};

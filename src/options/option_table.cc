@@ -1,0 +1,56 @@
+// The rows of the option table. One more option is one row more here and,
+// where it is a new kind of value, one field more in OptionValues.
+#include "options/option_table.h"
+
+namespace mirnovet {
+namespace {
+
+constexpr Modes kBoth = Mode::kScreen | Mode::kBatch;
+
+constexpr OptionRow kRows[] = {
+    {'o', "output", "FILE", Mode::kBatch, Role::kSetting,
+     "the catalogue (default CATALOG.TXT here; - for standard output)",
+     [](OptionValues& v, std::string_view value) { v.output = value; }},
+    {'\0', "disks-from", "FILE", Mode::kBatch, Role::kSetting,
+     "more disks, one a line (- for standard input); may be given more than once",
+     [](OptionValues& v, std::string_view value) { v.disksFrom.emplace_back(value); }},
+    {'r', "recursive", "", Mode::kBatch, Role::kSetting,
+     "every directory of each disk, not only the first",
+     [](OptionValues& v, std::string_view) { v.recursive = true; }},
+    {'\0', "path", "DIR", Mode::kBatch, Role::kSetting,
+     "the directory of each disk to start from (\\UTILS)",
+     [](OptionValues& v, std::string_view value) { v.path = value; }},
+    {'q', "quiet", "", Mode::kBatch, Role::kSetting,
+     "no progress line and no summary; problems are still named",
+     [](OptionValues& v, std::string_view) { v.quiet = true; }},
+    {'\0', "formats", "LIST", kBoth, Role::kSetting,
+     "which archives to catalogue, a comma list of: $FORMATS. Each archive is then read for "
+     "what its content is, whatever its name.",
+     [](OptionValues& v, std::string_view value) { v.formatsList = value; }},
+    {'\0', "help", "", kBoth, Role::kRequest, "this help",
+     [](OptionValues& v, std::string_view) { v.help = true; }},
+    {'\0', "version", "", kBoth, Role::kRequest, "the version",
+     [](OptionValues& v, std::string_view) { v.version = true; }},
+};
+
+}  // namespace
+
+std::span<const OptionRow> OptionRows() {
+  return kRows;
+}
+
+const OptionRow* FindLongOption(std::string_view name, Mode mode) {
+  for (const OptionRow& row : kRows) {
+    if (row.longName == name && row.modes.Has(mode)) return &row;
+  }
+  return nullptr;
+}
+
+const OptionRow* FindShortOption(char name, Mode mode) {
+  for (const OptionRow& row : kRows) {
+    if (row.shortName != '\0' && row.shortName == name && row.modes.Has(mode)) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace mirnovet
