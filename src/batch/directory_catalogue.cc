@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "catalogue/listing_parser.h"
 #include "catalogue/run_paths.h"
 #include "platform/dos/arc_lister.h"
 #include "platform/dos/dir_command.h"

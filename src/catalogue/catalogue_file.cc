@@ -243,7 +243,7 @@ bool CatalogueFile::Open(FileSystem& files, const std::string& path, std::string
 
 void CatalogueFile::AppendRecord(const CatalogRecord& record) {
   AppendCatalogRecord(record, pending_);
-  pending_ += "\r\n";
+  pending_ += kCatalogueLineEnd;
   if (pending_.size() >= kWriteChunk) WritePart();
 }
 
