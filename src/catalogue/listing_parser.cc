@@ -1,6 +1,8 @@
 // Fixed-column reading of the "dir" and "pkarc v" listings.
 #include "catalogue/listing_parser.h"
 
+#include "platform/dos/arc_lister.h"
+
 namespace mirnovet {
 namespace {
 
@@ -16,6 +18,8 @@ constexpr Columns kSummaryKeyword{11, 7};
 constexpr Columns kArchiveName{1, 8};
 constexpr Columns kArchiveExtension{10, 3};
 constexpr std::string_view kSummaryLiteral = "File(s)";
+constexpr Columns kDirectoryMark{14, 5};
+constexpr std::string_view kDirectoryLiteral = "<DIR>";
 
 // The "pkarc v" listing.
 constexpr Columns kStartMarker{1, 8};
@@ -64,6 +68,10 @@ ArchiveLine ParseArchiveLine(std::string_view line) {
   return {TakeTrimmed(line, kArchiveName), TakeTrimmed(line, kArchiveExtension)};
 }
 
+bool IsDirectoryLine(std::string_view line) {
+  return Take(line, kDirectoryMark) == kDirectoryLiteral;
+}
+
 bool IsEntryListStart(std::string_view line) {
   return Take(line, kStartMarker) == kStartLiteral;
 }
@@ -78,6 +86,11 @@ ArchiveEntry ParseEntryLine(std::string_view line) {
       Take(line, kEntryColumns34to40), Take(line, kEntryColumns44to47),
       Take(line, kEntryDate),          Take(line, kEntryTime),
   };
+}
+
+// The lister's own words begin the line; nothing after them is read.
+bool IsDamageLine(std::string_view line) {
+  return line.starts_with(kArchiveDamagedAt);
 }
 
 }  // namespace mirnovet

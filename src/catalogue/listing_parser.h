@@ -44,6 +44,10 @@ struct ArchiveLine {
 // and everything from column 13 on are not looked at.
 ArchiveLine ParseArchiveLine(std::string_view line);
 
+// True when a listing line names a directory: "<DIR>" in columns 14-18
+// where a file has its size. Its name is read as an archive line's.
+bool IsDirectoryLine(std::string_view line);
+
 // --- The "pkarc v" listing ---------------------------------------------------
 //
 // After the header lines, a start marker, the entries, an end marker:
@@ -76,5 +80,9 @@ struct ArchiveEntry {
 
 // Short lines give short or empty fields; never fails.
 ArchiveEntry ParseEntryLine(std::string_view line);
+
+// True for the line after the end marker that says where the archive is
+// damaged: "Archive damaged at byte 33: member name without NUL".
+bool IsDamageLine(std::string_view line);
 
 }  // namespace mirnovet
