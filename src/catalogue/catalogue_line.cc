@@ -54,6 +54,14 @@ std::size_t CatalogueLineBytes(const CatalogRecord& record) {
          kCatalogueLineEnd.size();
 }
 
+bool CouldBeginCatalogueLine(std::string_view piece) {
+  constexpr std::size_t kNameColumns = 12;
+  for (const unsigned char c : piece) {
+    if (c < 0x20) return false;
+  }
+  return kFieldSeparator.starts_with(piece.substr(std::min(piece.size(), kNameColumns), 2));
+}
+
 std::optional<CatalogRecord> ParseCatalogueLine(std::string_view line) {
   CatalogRecord record;
   std::string_view rest = line;

@@ -37,6 +37,11 @@ void AppendCatalogRecord(const CatalogRecord& record, std::string& out);
 // The bytes the record's line takes in the file, its line end included.
 std::size_t CatalogueLineBytes(const CatalogRecord& record);
 
+// Whether `piece` could be the beginning of a line that a run writes: the
+// lister shows every member name in 12 columns without control characters,
+// and ", " follows it.
+bool CouldBeginCatalogueLine(std::string_view piece);
+
 // The fields of a catalogue line (without its line end), as views into it.
 // The fields are taken from the right: the five after the label come from
 // numbers and stamps, and the archive name from an 8.3 name, none of which

@@ -93,5 +93,26 @@ TEST(CatalogueLineTest, ALineOfOtherThanEightFieldsDoesNotReadBack) {
   }
 }
 
+// What a killed write may have left: the first bytes of a line of ours.
+TEST(CatalogueLineTest, APieceCouldBeginALineOnlyWithItsNameColumnsAndSeparator) {
+  const struct {
+    std::string_view piece;
+    bool could;
+  } cases[] = {
+      {"", true},
+      {"LIST.C", true},
+      {"LIST.COM    ", true},
+      {"LIST.COM    ,", true},
+      {"LIST.COM    , TOO", true},
+      {"LIST.COM    ;", false},
+      {"a note typed by hand", false},
+      {"LIST\tCOM", false},
+      {"LIST\x01.COM", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CouldBeginCatalogueLine(c.piece), c.could) << '"' << c.piece << '"';
+  }
+}
+
 }  // namespace
 }  // namespace mirnovet
