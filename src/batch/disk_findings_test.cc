@@ -48,8 +48,7 @@ class DiskFindingsTest : public ::testing::Test {
     testing::Append(good, testing::Member("READ.ME", 3));
     testing::Append(good, testing::EndMarker());
     tree.WriteFile("disk/GOOD.ARC", std::string(good.begin(), good.end()));
-    testing::Bytes cut = good;
-    cut.resize(cut.size() - 10);
+    const testing::Bytes cut = testing::Cut(good, good.size() - 10);
     tree.WriteFile("disk/CUT.ARC", std::string(cut.begin(), cut.end()));
     ::mkfifo(tree.At("disk/PIPE.ARC").c_str(), 0600);
     drives.Map('A', tree.At("disk"));

@@ -212,9 +212,8 @@ TEST(DiskWalkTest, WalksEveryDirectoryBelowTheStartOnceThroughListingsInMemory) 
   Put(tree, "disk/B/IN_B.ARC", Archive({"B.TXT"}));
   Put(tree, "disk/A/IN_A.ARC", Archive({"A.TXT"}));
   Put(tree, "disk/A/DEEP/IN_DEEP.ARC", Archive({"D.TXT"}));
-  testing::Bytes cut = Archive({"C.TXT", "LOST.TXT"});
-  cut.resize(cut.size() - 10);
-  Put(tree, "disk/A/CUT.ARC", cut);
+  const testing::Bytes whole = Archive({"C.TXT", "LOST.TXT"});
+  Put(tree, "disk/A/CUT.ARC", testing::Cut(whole, whole.size() - 10));
   ASSERT_EQ(::mkfifo(tree.At("disk/B/PIPE.ARC").c_str(), 0600), 0);
   std::filesystem::create_directory_symlink("..", tree.At("disk/A/UP"));
   Drives drives;
