@@ -65,7 +65,8 @@ class ListingLines {
 class DirectoryLines : public ListingLines {
  public:
   // The directory is missing, cannot be read (no lines follow) or was read
-  // only up to damage (its lines follow).
+  // only up to damage (its lines follow). kStop: the walk ends here, and the
+  // maker returns kStop too.
   virtual WalkOn Trouble(WalkProblem problem) = 0;
 
  protected:
