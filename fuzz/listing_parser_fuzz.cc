@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/catalogue_line.h"
 #include "catalogue/listing_parser.h"
 
 namespace {

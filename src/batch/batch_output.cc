@@ -13,14 +13,6 @@ namespace {
 // A long archive's lines on standard output go out in parts of this size.
 constexpr std::size_t kLongArchivePart = CatalogueFile::kWriteChunk;
 
-// The length of a record's line with its line end.
-std::size_t RecordBytes(const CatalogRecord& record) {
-  constexpr std::size_t kSeparatorsAndLineEnd = 7 * 2 + 2;
-  return record.fileName.size() + record.archiveName.size() + record.volumeLabel.size() +
-         record.columns13to21.size() + record.columns34to40.size() + record.columns44to47.size() +
-         record.date.size() + record.time.size() + kSeparatorsAndLineEnd;
-}
-
 std::string AbsolutePath(const std::string& path) {
   std::error_code failure;
   const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
@@ -48,7 +40,7 @@ void CatalogueFileSink::AppendRecord(const CatalogRecord& record) {
     gathered_ = 0;
   }
   file_.AppendRecord(record);
-  gathered_ += RecordBytes(record);
+  gathered_ += CatalogueLineBytes(record);
 }
 
 bool CatalogueFileSink::EndArchive() {

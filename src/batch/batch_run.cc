@@ -10,13 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <set>
 #include <utility>
 #include <vector>
 
 #include "batch/batch_output.h"
 #include "batch/batch_report.h"
-#include "batch/directory_catalogue.h"
+#include "batch/disk_findings.h"
+#include "catalogue/disk_walk.h"
+#include "catalogue/memory_listings.h"
 #include "platform/drives/disk_changer.h"
 #include "platform/files/volume_label.h"
 
@@ -39,12 +40,6 @@ std::string StartDirectory(const std::string& path) {
   below.erase(0, first);
   if (!below.empty()) directory += "\\" + below;
   return directory;
-}
-
-// A DOS path as a problem line names it on its disk: without the drive.
-std::string OnDisk(const std::string& dosPath) {
-  std::string text = dosPath.substr(2);
-  return text.empty() ? "\\" : text;
 }
 
 bool ReadAll(int descriptor, std::string& text, std::string& error) {
@@ -130,47 +125,18 @@ bool BatchRun::Run(const std::vector<std::string>& disks) {
   return true;
 }
 
-// The directories of the disk in pre-order: a directory's archives, then
-// each of its subdirectories in dir's order with all below it. A directory
-// met again (a link that leads back up) is not gone through twice.
 bool BatchRun::CatalogueDisk(const DiskChanger& changer) {
   const DrivesHold held(drives_);
-  DirectoryCatalogue catalogue(drives_, sink_, options_.formats);
-  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
-  std::vector<std::string> pending = {StartDirectory(options_.path)};
-  bool directoryNotRead = false;
-  while (!pending.empty()) {
-    const std::string directory = std::move(pending.back());
-    pending.pop_back();
-    if (options_.recursive) {
-      const std::optional<ResolvedPath> resolved = drives_.Resolve(directory);
-      EntryInfo info;
-      if (resolved &&
-          resolved->files->LookUp(resolved->hostPath, info, FileSystem::Links::kFollow) == 0 &&
-          !seen.insert({info.device, info.inode}).second) {
-        continue;
-      }
-    }
-    DirectoryOutcome outcome = catalogue.Catalogue(directory, options_.recursive);
-    totals_.archives += outcome.archives;
-    totals_.lines += outcome.lines;
-    totals_.archivesNotRead += outcome.unread;
-    for (const ReadProblem& problem : outcome.problems) {
-      if (problem.archive.empty()) {
-        directoryNotRead = true;
-      } else if (problem.reason.starts_with("damaged")) {
-        ++totals_.archivesDamaged;
-      }
-      Report(changer, problem.archive.empty() ? OnDisk(directory) : OnDisk(problem.archive),
-             problem.reason);
-    }
-    if (outcome.catalogueFailed) return false;
-    report_.Progress(totals_);
-    for (auto it = outcome.subdirectories.rbegin(); it != outcome.subdirectories.rend(); ++it) {
-      pending.push_back(std::move(*it));
-    }
-  }
-  if (directoryNotRead) ++totals_.disksNotRead;
+  MemoryListings listings(drives_, options_.formats);
+  DiskFindings findings(sink_, totals_, report_, changer.Naming());
+  DiskWalk walk(drives_, listings, findings);
+  const WalkOn walked =
+      walk.Walk(StartDirectory(options_.path),
+                options_.recursive ? Recursion::kSubdirectories : Recursion::kStartOnly);
+  // The catalogue failed: what was found wrong before that is named still.
+  findings.ReportProblems();
+  if (walked == WalkOn::kStop) return false;
+  if (findings.DirectoryNotRead()) ++totals_.disksNotRead;
   return sink_.EndDisk();
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "catalogue/listing_parser.h"
+#include "catalogue/catalogue_line.h"
 
 namespace mirnovet {
 

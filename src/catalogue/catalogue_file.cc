@@ -49,18 +49,6 @@ class CatalogueFile::TerminationSignalsHeld {
 
 namespace {
 
-// Whether `piece` could be the beginning of a line that a run writes: the
-// lister shows every member name in 12 columns without control characters,
-// and ", " follows it.
-bool CouldBeginCatalogueLine(std::string_view piece) {
-  constexpr std::size_t kNameColumns = 12;
-  constexpr std::string_view kAfterName = ", ";
-  for (const unsigned char c : piece) {
-    if (c < 0x20) return false;
-  }
-  return kAfterName.starts_with(piece.substr(std::min(piece.size(), kNameColumns), 2));
-}
-
 // The note of a write in progress: where it begins and how long it is.
 struct WriteNote {
   std::uint64_t start = 0;
@@ -243,7 +231,7 @@ bool CatalogueFile::Open(FileSystem& files, const std::string& path, std::string
 
 void CatalogueFile::AppendRecord(const CatalogRecord& record) {
   AppendCatalogRecord(record, pending_);
-  pending_ += "\r\n";
+  pending_ += kCatalogueLineEnd;
   if (pending_.size() >= kWriteChunk) WritePart();
 }
 

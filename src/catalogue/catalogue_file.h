@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/listing_parser.h"
+#include "catalogue/catalogue_line.h"
 #include "platform/files/file_system.h"
 #include "platform/process/exit_cleanup.h"
 

@@ -1,7 +1,7 @@
 // One disk of the cataloguing run, and its file protocol: "dir" on the
 // archive path into temp0.$$$, "pkarc v" on every archive found into
-// temp1.$$$, each listing read back and one catalogue line appended per
-// archived file, the temporary files deleted at the end.
+// temp1.$$$, each listing read back by the disk walk and one catalogue line
+// appended per archived file, the temporary files deleted at the end.
 #include "catalogue/disk_run.h"
 
 #include <unistd.h>
@@ -13,14 +13,13 @@
 #include <utility>
 
 #include "catalogue/catalogue_file.h"
+#include "catalogue/disk_walk.h"
 #include "catalogue/file_failure.h"
 #include "catalogue/line_reader.h"
-#include "catalogue/listing_parser.h"
 #include "catalogue/run_paths.h"
 #include "catalogue/run_window.h"
 #include "console/file_queries.h"
 #include "platform/base/ascii_case.h"
-#include "platform/dos/arc_lister.h"
 #include "platform/dos/command_interpreter.h"
 #include "platform/drives/drives.h"
 #include "platform/process/exit_cleanup.h"
@@ -29,17 +28,10 @@
 namespace mirnovet {
 namespace {
 
-constexpr int kDirectoryHeaderLines = 4;
-
-// The archiver follows its end marker with this note when it found damage.
-bool IsDamageNote(std::string_view line) {
-  return line.starts_with(kArchiveDamagedAt);
-}
-
 // One disk's run, from the "Cataloging archives..." message to the deleted
 // temporary files. A file that cannot be opened, written or deleted ends the
 // run with a message on the prompt rows.
-class DiskRun {
+class DiskRun final : ListingMaker, WalkFindings {
  public:
   explicit DiskRun(App& app)
       : app_(app),
@@ -55,10 +47,26 @@ class DiskRun {
 
  private:
   void Announce();
-  bool ReadDirectoryHeader(LineReader& listing, std::string& volumeLabel);
-  // False after a failure; `unread` says whether the archive could not be
-  // read at all.
-  bool CatalogArchive(std::string_view line, const std::string& volumeLabel, bool& unread);
+  // The walk's listings, made by the interpreter into the temporary files
+  // and read back from there.
+  WalkOn ListArchives(const std::string& dosDirectory, DirectoryLines& lines) override;
+  WalkOn ListMembers(const ArchiveLine& archive, std::string_view archivePath, ListingLines& lines,
+                     ListingResult& listed) override;
+  // What the walk finds, in the window and the catalogue.
+  WalkOn OnDirectoryTrouble(const std::string& dosDirectory, const WalkProblem& problem) override;
+  void OnVolume(std::string_view label) override;
+  WalkOn OnArchive(const ArchiveLine& archive, std::string_view archivePath) override;
+  void OnRecord(const CatalogRecord& record) override;
+  WalkOn OnArchiveEnd(std::string_view archivePath, const WalkProblem& problem) override;
+  WalkOn OnDirectoryEnd(const std::string& dosDirectory, DirectoryEnd end,
+                        std::size_t archives) override;
+  // Hands the lines of `reader` to `lines` until they are refused or at
+  // their end.
+  static void HandOn(LineReader& reader, ListingLines& lines);
+  WalkOn Stop(const std::string& dosPath, const std::string& reason) {
+    Fail(dosPath, reason);
+    return WalkOn::kStop;
+  }
   // Whether `info` is one of the temporary files this run wrote.
   bool IsTemporaryFile(const EntryInfo& info) const;
   void Progress(std::string_view text, LineEnd end) { ProgressLine(app_.screen, text, end); }
@@ -87,10 +95,12 @@ class DiskRun {
   // deleted or put in its place during the run is not written to.
   std::optional<CatalogueFile::Identity> catalogue_;
   bool diskUnreadable_ = false;
+  int unreadArchives_ = 0;
   // Every archive's command line and progress line are built in these,
   // which keep their room from one archive to the next.
   std::string command_;
   std::string progress_;
+  LineReader directoryListing_;
   LineReader archiverListing_;   // one buffer for every archive's listing
   CatalogueFile catalogueFile_;  // and one for every archive's lines
 };
@@ -115,40 +125,8 @@ bool DiskRun::Run() {
   }
 
   LocateProgressRow(app_.screen);
-  if (!RunCommand(paths_.DirectoryCommand(), paths_.archivePath, paths_.directoryListing,
-                  listingHost_)) {
-    return false;
-  }
-  // A directory that cannot be read is not an empty disk.
-  if (const std::string& unreadable = app_.interpreter.UnreadableDirectory(); !unreadable.empty()) {
-    diskUnreadable_ = true;
-    return Fail(DirectoryDosName(paths_.archivePath), unreadable);
-  }
-  LineReader listing;
-  if (!OpenForReading(listing, listingHost_, paths_.directoryListing)) return false;
-  std::string volumeLabel;
-  int archives = 0;
-  int unreadArchives = 0;
-  if (ReadDirectoryHeader(listing, volumeLabel)) {
-    for (;; ++archives) {
-      if (listing.AtEnd()) {
-        if (!listing.ReadError().empty()) return Fail(paths_.directoryListing, listing.ReadError());
-        Progress(archives == 0 ? "No archives found" : "No more archives", LineEnd::kBreak);
-        break;
-      }
-      const std::string_view line = listing.ReadLine();
-      if (IsSummaryLine(line)) break;
-      bool unread = false;
-      if (!CatalogArchive(line, volumeLabel, unread)) return false;
-      if (unread) ++unreadArchives;
-    }
-  }
-  listing.Close();
-  // A disk whose archives were not all read does not end as if they were.
-  if (unreadArchives > 0) {
-    Progress("Not read: " + std::to_string(unreadArchives) + " of " + std::to_string(archives),
-             LineEnd::kBreak);
-  }
+  DiskWalk walk(app_.drives, *this, *this);
+  if (walk.Walk(paths_.archivePath, Recursion::kStartOnly) == WalkOn::kStop) return false;
   std::string failedPath;
   if (!RemoveTemporaryFiles(failedPath, error)) {
     ReportFileFailure(app_, failedPath, error);
@@ -173,84 +151,122 @@ void DiskRun::Announce() {
   screen.PrintText(UpperAscii(app_.settings.catalogFileName));
 }
 
-// Lines 1-4 of the listing: the volume label stands on line 2. A listing
-// that ends before them (a drive that is not ready) is said so in the window.
-bool DiskRun::ReadDirectoryHeader(LineReader& listing, std::string& volumeLabel) {
-  for (int line = 1; line <= kDirectoryHeaderLines; ++line) {
-    if (listing.AtEnd()) {
-      if (line <= 2)
-        Progress("No directory listing", LineEnd::kBreak);
-      else
-        Progress("No more archives", LineEnd::kBreak);
-      return false;
-    }
-    const std::string_view text = listing.ReadLine();
-    if (line == 2) {
-      volumeLabel = ParseVolumeLine(text);
-      Progress("Volume: " + volumeLabel, LineEnd::kBreak);
-    }
+WalkOn DiskRun::ListArchives(const std::string&, DirectoryLines& lines) {
+  if (!RunCommand(paths_.DirectoryCommand(), paths_.archivePath, paths_.directoryListing,
+                  listingHost_)) {
+    return WalkOn::kStop;
   }
-  return true;
+  if (const std::string& unreadable = app_.interpreter.UnreadableDirectory(); !unreadable.empty()) {
+    return lines.Trouble({WalkFault::kDirectoryUnreadable, unreadable});
+  }
+  LineReader& listing = directoryListing_;
+  if (!OpenForReading(listing, listingHost_, paths_.directoryListing)) return WalkOn::kStop;
+  HandOn(listing, lines);
+  // A listing that could not be read to its end is not taken for a short one.
+  if (!listing.ReadError().empty()) return Stop(paths_.directoryListing, listing.ReadError());
+  listing.Close();
+  return WalkOn::kGoOn;
 }
 
-bool DiskRun::CatalogArchive(std::string_view line, const std::string& volumeLabel, bool& unread) {
-  const ArchiveLine archive = ParseArchiveLine(line);
-  progress_.assign("Archive: ").append(archive.name);
-  Progress(progress_, LineEnd::kBreak);
+WalkOn DiskRun::ListMembers(const ArchiveLine& archive, std::string_view, ListingLines& lines,
+                            ListingResult&) {
   const std::string_view archivePath =
       paths_.ArchiverCommand(archive.name, archive.extension, command_);
   if (!RunCommand(command_, archivePath, paths_.archiverListing, archiverListingHost_)) {
-    return false;
+    return WalkOn::kStop;
   }
-
   LineReader& entries = archiverListing_;
-  if (!OpenForReading(entries, archiverListingHost_, paths_.archiverListing)) return false;
+  if (!OpenForReading(entries, archiverListingHost_, paths_.archiverListing)) return WalkOn::kStop;
   CatalogueFile& catalogue = catalogueFile_;
   std::string error;
-  if (catalogueHost_.files == nullptr) return Fail(paths_.catalogue, DescribeFileError(ENOENT));
+  if (catalogueHost_.files == nullptr) return Stop(paths_.catalogue, DescribeFileError(ENOENT));
   if (!catalogue.Open(*catalogueHost_.files, catalogueHost_.path, error, catalogue_)) {
-    return Fail(paths_.catalogue, error);
+    return Stop(paths_.catalogue, error);
   }
   catalogue_ = catalogue.identity();
   EntryInfo catalogueFile;
   catalogueFile.device = catalogue_->device;
   catalogueFile.inode = catalogue_->inode;
-  if (IsTemporaryFile(catalogueFile)) return Fail(paths_.catalogue, "it is a temporary file");
+  if (IsTemporaryFile(catalogueFile)) return Stop(paths_.catalogue, "it is a temporary file");
   app_.interpreter.ProtectFile(catalogueFile);
-
-  bool started = false;
-  while (!entries.AtEnd()) {
-    if (IsEntryListStart(entries.ReadLine())) {
-      started = true;
-      break;
-    }
-  }
-  bool ended = false;
-  while (started && !entries.AtEnd()) {
-    const std::string_view entryLine = entries.ReadLine();
-    if (IsEntryListEnd(entryLine)) {
-      ended = true;
-      break;
-    }
-    const ArchiveEntry entry = ParseEntryLine(entryLine);
-    Progress(std::string("  ").append(entry.fileName), LineEnd::kNone);
-    catalogue.AppendRecord({entry.fileName, archive.name, volumeLabel, entry.columns13to21,
-                            entry.columns34to40, entry.columns44to47, entry.date, entry.time});
-  }
-  // The lister says after its end marker where an archive is damaged.
+  HandOn(entries, lines);
   // A listing that could not be read to its end is not catalogued.
-  if (!entries.ReadError().empty()) return Fail(paths_.archiverListing, entries.ReadError());
-  if (!started) {
-    unread = true;
-    Progress("  (cannot be read)", LineEnd::kBreak);
-  } else if (!ended) {
-    Progress("  (listing incomplete)", LineEnd::kBreak);
-  } else if (!entries.AtEnd() && IsDamageNote(entries.ReadLine())) {
-    Progress("  (damaged archive)", LineEnd::kBreak);
+  if (!entries.ReadError().empty()) return Stop(paths_.archiverListing, entries.ReadError());
+  return WalkOn::kGoOn;
+}
+
+void DiskRun::HandOn(LineReader& reader, ListingLines& lines) {
+  while (!reader.AtEnd()) {
+    if (!lines.TakeLine(reader.ReadLine())) return;
   }
-  if (!catalogue.Close(error)) return Fail(paths_.catalogue, error);
-  entries.Close();
-  return true;
+}
+
+// Only a directory that cannot be read at all ends the disk; dir has said
+// on the screen what it could not read of a damaged one.
+WalkOn DiskRun::OnDirectoryTrouble(const std::string&, const WalkProblem& problem) {
+  if (problem.fault != WalkFault::kDirectoryUnreadable) return WalkOn::kGoOn;
+  diskUnreadable_ = true;
+  return Stop(DirectoryDosName(paths_.archivePath), problem.detail);
+}
+
+void DiskRun::OnVolume(std::string_view label) {
+  Progress(std::string("Volume: ").append(label), LineEnd::kBreak);
+}
+
+WalkOn DiskRun::OnArchive(const ArchiveLine& archive, std::string_view) {
+  progress_.assign("Archive: ").append(archive.name);
+  Progress(progress_, LineEnd::kBreak);
+  return WalkOn::kGoOn;
+}
+
+void DiskRun::OnRecord(const CatalogRecord& record) {
+  Progress(std::string("  ").append(record.fileName), LineEnd::kNone);
+  catalogueFile_.AppendRecord(record);
+}
+
+WalkOn DiskRun::OnArchiveEnd(std::string_view, const WalkProblem& problem) {
+  switch (problem.fault) {
+    case WalkFault::kArchiveNotListed:
+      ++unreadArchives_;
+      Progress("  (cannot be read)", LineEnd::kBreak);
+      break;
+    case WalkFault::kArchiveListingCutOff:
+      Progress("  (listing incomplete)", LineEnd::kBreak);
+      break;
+    case WalkFault::kArchiveDamaged:
+      Progress("  (damaged archive)", LineEnd::kBreak);
+      break;
+    default:
+      break;
+  }
+  std::string error;
+  if (!catalogueFile_.Close(error)) return Stop(paths_.catalogue, error);
+  archiverListing_.Close();
+  return WalkOn::kGoOn;
+}
+
+// A listing that ends before its summary line says so in the window (a
+// drive that is not ready gives none at all), and a disk whose archives
+// were not all read does not end as if they were.
+WalkOn DiskRun::OnDirectoryEnd(const std::string&, DirectoryEnd end, std::size_t archives) {
+  switch (end) {
+    case DirectoryEnd::kSummary:
+      break;
+    case DirectoryEnd::kNoListing:
+      Progress("No directory listing", LineEnd::kBreak);
+      break;
+    case DirectoryEnd::kInHeader:
+      Progress("No more archives", LineEnd::kBreak);
+      break;
+    case DirectoryEnd::kNoSummary:
+      Progress(archives == 0 ? "No archives found" : "No more archives", LineEnd::kBreak);
+      break;
+  }
+  if (unreadArchives_ > 0) {
+    Progress("Not read: " + std::to_string(unreadArchives_) + " of " + std::to_string(archives),
+             LineEnd::kBreak);
+  }
+  return WalkOn::kGoOn;
 }
 
 // A listing cut short by a full disk would be read as a damaged archive and

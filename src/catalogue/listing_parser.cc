@@ -1,9 +1,7 @@
-// Fixed-column reading of the "dir" and "pkarc v" listings and the layout of
-// a catalogue line.
+// Fixed-column reading of the "dir" and "pkarc v" listings.
 #include "catalogue/listing_parser.h"
 
-#include <algorithm>
-#include <iterator>
+#include "platform/dos/arc_lister.h"
 
 namespace mirnovet {
 namespace {
@@ -20,6 +18,8 @@ constexpr Columns kSummaryKeyword{11, 7};
 constexpr Columns kArchiveName{1, 8};
 constexpr Columns kArchiveExtension{10, 3};
 constexpr std::string_view kSummaryLiteral = "File(s)";
+constexpr Columns kDirectoryMark{14, 5};
+constexpr std::string_view kDirectoryLiteral = "<DIR>";
 
 // The "pkarc v" listing.
 constexpr Columns kStartMarker{1, 8};
@@ -32,8 +32,6 @@ constexpr Columns kEntryColumns34to40{34, 7};
 constexpr Columns kEntryColumns44to47{44, 4};
 constexpr Columns kEntryDate{51, 8};
 constexpr Columns kEntryTime{61, 8};
-
-constexpr std::string_view kFieldSeparator = ", ";
 
 std::string_view Take(std::string_view line, Columns columns) {
   return ColumnText(line, columns.first, columns.count);
@@ -70,6 +68,10 @@ ArchiveLine ParseArchiveLine(std::string_view line) {
   return {TakeTrimmed(line, kArchiveName), TakeTrimmed(line, kArchiveExtension)};
 }
 
+bool IsDirectoryLine(std::string_view line) {
+  return Take(line, kDirectoryMark) == kDirectoryLiteral;
+}
+
 bool IsEntryListStart(std::string_view line) {
   return Take(line, kStartMarker) == kStartLiteral;
 }
@@ -86,30 +88,9 @@ ArchiveEntry ParseEntryLine(std::string_view line) {
   };
 }
 
-void AppendCatalogRecord(const CatalogRecord& record, std::string& out) {
-  const std::string_view fields[] = {
-      record.fileName,      record.archiveName,   record.volumeLabel, record.columns13to21,
-      record.columns34to40, record.columns44to47, record.date,        record.time,
-  };
-  // One growth of `out` for the whole line, then plain copies: a run
-  // formats a line per archived file.
-  std::size_t length = (std::size(fields) - 1) * kFieldSeparator.size();
-  for (const std::string_view field : fields) length += field.size();
-  const std::size_t start = out.size();
-  out.resize(start + length);
-  char* at = out.data() + start;
-  at = std::copy(fields[0].begin(), fields[0].end(), at);
-  for (std::size_t i = 1; i < std::size(fields); ++i) {
-    at = std::copy(kFieldSeparator.begin(), kFieldSeparator.end(), at);
-    at = std::copy(fields[i].begin(), fields[i].end(), at);
-  }
-}
-
-std::string FormatCatalogRecord(const CatalogRecord& record) {
-  std::string line;
-  line.reserve(96);  // the longest line has 81 characters
-  AppendCatalogRecord(record, line);
-  return line;
+// The lister's own words begin the line; nothing after them is read.
+bool IsDamageLine(std::string_view line) {
+  return line.starts_with(kArchiveDamagedAt);
 }
 
 }  // namespace mirnovet

@@ -1,6 +1,7 @@
-// Fixed-column reading of the two listings the cataloguing run consumes (the
-// "dir" listing and the "pkarc v" listing) and the layout of a catalogue line.
-// Pure text handling: nothing is converted, nothing is padded.
+// Fixed-column reading of the two listings the cataloguing run consumes: the
+// "dir" listing and the "pkarc v" listing (the line they make is in
+// catalogue_line.h). Pure text handling: nothing is converted, nothing is
+// padded.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +44,10 @@ struct ArchiveLine {
 // and everything from column 13 on are not looked at.
 ArchiveLine ParseArchiveLine(std::string_view line);
 
+// True when a listing line names a directory: "<DIR>" in columns 14-18
+// where a file has its size. Its name is read as an archive line's.
+bool IsDirectoryLine(std::string_view line);
+
 // --- The "pkarc v" listing ---------------------------------------------------
 //
 // After the header lines, a start marker, the entries, an end marker:
@@ -76,27 +81,8 @@ struct ArchiveEntry {
 // Short lines give short or empty fields; never fails.
 ArchiveEntry ParseEntryLine(std::string_view line);
 
-// --- The catalogue line ------------------------------------------------------
-
-// The fields of one catalogue line, viewed where they are held; a record is
-// made to be formatted at once.
-struct CatalogRecord {
-  std::string_view fileName;     // ArchiveEntry::fileName, blanks kept
-  std::string_view archiveName;  // ArchiveLine::name
-  std::string_view volumeLabel;  // ParseVolumeLine
-  std::string_view columns13to21;
-  std::string_view columns34to40;
-  std::string_view columns44to47;
-  std::string_view date;
-  std::string_view time;
-};
-
-// The eight fields in record order joined by ", ", without line ending.
-// Fields are written unchanged: no quoting, and empty fields keep their
-// separators. At most 81 characters when the fields come from the parsers.
-//   LIST.COM    , TOOLS, UTILS 2,      1234,     987,   20, 02-15-88, 09:30:12
-std::string FormatCatalogRecord(const CatalogRecord& record);
-// The same text appended to `out`, for a writer that gathers many lines.
-void AppendCatalogRecord(const CatalogRecord& record, std::string& out);
+// True for the line after the end marker that says where the archive is
+// damaged: "Archive damaged at byte 33: member name without NUL".
+bool IsDamageLine(std::string_view line);
 
 }  // namespace mirnovet

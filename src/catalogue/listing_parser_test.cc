@@ -7,27 +7,9 @@
 namespace mirnovet {
 namespace {
 
-// A "pkarc v" entry line of 68 characters and the same line with the CRC after it.
-constexpr std::string_view kEntryLine =
-    "LIST.COM         1234  Crunched      987     20%  02-15-88  09:30:12";
+// A "pkarc v" entry line with the CRC after its 68 characters.
 constexpr std::string_view kEntryLineWithCrc =
     "LIST.COM         1234  Crunched      987     20%  02-15-88  09:30:12  1A2B";
-
-TEST(ListingParserTest, WorkedExampleGivesTheCatalogueLineByteForByte) {
-  ASSERT_EQ(kEntryLine.size(), 68u);
-  const std::string label = ParseVolumeLine(" Volume in drive A is UTILS 2    ");
-  const ArchiveLine archive = ParseArchiveLine("TOOLS    ARC     12345   2-15-88   9:30a");
-  const ArchiveEntry entry = ParseEntryLine(kEntryLine);
-  EXPECT_EQ(label, "UTILS 2");
-  EXPECT_EQ(archive.name, "TOOLS");
-  EXPECT_EQ(archive.extension, "ARC");
-
-  const std::string line =
-      FormatCatalogRecord({entry.fileName, archive.name, label, entry.columns13to21,
-                           entry.columns34to40, entry.columns44to47, entry.date, entry.time});
-  EXPECT_EQ(line, "LIST.COM    , TOOLS, UTILS 2,      1234,     987,   20, 02-15-88, 09:30:12");
-  EXPECT_EQ(line.size(), 74u);
-}
 
 TEST(ListingParserTest, ColumnTextTakesWhatTheLineHasAndPadsNothing) {
   struct Case {
@@ -126,31 +108,6 @@ TEST(ListingParserTest, EntryLineFieldsAreUntrimmedAndTheRestIsIgnored) {
   EXPECT_EQ(entry.columns44to47, "  20");
   EXPECT_EQ(entry.date, "02-15-88");
   EXPECT_EQ(entry.time, "09:30:12");
-}
-
-// Formats the record of `entryLine` in archive TOOLS on volume "UTILS 2".
-std::string CatalogueLineOf(std::string_view entryLine) {
-  const ArchiveEntry e = ParseEntryLine(entryLine);
-  return FormatCatalogRecord({e.fileName, "TOOLS", "UTILS 2", e.columns13to21, e.columns34to40,
-                              e.columns44to47, e.date, e.time});
-}
-
-TEST(ListingParserTest, ShortEntryLinesGiveShortFieldsButAllSeparators) {
-  // 50 characters: everything up to the "%  " after the savings.
-  EXPECT_EQ(CatalogueLineOf(kEntryLine.substr(0, 50)),
-            "LIST.COM    , TOOLS, UTILS 2,      1234,     987,   20, , ");
-  // 55 characters: the date is cut, the time is empty.
-  EXPECT_EQ(CatalogueLineOf(kEntryLine.substr(0, 55)),
-            "LIST.COM    , TOOLS, UTILS 2,      1234,     987,   20, 02-15, ");
-  // Shorter than the file name's columns.
-  EXPECT_EQ(CatalogueLineOf("LIST.C"), "LIST.C, TOOLS, UTILS 2, , , , , ");
-  EXPECT_EQ(CatalogueLineOf(""), ", TOOLS, UTILS 2, , , , , ");
-}
-
-TEST(ListingParserTest, RecordFieldsAreWrittenUnchanged) {
-  EXPECT_EQ(FormatCatalogRecord({}), ", , , , , , , ");
-  EXPECT_EQ(FormatCatalogRecord({"A,B", "", " X ", "1", "", "3", "d", "t"}),
-            "A,B, ,  X , 1, , 3, d, t");
 }
 
 }  // namespace

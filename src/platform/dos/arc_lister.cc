@@ -2,6 +2,7 @@
 #include "platform/dos/arc_lister.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/archives/arc_file_source.h"
 #include "platform/archives/arc_listing_format.h"
@@ -44,12 +45,14 @@ using ListingSink = ListingSinkOf<ArcMemberSink, ArcMember>;
 using OtherListingSink = ListingSinkOf<ListedMemberSink, ListedMember>;
 
 // The one line of a listing that has no entries: "Cannot list NAME: why".
-void AppendReason(std::string_view shownName, std::string_view reason, std::string& out) {
+ListingResult CannotList(ListingProblem problem, std::string_view shownName, std::string reason,
+                         std::string& out) {
   out.append("Cannot list ");
   AppendPrintable(shownName, out);
   out.append(": ");
   out.append(reason);
   out.append(kListingLineEnd);
+  return {problem, std::move(reason)};
 }
 
 // Why a name that is not an openable regular file gives no listing.
@@ -71,17 +74,20 @@ std::string RefusalReason(const ArcFile& file) {
   return {};
 }
 
-void AppendDamage(const ArcWalkResult& result, std::string& out) {
+ListingResult AppendDamage(const ArcWalkResult& result, std::string& out) {
+  std::string detail(DescribeArcDamage(result.damage, result.damageDepth));
   out.append(kArchiveDamagedAt);
   out.append(std::to_string(result.damageOffset));
   out.append(": ");
-  out.append(DescribeArcDamage(result.damage, result.damageDepth));
+  out.append(detail);
   out.append(kListingLineEnd);
+  return {ListingProblem::kDamaged, std::move(detail), result.damageOffset};
 }
 
 // Lists a ZIP, LZH, ARJ or ZOO archive in the ARC listing's columns.
-void WriteOtherListing(ByteSource& file, ArchiveContent content, std::string_view shownName,
-                       std::string& out, const OutputSpill* spill) {
+ListingResult WriteOtherListing(ByteSource& file, ArchiveContent content,
+                                std::string_view shownName, std::string& out,
+                                const OutputSpill* spill) {
   AppendListingHeader(shownName, out);
   AppendListingMarker(out);
   OtherListingSink sink(out, spill);
@@ -101,38 +107,40 @@ void WriteOtherListing(ByteSource& file, ArchiveContent content, std::string_vie
       break;
   }
   AppendListingMarker(out);
+  ListingResult listed;
   if (result.status == WalkStatus::kDamaged) {
     out.append(kArchiveDamagedAt);
     out.append(std::to_string(result.damageOffset));
     out.append(": ");
     out.append(result.damage);
     out.append(kListingLineEnd);
+    listed = {ListingProblem::kDamaged, std::string(result.damage), result.damageOffset};
   }
   sink.AppendTotals();
+  return listed;
 }
 
 }  // namespace
 
-void WriteArcListing(FileSystem& files, const std::string& path, std::string_view shownName,
-                     std::string& out, std::optional<EntryKind> knownKind, const OutputSpill* spill,
-                     ArchiveFormats formats) {
+ListingResult WriteArcListing(FileSystem& files, const std::string& path,
+                              std::string_view shownName, std::string& out,
+                              std::optional<EntryKind> knownKind, const OutputSpill* spill,
+                              ArchiveFormats formats) {
   ArcFile file(files, path, knownKind);
   if (file.kind() != ArcFileKind::kRegular) {
-    AppendReason(shownName, RefusalReason(file), out);
-    return;
+    return CannotList(ListingProblem::kCannotOpen, shownName, RefusalReason(file), out);
   }
   if (formats.ReadsEveryFormat()) {
     const ArchiveContent content = IdentifyArchive(file);
     if (content == ArchiveContent::kEmpty || content == ArchiveContent::kUnknown) {
-      AppendReason(shownName,
-                   content == ArchiveContent::kEmpty ? "the file is empty, not an archive"
-                                                     : "not an ARC, ZIP, LZH, ARJ or ZOO archive",
-                   out);
-      return;
+      return CannotList(ListingProblem::kNotAnArchive, shownName,
+                        content == ArchiveContent::kEmpty
+                            ? "the file is empty, not an archive"
+                            : "not an ARC, ZIP, LZH, ARJ or ZOO archive",
+                        out);
     }
     if (content != ArchiveContent::kArc) {
-      WriteOtherListing(file, content, shownName, out, spill);
-      return;
+      return WriteOtherListing(file, content, shownName, out, spill);
     }
   }
   // The header goes out first so that members can be formatted as they are
@@ -145,15 +153,16 @@ void WriteArcListing(FileSystem& files, const std::string& path, std::string_vie
   const ArcWalkResult result = WalkArc(file, sink);
   if (result.status == ArcStatus::kEmpty || result.status == ArcStatus::kNotArc) {
     out.resize(start);
-    AppendReason(shownName,
-                 result.status == ArcStatus::kEmpty ? "the file is empty, not an ARC archive"
-                                                    : "not an ARC archive",
-                 out);
-    return;
+    return CannotList(ListingProblem::kNotAnArchive, shownName,
+                      result.status == ArcStatus::kEmpty ? "the file is empty, not an ARC archive"
+                                                         : "not an ARC archive",
+                      out);
   }
   AppendListingMarker(out);
-  if (result.status == ArcStatus::kDamaged) AppendDamage(result, out);
+  ListingResult listed;
+  if (result.status == ArcStatus::kDamaged) listed = AppendDamage(result, out);
   sink.AppendTotals();
+  return listed;
 }
 
 }  // namespace mirnovet

@@ -406,5 +406,53 @@ TEST(ArcLister, WithOtherFormatsSaysWhereAnArchiveIsDamagedOrWhyItIsNone) {
     EXPECT_EQ(ListingOf(c.path, ArchiveFormats::All()), c.line + "\r\n");
 }
 
+// What the listing's text says, its value says to the caller: a code, the
+// words of the reason, the byte of the damage.
+TEST(ArcLister, ReturnsWhatKeptTheListingFromBeingWhole) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.Path("PIPE.ARC").c_str(), 0600), 0);
+  const Bytes zip = testing::ZipArchive({testing::ZipMember("ONE.TXT", Bytes(40, 'x')),
+                                         testing::ZipMember("TWO.TXT", Bytes(40, 'y'))});
+  const struct {
+    std::string path;
+    ArchiveFormats formats;
+    ListingProblem problem;
+    std::string detail;
+    std::uint64_t damageOffset;
+  } cases[] = {
+      {dir.File("GOOD.ARC", Concat({Member("A.TXT", 4), EndMarker()})),
+       {},
+       ListingProblem::kNone,
+       "",
+       0},
+      {dir.Path("NONE.ARC"), {}, ListingProblem::kCannotOpen, "No such file or directory", 0},
+      {dir.Path("PIPE.ARC"), {}, ListingProblem::kCannotOpen, "it is a FIFO, not an archive", 0},
+      {dir.File("EMPTY.ARC", {}),
+       {},
+       ListingProblem::kNotAnArchive,
+       "the file is empty, not an ARC archive",
+       0},
+      {dir.File("TEXT.ZIP", {'h', 'i'}), ArchiveFormats::All(), ListingProblem::kNotAnArchive,
+       "not an ARC, ZIP, LZH, ARJ or ZOO archive", 0},
+      {dir.File("CUT.ARC",
+                Concat({Member("A.TXT", 4), Header({.compressedSize = 9}), Bytes(8, 0)})),
+       {},
+       ListingProblem::kDamaged,
+       "compressed size runs past the end of the file",
+       33},
+      {dir.File("CUT.ZIP", Bytes(zip.begin(), zip.begin() + 90)), ArchiveFormats::All(),
+       ListingProblem::kDamaged, "header cut short", 77},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string out;
+    const ListingResult result = WriteArcListing(HostFileSystem(), c.path, "A:\\T.ARC", out,
+                                                 std::nullopt, nullptr, c.formats);
+    EXPECT_EQ(result.problem, c.problem);
+    EXPECT_EQ(result.detail, c.detail);
+    EXPECT_EQ(result.damageOffset, c.damageOffset);
+  }
+}
+
 }  // namespace
 }  // namespace mirnovet

@@ -1,0 +1,73 @@
+// The batch run's account of a disk's walk.
+#include "batch/disk_findings.h"
+
+#include <utility>
+
+#include "platform/dos/dir_command.h"
+
+namespace mirnovet {
+namespace {
+
+// A DOS path as a problem line names it on its disk: without the drive.
+std::string OnDisk(std::string_view dosPath) {
+  std::string text(dosPath.substr(2));
+  return text.empty() ? "\\" : text;
+}
+
+}  // namespace
+
+std::string DescribeWalkProblem(const WalkProblem& problem) {
+  switch (problem.fault) {
+    case WalkFault::kNone:
+      break;
+    case WalkFault::kNoSuchDirectory:
+      return "no such directory";
+    case WalkFault::kDirectoryUnreadable:
+      return problem.detail;
+    case WalkFault::kDirectoryDamaged:
+      return std::string(kDamagedDisk).append(problem.detail);
+    case WalkFault::kArchiveNotListed:
+      return problem.detail.empty() ? "it cannot be read" : problem.detail;
+    case WalkFault::kArchiveListingCutOff:
+      return "listing incomplete";
+    case WalkFault::kArchiveDamaged:
+      return "damaged at byte " + std::to_string(problem.damageOffset) + ": " + problem.detail;
+  }
+  return {};
+}
+
+WalkOn DiskFindings::OnDirectoryTrouble(const std::string& dosDirectory,
+                                        const WalkProblem& problem) {
+  directoryNotRead_ = true;
+  problems_.push_back({OnDisk(dosDirectory), problem});
+  return WalkOn::kGoOn;
+}
+
+void DiskFindings::OnRecord(const CatalogRecord& record) {
+  sink_.AppendRecord(record);
+  ++totals_.lines;
+}
+
+WalkOn DiskFindings::OnArchiveEnd(std::string_view archivePath, const WalkProblem& problem) {
+  ++totals_.archives;
+  if (problem.fault == WalkFault::kArchiveNotListed) ++totals_.archivesNotRead;
+  if (problem.fault == WalkFault::kArchiveDamaged) ++totals_.archivesDamaged;
+  if (problem.fault != WalkFault::kNone) problems_.push_back({OnDisk(archivePath), problem});
+  // A catalogue that cannot take the archive's lines ends the run.
+  return sink_.EndArchive() ? WalkOn::kGoOn : WalkOn::kStop;
+}
+
+WalkOn DiskFindings::OnDirectoryEnd(const std::string&, DirectoryEnd, std::size_t) {
+  ReportProblems();
+  report_.Progress(totals_);
+  return WalkOn::kGoOn;
+}
+
+void DiskFindings::ReportProblems() {
+  for (const Problem& problem : problems_) {
+    report_.Problem(disk_, problem.where, DescribeWalkProblem(problem.problem));
+  }
+  problems_.clear();
+}
+
+}  // namespace mirnovet

@@ -1,0 +1,234 @@
+// The reading of dir's and the lister's listings, line by line as they
+// come: the four header lines of dir with the label on the second, the
+// archive lines up to the summary, and of each archive the lines between
+// its start and end markers and the damage line after them.
+#include "catalogue/disk_walk.h"
+
+#include <set>
+#include <utility>
+
+#include "catalogue/run_paths.h"
+
+namespace mirnovet {
+namespace {
+
+constexpr int kDirectoryHeaderLines = 4;
+constexpr int kVolumeLine = 2;
+
+// One archive's listing: lines up to the start marker are dropped, each
+// line until the end marker is a member, and the line after the end marker
+// may say where the archive is damaged.
+class MemberLines final : public ListingLines {
+ public:
+  MemberLines(WalkFindings& findings, std::string_view archiveName, std::string_view label)
+      : findings_(findings) {
+    record_.archiveName = archiveName;
+    record_.volumeLabel = label;
+  }
+
+  bool TakeLine(std::string_view line) override {
+    switch (state_) {
+      case State::kBeforeStart:
+        if (IsEntryListStart(line)) state_ = State::kMembers;
+        return true;
+      case State::kMembers:
+        if (IsEntryListEnd(line)) {
+          state_ = State::kEnded;
+        } else {
+          TakeMember(line);
+        }
+        return true;
+      case State::kEnded:
+        damaged_ = IsDamageLine(line);
+        state_ = State::kDone;
+        return false;
+      case State::kDone:
+        break;
+    }
+    return false;
+  }
+
+  // What was wrong with the listing; the lister's own account, where the
+  // maker had it, gives the detail.
+  WalkProblem Problem(ListingResult&& listed) const {
+    if (state_ == State::kBeforeStart)
+      return {WalkFault::kArchiveNotListed, std::move(listed.detail)};
+    if (state_ == State::kMembers) return {WalkFault::kArchiveListingCutOff};
+    if (damaged_) {
+      return {WalkFault::kArchiveDamaged, std::move(listed.detail), listed.damageOffset};
+    }
+    return {};
+  }
+
+ private:
+  enum class State : std::uint8_t { kBeforeStart, kMembers, kEnded, kDone };
+
+  void TakeMember(std::string_view line) {
+    const ArchiveEntry entry = ParseEntryLine(line);
+    record_.fileName = entry.fileName;
+    record_.columns13to21 = entry.columns13to21;
+    record_.columns34to40 = entry.columns34to40;
+    record_.columns44to47 = entry.columns44to47;
+    record_.date = entry.date;
+    record_.time = entry.time;
+    findings_.OnRecord(record_);
+  }
+
+  WalkFindings& findings_;
+  CatalogRecord record_;
+  State state_ = State::kBeforeStart;
+  bool damaged_ = false;
+};
+
+// dir's listing of a directory's archives: the label, then each archive
+// line, each archive listed and read before the next line is taken.
+class ArchiveLines final : public DirectoryLines {
+ public:
+  ArchiveLines(const std::string& dosDirectory, ListingMaker& maker, WalkFindings& findings)
+      : directory_(dosDirectory), maker_(maker), findings_(findings) {}
+
+  bool TakeLine(std::string_view line) override {
+    if (stopped_) return false;
+    ++lines_;
+    if (lines_ == kVolumeLine) {
+      label_ = ParseVolumeLine(line);
+      findings_.OnVolume(label_);
+    }
+    if (lines_ <= kDirectoryHeaderLines) return true;
+    if (IsSummaryLine(line)) {
+      summary_ = true;
+      return false;
+    }
+    ++archives_;
+    stopped_ = CatalogueArchive(ParseArchiveLine(line)) == WalkOn::kStop;
+    return !stopped_;
+  }
+
+  WalkOn Trouble(WalkProblem problem) override {
+    if (problem.fault != WalkFault::kDirectoryDamaged) listed_ = false;
+    stopped_ = findings_.OnDirectoryTrouble(directory_, problem) == WalkOn::kStop;
+    return stopped_ ? WalkOn::kStop : WalkOn::kGoOn;
+  }
+
+  bool stopped() const { return stopped_; }
+  // Whether the directory could be listed at all.
+  bool listed() const { return listed_; }
+  std::size_t archives() const { return archives_; }
+  DirectoryEnd End() const {
+    if (summary_) return DirectoryEnd::kSummary;
+    if (lines_ < kVolumeLine) return DirectoryEnd::kNoListing;
+    if (lines_ < kDirectoryHeaderLines) return DirectoryEnd::kInHeader;
+    return DirectoryEnd::kNoSummary;
+  }
+
+ private:
+  WalkOn CatalogueArchive(const ArchiveLine& archive) {
+    // The path as the run's command line gives it to the lister.
+    archivePath_.assign(JoinDosPath(directory_, archive.name))
+        .append(".")
+        .append(archive.extension);
+    if (findings_.OnArchive(archive, archivePath_) == WalkOn::kStop) return WalkOn::kStop;
+    MemberLines members(findings_, archive.name, label_);
+    ListingResult listed;
+    if (maker_.ListMembers(archive, archivePath_, members, listed) == WalkOn::kStop) {
+      return WalkOn::kStop;
+    }
+    return findings_.OnArchiveEnd(archivePath_, members.Problem(std::move(listed)));
+  }
+
+  const std::string& directory_;
+  ListingMaker& maker_;
+  WalkFindings& findings_;
+  int lines_ = 0;
+  std::size_t archives_ = 0;
+  bool summary_ = false;
+  bool stopped_ = false;
+  bool listed_ = true;
+  std::string label_;
+  std::string archivePath_;
+};
+
+// dir's listing of every entry: the DOS paths of the subdirectories.
+class SubdirectoryLines final : public ListingLines {
+ public:
+  SubdirectoryLines(const std::string& dosDirectory, std::vector<std::string>& subdirectories)
+      : directory_(dosDirectory), subdirectories_(subdirectories) {}
+
+  bool TakeLine(std::string_view line) override {
+    if (++lines_ <= kDirectoryHeaderLines) return true;
+    if (IsSummaryLine(line)) return false;
+    if (!IsDirectoryLine(line)) return true;
+    const ArchiveLine entry = ParseArchiveLine(line);
+    if (entry.name == "." || entry.name == "..") return true;
+    std::string name = entry.name;
+    if (!entry.extension.empty()) name.append(".").append(entry.extension);
+    subdirectories_.push_back(JoinDosPath(directory_, name));
+    return true;
+  }
+
+ private:
+  const std::string& directory_;
+  std::vector<std::string>& subdirectories_;
+  int lines_ = 0;
+};
+
+}  // namespace
+
+WalkOn ListingMaker::ListEntries(const std::string&, ListingLines&) {
+  return WalkOn::kGoOn;
+}
+
+WalkOn WalkFindings::OnDirectoryTrouble(const std::string&, const WalkProblem&) {
+  return WalkOn::kGoOn;
+}
+
+void WalkFindings::OnVolume(std::string_view) {}
+
+WalkOn WalkFindings::OnArchive(const ArchiveLine&, std::string_view) {
+  return WalkOn::kGoOn;
+}
+
+WalkOn WalkFindings::OnDirectoryEnd(const std::string&, DirectoryEnd, std::size_t) {
+  return WalkOn::kGoOn;
+}
+
+// Pre-order: a directory's archives, then each of its subdirectories in
+// dir's order with all below it.
+WalkOn DiskWalk::Walk(const std::string& startDirectory, Recursion recursion) {
+  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+  std::vector<std::string> pending = {startDirectory};
+  while (!pending.empty()) {
+    const std::string directory = std::move(pending.back());
+    pending.pop_back();
+    if (recursion == Recursion::kSubdirectories) {
+      const std::optional<ResolvedPath> resolved = drives_.Resolve(directory);
+      EntryInfo info;
+      if (resolved &&
+          resolved->files->LookUp(resolved->hostPath, info, FileSystem::Links::kFollow) == 0 &&
+          !seen.insert({info.device, info.inode}).second) {
+        continue;
+      }
+    }
+    std::vector<std::string> subdirectories;
+    if (WalkDirectory(directory, recursion, subdirectories) == WalkOn::kStop) return WalkOn::kStop;
+    for (auto it = subdirectories.rbegin(); it != subdirectories.rend(); ++it) {
+      pending.push_back(std::move(*it));
+    }
+  }
+  return WalkOn::kGoOn;
+}
+
+WalkOn DiskWalk::WalkDirectory(const std::string& dosDirectory, Recursion recursion,
+                               std::vector<std::string>& subdirectories) {
+  ArchiveLines archives(dosDirectory, maker_, findings_);
+  if (maker_.ListArchives(dosDirectory, archives) == WalkOn::kStop || archives.stopped()) {
+    return WalkOn::kStop;
+  }
+  if (recursion == Recursion::kSubdirectories && archives.listed()) {
+    SubdirectoryLines entries(dosDirectory, subdirectories);
+    if (maker_.ListEntries(dosDirectory, entries) == WalkOn::kStop) return WalkOn::kStop;
+  }
+  return findings_.OnDirectoryEnd(dosDirectory, archives.End(), archives.archives());
+}
+
+}  // namespace mirnovet
