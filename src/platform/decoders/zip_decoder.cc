@@ -1,0 +1,46 @@
+// One table of ZIP's methods, each row a method number and its decoder.
+#include "platform/decoders/zip_decoder.h"
+
+#include <array>
+
+#include "platform/decoders/zip_methods.h"
+
+namespace mirnovet {
+namespace {
+
+struct ZipMethodRow {
+  unsigned method;
+  ZipMethodDecoder decode;
+};
+
+constexpr std::array<ZipMethodRow, 4> kZipMethods{{
+    {0, CopyStoredZip},
+    {8, InflateZip},
+    {12, Bunzip2Zip},
+    {14, UnlzmaZip},
+}};
+
+const ZipMethodRow* FindMethod(unsigned method) {
+  for (const ZipMethodRow& row : kZipMethods) {
+    if (row.method == method) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+DecodeResult DecodeZipMember(const DecodeRequest& request, DecodedSink& sink) {
+  const ZipMethodRow* row = FindMethod(request.method);
+  if (row == nullptr || request.packed == nullptr) {
+    return DecodeResult{DecodeStatus::kUnsupportedMethod, 0, 0};
+  }
+  PackedInput input(*request.packed, request.packedOffset, request.packedSize);
+  MemberOutput output(sink, request);
+  return output.Finish(row->decode(input, output, request));
+}
+
+bool ZipMethodDecodable(unsigned method) {
+  return FindMethod(method) != nullptr;
+}
+
+}  // namespace mirnovet
