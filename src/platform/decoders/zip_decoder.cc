@@ -13,9 +13,10 @@ struct ZipMethodRow {
   ZipMethodDecoder decode;
 };
 
-constexpr std::array<ZipMethodRow, 4> kZipMethods{{
+constexpr std::array<ZipMethodRow, 5> kZipMethods{{
     {0, CopyStoredZip},
     {8, InflateZip},
+    {9, InflateDeflate64Zip},
     {12, Bunzip2Zip},
     {14, UnlzmaZip},
 }};

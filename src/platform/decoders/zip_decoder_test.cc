@@ -34,6 +34,8 @@ const MakerCase kMakers[] = {
     {"Stored", {"zip", "-q", "-Z", "store"}, 0, true},
     {"Deflated", {"zip", "-q", "-9", "-Z", "deflate"}, 8, true},
     {"DeflatedFast", {"zip", "-q", "-1", "-Z", "deflate"}, 8, true},
+    {"Deflate64By7z", {"7z", "a", "-bd", "-tzip", "-mm=Deflate64"}, 9, true},
+    {"Deflate64FastBy7z", {"7z", "a", "-bd", "-tzip", "-mm=Deflate64", "-mx=1"}, 9, true},
     {"Bzip2", {"zip", "-q", "-Z", "bzip2"}, 12, true},
     {"Bzip2By7z", {"7z", "a", "-bd", "-tzip", "-mm=BZip2"}, 12, true},
     {"LzmaBy7z", {"7z", "a", "-bd", "-tzip", "-mm=LZMA"}, 14, false},

@@ -15,6 +15,8 @@ using ZipMethodDecoder = DecodeStatus (*)(PackedInput& input, MemberOutput& outp
 
 DecodeStatus CopyStoredZip(PackedInput& input, MemberOutput& output, const DecodeRequest& request);
 DecodeStatus InflateZip(PackedInput& input, MemberOutput& output, const DecodeRequest& request);
+DecodeStatus InflateDeflate64Zip(PackedInput& input, MemberOutput& output,
+                                 const DecodeRequest& request);
 DecodeStatus Bunzip2Zip(PackedInput& input, MemberOutput& output, const DecodeRequest& request);
 DecodeStatus UnlzmaZip(PackedInput& input, MemberOutput& output, const DecodeRequest& request);
 
