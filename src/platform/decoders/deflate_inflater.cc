@@ -1,21 +1,18 @@
 // A block at a time: stored blocks are copied, Huffman blocks decoded
-// through a 10-bit lookup table with a bit-by-bit walk for longer codes.
-// Bytes go through a 64 KiB ring window, handed on each time it fills.
-// Past the end of the packed bytes the bit reader reads zeros and counts
-// them, so the decode loop needs no check per bit; reading a counted zero
-// means the stream ran out.
+// through prefix codes. Bytes go through a 64 KiB ring window, handed on
+// each time it fills.
 #include "platform/decoders/deflate_inflater.h"
 
 #include <array>
 #include <vector>
 
+#include "platform/decoders/deflate_bits.h"
+#include "platform/decoders/deflate_huffman.h"
+
 namespace mirnovet {
 namespace {
 
-constexpr int kMaxCodeLength = 15;
-constexpr int kFastBits = 10;
 constexpr std::size_t kWindowSize = 1u << 16;
-constexpr std::size_t kMaxSymbols = 320;
 
 struct Variant {
   std::array<std::uint16_t, 29> lengthBase;
@@ -44,139 +41,34 @@ constexpr std::array<std::uint8_t, 32> kDistanceExtra{0,  0,  0,  0,  1,  1,  2,
 constexpr std::array<std::uint8_t, 19> kCodeLengthOrder{16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                         11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-// A canonical Huffman code: counts per length, symbols in code order, and
-// a table of the codes of up to kFastBits bits indexed by the next bits.
-struct Huffman {
-  std::array<std::uint16_t, kMaxCodeLength + 1> count{};
-  std::array<std::uint16_t, kMaxSymbols> symbol{};
-  std::array<std::uint16_t, 1u << kFastBits> fast{};  // symbol | length << 9; 0: none
-
-  // False when the lengths ask for more codes than there are.
-  bool Build(const std::uint8_t* lengths, unsigned symbols);
-};
-
-unsigned Reversed(unsigned code, int length) {
-  unsigned reversed = 0;
-  for (int i = 0; i < length; ++i, code >>= 1) reversed = (reversed << 1) | (code & 1);
-  return reversed;
-}
-
-bool Huffman::Build(const std::uint8_t* lengths, unsigned symbols) {
-  count.fill(0);
-  fast.fill(0);
-  for (unsigned s = 0; s < symbols; ++s) ++count[lengths[s]];
-  int left = 1;
-  for (int length = 1; length <= kMaxCodeLength; ++length) {
-    left = (left << 1) - count[length];
-    if (left < 0) return false;
-  }
-  std::array<std::uint16_t, kMaxCodeLength + 2> offset{};
-  for (int length = 1; length <= kMaxCodeLength; ++length) {
-    offset[length + 1] = static_cast<std::uint16_t>(offset[length] + count[length]);
-  }
-  std::array<unsigned, kMaxCodeLength + 1> next{};
-  unsigned code = 0;
-  for (int length = 1; length <= kMaxCodeLength; ++length) {
-    code = (code + count[length - 1] * (length > 1)) << 1;
-    next[length] = code;
-  }
-  for (unsigned s = 0; s < symbols; ++s) {
-    const int length = lengths[s];
-    if (length == 0) continue;
-    symbol[offset[length]++] = static_cast<std::uint16_t>(s);
-    const unsigned reversed = Reversed(next[length]++, length);
-    if (length > kFastBits) continue;
-    for (unsigned fill = reversed; fill < fast.size(); fill += 1u << length) {
-      fast[fill] = static_cast<std::uint16_t>(s | (length << 9));
-    }
-  }
-  return true;
-}
-
 class Inflater {
  public:
   Inflater(PackedInput& input, MemberOutput& output, const Variant& variant)
-      : input_(input), output_(output), variant_(variant), window_(kWindowSize) {}
+      : output_(output), variant_(variant), bits_(input), window_(kWindowSize) {}
 
   DecodeStatus Run();
 
  private:
-  void Refill();
-  unsigned Bits(int count);
-  int Decode(const Huffman& code);
-  bool RanOut() const { return overrun_ * 8 > static_cast<unsigned>(bitCount_); }
+  unsigned Bits(int count) { return bits_.Take(count); }
+  int Decode(const PrefixCode& code) { return code.Decode(bits_); }
+  bool RanOut() const { return bits_.RanOut(); }
   bool Put(std::uint8_t byte);
   bool Flush();
   DecodeStatus Stored();
-  DecodeStatus Codes(const Huffman& lengths, const Huffman& distances);
+  DecodeStatus Codes(const PrefixCode& lengths, const PrefixCode& distances);
   DecodeStatus Fixed();
   DecodeStatus Dynamic();
   DecodeStatus Failure() const;
 
-  PackedInput& input_;
   MemberOutput& output_;
   const Variant& variant_;
-  std::span<const std::uint8_t> chunk_;
-  std::uint64_t bits_ = 0;
-  int bitCount_ = 0;
-  unsigned overrun_ = 0;
+  LsbBits bits_;
   std::vector<std::uint8_t> window_;
   std::size_t position_ = 0;   // in the window; bytes before it are not yet handed on
   std::uint64_t written_ = 0;  // bytes decoded, for how far back a match may reach
-  Huffman lengths_;
-  Huffman distances_;
+  PrefixCode lengths_;
+  PrefixCode distances_;
 };
-
-void Inflater::Refill() {
-  while (bitCount_ <= 56) {
-    if (chunk_.empty()) chunk_ = input_.Next();
-    std::uint64_t byte = 0;
-    if (chunk_.empty()) {
-      ++overrun_;
-    } else {
-      byte = chunk_.front();
-      chunk_ = chunk_.subspan(1);
-    }
-    bits_ |= byte << bitCount_;
-    bitCount_ += 8;
-  }
-}
-
-unsigned Inflater::Bits(int count) {
-  if (bitCount_ < count) Refill();
-  const auto value = static_cast<unsigned>(bits_ & ((std::uint64_t{1} << count) - 1));
-  bits_ >>= count;
-  bitCount_ -= count;
-  return value;
-}
-
-// The next symbol, or -1 where no code of the table matches.
-int Inflater::Decode(const Huffman& code) {
-  if (bitCount_ < kMaxCodeLength) Refill();
-  const unsigned entry = code.fast[bits_ & ((1u << kFastBits) - 1)];
-  if (entry != 0) {
-    const int length = static_cast<int>(entry >> 9);
-    bits_ >>= length;
-    bitCount_ -= length;
-    return static_cast<int>(entry & 0x1FF);
-  }
-  int first = 0;
-  int index = 0;
-  int value = 0;
-  for (int length = 1; length <= kMaxCodeLength; ++length) {
-    value |= static_cast<int>((bits_ >> (length - 1)) & 1);
-    const int count = code.count[length];
-    if (value - count < first) {
-      bits_ >>= length;
-      bitCount_ -= length;
-      return code.symbol[index + (value - first)];
-    }
-    index += count;
-    first = (first + count) << 1;
-    value <<= 1;
-  }
-  return -1;
-}
 
 bool Inflater::Flush() {
   const bool more = output_.Write(std::span(window_.data(), position_));
@@ -192,11 +84,11 @@ bool Inflater::Put(std::uint8_t byte) {
 
 DecodeStatus Inflater::Failure() const {
   if (output_.StopStatus() != DecodeStatus::kOk) return output_.StopStatus();
-  return RanOut() ? input_.RunOutStatus() : DecodeStatus::kCorruptData;
+  return bits_.FailureStatus();
 }
 
 DecodeStatus Inflater::Stored() {
-  Bits(bitCount_ % 8);
+  bits_.AlignToByte();
   const unsigned length = Bits(16);
   if ((Bits(16) ^ 0xFFFF) != length) return Failure();
   for (unsigned i = 0; i < length; ++i) {
@@ -205,7 +97,7 @@ DecodeStatus Inflater::Stored() {
   return DecodeStatus::kOk;
 }
 
-DecodeStatus Inflater::Codes(const Huffman& lengths, const Huffman& distances) {
+DecodeStatus Inflater::Codes(const PrefixCode& lengths, const PrefixCode& distances) {
   for (;;) {
     const int symbol = Decode(lengths);
     if (symbol < 0 || RanOut()) return Failure();
@@ -250,7 +142,7 @@ DecodeStatus Inflater::Dynamic() {
   for (unsigned i = 0; i < codeLengthCount; ++i) {
     lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(Bits(3));
   }
-  Huffman codeLengths;
+  PrefixCode codeLengths;
   if (!codeLengths.Build(lengths.data(), 19)) return Failure();
   const unsigned total = literals + distanceCount;
   lengths.fill(0);
