@@ -13,8 +13,14 @@ struct ZipMethodRow {
   ZipMethodDecoder decode;
 };
 
-constexpr std::array<ZipMethodRow, 5> kZipMethods{{
+constexpr std::array<ZipMethodRow, 11> kZipMethods{{
     {0, CopyStoredZip},
+    {1, UnshrinkZip},
+    {2, UnreduceZip},
+    {3, UnreduceZip},
+    {4, UnreduceZip},
+    {5, UnreduceZip},
+    {6, ExplodeZip},
     {8, InflateZip},
     {9, InflateDeflate64Zip},
     {12, Bunzip2Zip},

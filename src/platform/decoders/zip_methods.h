@@ -14,6 +14,9 @@ using ZipMethodDecoder = DecodeStatus (*)(PackedInput& input, MemberOutput& outp
                                           const DecodeRequest& request);
 
 DecodeStatus CopyStoredZip(PackedInput& input, MemberOutput& output, const DecodeRequest& request);
+DecodeStatus UnshrinkZip(PackedInput& input, MemberOutput& output, const DecodeRequest& request);
+DecodeStatus UnreduceZip(PackedInput& input, MemberOutput& output, const DecodeRequest& request);
+DecodeStatus ExplodeZip(PackedInput& input, MemberOutput& output, const DecodeRequest& request);
 DecodeStatus InflateZip(PackedInput& input, MemberOutput& output, const DecodeRequest& request);
 DecodeStatus InflateDeflate64Zip(PackedInput& input, MemberOutput& output,
                                  const DecodeRequest& request);
