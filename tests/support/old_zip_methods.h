@@ -44,11 +44,18 @@ class BitWriter {
   int count_ = 0;
 };
 
+// What shrinking does once all 8192 codes are taken.
+enum class ShrinkWhenFull : std::uint8_t { kKeepTable, kPartialClear };
+
 // LZW of 9 to 13 bit codes, widened by the escape 256 then 1 when a code
-// needs it; once all 8192 codes are taken no more are made.
-inline Bytes Shrink(const Bytes& data) {
-  std::vector<std::array<int, 256>> child(8192);
+// needs it. Once all 8192 codes are taken it makes no more, or clears the
+// codes that are no prefix of another (the escape then 2) and goes on.
+inline Bytes Shrink(const Bytes& data, ShrinkWhenFull whenFull = ShrinkWhenFull::kKeepTable) {
+  constexpr unsigned kCodes = 8192;
+  std::vector<std::array<int, 256>> child(kCodes);
   for (auto& row : child) row.fill(-1);
+  std::vector<int> parent(kCodes, -1);
+  std::vector<std::uint8_t> last(kCodes);
   BitWriter out;
   int width = 9;
   unsigned next = 257;
@@ -60,6 +67,21 @@ inline Bytes Shrink(const Bytes& data) {
     }
     out.Put(code, width);
   };
+  auto partialClear = [&] {
+    out.Put(256, width);
+    out.Put(2, width);
+    std::vector<bool> prefix(kCodes, false);
+    for (unsigned code = 257; code < kCodes; ++code) {
+      if (parent[code] >= 0) prefix[static_cast<unsigned>(parent[code])] = true;
+    }
+    for (unsigned code = 257; code < kCodes; ++code) {
+      if (parent[code] < 0 || prefix[code]) continue;
+      child[static_cast<unsigned>(parent[code])][last[code]] = -1;
+      parent[code] = -1;
+    }
+    next = 257;
+    while (next < kCodes && parent[next] >= 0) ++next;
+  };
   if (data.empty()) return out.Finish();
   unsigned current = data[0];
   for (std::size_t i = 1; i < data.size(); ++i) {
@@ -69,7 +91,13 @@ inline Bytes Shrink(const Bytes& data) {
       continue;
     }
     emit(current);
-    if (next < 8192) child[current][data[i]] = static_cast<int>(next++);
+    if (next >= kCodes && whenFull == ShrinkWhenFull::kPartialClear) partialClear();
+    if (next < kCodes) {
+      child[current][data[i]] = static_cast<int>(next);
+      parent[next] = static_cast<int>(current);
+      last[next] = data[i];
+      while (next < kCodes && parent[next] >= 0) ++next;
+    }
     current = data[i];
   }
   emit(current);

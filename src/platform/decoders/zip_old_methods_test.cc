@@ -26,10 +26,18 @@ struct OldMethodCase {
   unsigned method;
   std::uint16_t flags;
   std::function<Bytes(const Bytes&)> pack;
+  std::size_t size = 12000;  // of the data packed
+  bool lsarReads = true;
 };
 
 const OldMethodCase kCheckedCases[] = {
     {"Shrunk", 1, 0, [](const Bytes& data) { return testing::Shrink(data); }},
+    // Enough bytes to fill the code table a few times over.
+    {"ShrunkWithPartialClears", 1, 0,
+     [](const Bytes& data) {
+       return testing::Shrink(data, testing::ShrinkWhenFull::kPartialClear);
+     },
+     150000},
     {"Imploded4K", 6, testing::ImplodeFlags({false, false}),
      [](const Bytes& data) {
        return testing::Implode(data, {false, false});
@@ -74,7 +82,7 @@ const OldMethodCase kReducedCases[] = {
 class ZipOldMethodTest : public ::testing::TestWithParam<OldMethodCase> {
  protected:
   void SetUp() override {
-    const std::string text = testing::SampleContent(12000);
+    const std::string text = testing::SampleContent(GetParam().size);
     data_.assign(text.begin(), text.end());
     zip_ =
         testing::OneMemberZip(GetParam().method, GetParam().flags, GetParam().pack(data_), data_);
@@ -99,8 +107,10 @@ TEST_P(ZipOldMethodPackerTest, WritesWhatOtherExtractorsRead) {
   const auto unzipped = RunCommand({"unzip", "-p", tree.At("t.zip")});
   EXPECT_EQ(unzipped.exitStatus, 0) << unzipped.error;
   EXPECT_EQ(Bytes(unzipped.output.begin(), unzipped.output.end()), data_);
-  const auto tested = RunCommand({"lsar", "-t", tree.At("t.zip")});
-  EXPECT_EQ(tested.exitStatus, 0) << tested.output;
+  if (GetParam().lsarReads) {
+    const auto tested = RunCommand({"lsar", "-t", tree.At("t.zip")});
+    EXPECT_EQ(tested.exitStatus, 0) << tested.output;
+  }
 }
 
 TEST_P(ZipOldMethodTest, DecodesTheData) {
