@@ -32,12 +32,13 @@ struct OldMethodCase {
 
 const OldMethodCase kCheckedCases[] = {
     {"Shrunk", 1, 0, [](const Bytes& data) { return testing::Shrink(data); }},
-    // Enough bytes to fill the code table a few times over.
+    // Enough bytes to fill the code table a few times over. unzip reads
+    // these as we do; lsar fails on them.
     {"ShrunkWithPartialClears", 1, 0,
      [](const Bytes& data) {
        return testing::Shrink(data, testing::ShrinkWhenFull::kPartialClear);
      },
-     150000},
+     150000, false},
     {"Imploded4K", 6, testing::ImplodeFlags({false, false}),
      [](const Bytes& data) {
        return testing::Implode(data, {false, false});
