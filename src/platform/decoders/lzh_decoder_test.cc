@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/decoder_fixtures.h"
+#include "support/other_archive_bytes.h"
 #include "support/run_command.h"
 #include "support/temp_tree.h"
 
@@ -150,6 +151,29 @@ TEST(LzhDecoder, Lh5IsDecodedWhateverTheNameSays) {
   CollectingSink sink;
   EXPECT_EQ(DecodeLh5(request, sink).status, DecodeStatus::kOk);
   EXPECT_EQ(sink.bytes(), Bytes(content.begin(), content.end()));
+}
+
+TEST(LzhDecoder, BothStoredMethodsGiveTheirBytes) {
+  // -lz4- is LArc's stored method; no maker here writes it, so the member
+  // is built by hand and checked by lhasa first.
+  const std::string content = testing::SampleContent(70000);
+  for (const char* method : {"-lh0-", "-lz4-"}) {
+    testing::LzhFields fields;
+    fields.level = 2;
+    fields.method = method;
+    fields.data.assign(content.begin(), content.end());
+    const Bytes lzh = testing::LzhArchive({fields});
+    TempTree tree;
+    testing::WriteBytes(tree.At("a.lzh"), lzh);
+    const auto tested = RunCommand({"lhasa", "t", tree.At("a.lzh")});
+    ASSERT_EQ(tested.exitStatus, 0) << method << tested.output;
+    MemoryByteSource source(lzh);
+    CollectingSink sink;
+    EXPECT_EQ(DecodeLzhMember(LzhRequest(LzhEntries(lzh).front(), source), sink).status,
+              DecodeStatus::kOk)
+        << method;
+    EXPECT_EQ(sink.bytes(), fields.data) << method;
+  }
 }
 
 TEST(LzhDecoder, AnUnknownMethodIsUnsupported) {
