@@ -8,6 +8,10 @@
 namespace mirnovet {
 namespace {
 
+// An encrypted member's bytes are no stream of its method until they are
+// deciphered, which needs a password.
+constexpr std::uint16_t kEncryptedFlag = 1;
+
 struct ZipMethodRow {
   unsigned method;
   ZipMethodDecoder decode;
@@ -38,7 +42,7 @@ const ZipMethodRow* FindMethod(unsigned method) {
 
 DecodeResult DecodeZipMember(const DecodeRequest& request, DecodedSink& sink) {
   const ZipMethodRow* row = FindMethod(request.method);
-  if (row == nullptr || request.packed == nullptr) {
+  if (row == nullptr || request.packed == nullptr || (request.flags & kEncryptedFlag) != 0) {
     return DecodeResult{DecodeStatus::kUnsupportedMethod, 0, 0};
   }
   PackedInput input(*request.packed, request.packedOffset, request.packedSize);

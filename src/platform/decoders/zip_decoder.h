@@ -10,7 +10,8 @@ namespace mirnovet {
 // 6 imploded, 8 deflated, 9 deflate64, 12 bzip2, 14 LZMA); request.flags is
 // the general-purpose flags (imploding reads bits 1 and 2, LZMA bit 1).
 // The packed bytes are those after the local header, without any data
-// descriptor. A method with no decoder gives kUnsupportedMethod.
+// descriptor. A method with no decoder, or an encrypted member (flag bit
+// 0), gives kUnsupportedMethod.
 DecodeResult DecodeZipMember(const DecodeRequest& request, DecodedSink& sink);
 
 // Whether DecodeZipMember has a decoder for this method.

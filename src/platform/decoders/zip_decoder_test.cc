@@ -156,14 +156,19 @@ INSTANTIATE_TEST_SUITE_P(Makers, ZipDecoderTest, ::testing::ValuesIn(kMakers),
                            return std::string(maker.param.name);
                          });
 
-TEST(ZipDecoder, AnUnknownMethodIsUnsupported) {
-  const Bytes nothing;
+TEST(ZipDecoder, AnUnknownMethodOrAnEncryptedMemberIsUnsupported) {
+  const Bytes nothing(100, 0);
   MemoryByteSource source(nothing);
-  DecodeRequest request;
-  request.packed = &source;
-  request.method = 99;
-  CollectingSink sink;
-  EXPECT_EQ(DecodeZipMember(request, sink).status, DecodeStatus::kUnsupportedMethod);
+  for (const auto& [method, flags] : {std::pair{99u, 0}, std::pair{8u, 1}, std::pair{0u, 1}}) {
+    DecodeRequest request;
+    request.packed = &source;
+    request.packedSize = nothing.size();
+    request.originalSize = nothing.size();
+    request.method = method;
+    request.flags = static_cast<std::uint16_t>(flags);
+    CollectingSink sink;
+    EXPECT_EQ(DecodeZipMember(request, sink).status, DecodeStatus::kUnsupportedMethod) << method;
+  }
   EXPECT_FALSE(ZipMethodDecodable(99));
   EXPECT_TRUE(ZipMethodDecodable(8));
 }
