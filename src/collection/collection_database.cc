@@ -2,12 +2,14 @@
 // schema's migration, and the wait for another process's lock.
 #include "collection/collection_database.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "collection/collection_schema.h"
 #include "collection/database_file.h"
@@ -92,11 +94,35 @@ CollectionFailure Prepare(sqlite3* connection, int version) {
   return failure;
 }
 
-// Removes what an open that failed made: the file, if it is still the one
-// made and still holds nothing, and its companions.
-void RemoveMade(const std::string& path) {
-  for (const char* suffix : {"-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
-  ::unlink(path.c_str());
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The companions of `path` there now.
+std::vector<std::string> CompanionsThere(const std::string& path) {
+  std::vector<std::string> there;
+  for (const char* suffix : kCompanions) {
+    if (Exists(path + suffix)) there.push_back(path + suffix);
+  }
+  return there;
+}
+
+// Removes what an open that failed made: the companions that were not
+// there before (a WAL only while it holds nothing), and the file itself
+// when `made`.
+void RemoveMade(const std::string& path, const std::vector<std::string>& before, bool made) {
+  for (const char* suffix : kCompanions) {
+    const std::string companion = path + suffix;
+    if (std::find(before.begin(), before.end(), companion) != before.end()) continue;
+    struct stat info {};
+    if (::lstat(companion.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (std::string(suffix) == "-wal" && info.st_size != 0 && !made) continue;
+    ::unlink(companion.c_str());
+  }
+  if (made) ::unlink(path.c_str());
 }
 
 }  // namespace
@@ -110,6 +136,7 @@ std::unique_ptr<Collection> Collection::Open(const std::string& path, Access acc
     failure = {CollectionError::kCannotOpen, ENOENT, ""};
     return nullptr;
   }
+  const std::vector<std::string> companions = CompanionsThere(path);
   const int flags = SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX |
                     (access == Access::kReadOnly ? SQLITE_OPEN_READONLY
                                                  : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -119,7 +146,8 @@ std::unique_ptr<Collection> Collection::Open(const std::string& path, Access acc
   const bool made = !facts.exists;
   if (result != SQLITE_OK) {
     failure = Refined(SqliteFailure(opened, result));
-    if (made) RemoveMade(path);
+    connection.reset();
+    RemoveMade(path, companions, made);
     return nullptr;
   }
   sqlite3_extended_result_codes(opened, 1);
@@ -133,7 +161,7 @@ std::unique_ptr<Collection> Collection::Open(const std::string& path, Access acc
   }
   if (failure) {
     connection.reset();
-    if (made) RemoveMade(path);
+    RemoveMade(path, companions, made);
     return nullptr;
   }
   return std::unique_ptr<Collection>(new Collection(std::move(connection)));
