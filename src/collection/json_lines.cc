@@ -19,8 +19,10 @@ DosStamp StampOf(std::int64_t value) {
   return {static_cast<std::uint16_t>(value >> 16 & 0xFFFF), static_cast<std::uint16_t>(value)};
 }
 
+// A field's key, after a comma unless it is the first of its object or of
+// a run of fields (an empty text).
 void Key(std::string& out, const char* key) {
-  if (out.size() > 1) out += ',';
+  if (!out.empty() && out.back() != '{') out += ',';
   out += '"';
   out += key;
   out += "\":";
@@ -104,7 +106,7 @@ CollectionFailure JsonLinesWriter::AddArchive(RowId directory, const ArchiveReco
 
 CollectionFailure JsonLinesWriter::AddMember(RowId archive, const MemberRecord& member, RowId& id) {
   if (CollectionFailure failure = Flush()) return failure;
-  std::string object = disk_ + archives_[archive];
+  std::string object = disk_ + "," + archives_[archive];
   Number(object, "ordinal", ordinal_);
   if (member.parent && ordinals_.contains(*member.parent)) {
     Number(object, "parent", ordinals_[*member.parent]);
