@@ -7,6 +7,7 @@
 
 #include "collection/collection_questions.h"
 #include "collection/disk_writer.h"
+#include "collection/fan_out_sink.h"
 #include "collection/question_output.h"
 #include "support/sample_collection.h"
 #include "support/temp_tree.h"
@@ -161,6 +162,30 @@ TEST(JsonLinesTest, ABadLineIsNamedAndItsDiskLeftOutWhole) {
     EXPECT_EQ(report.disks, static_cast<std::int64_t>(c.loaded.size()));
     EXPECT_EQ(report.disksLeftOut, c.leftOut);
   }
+}
+
+TEST(JsonLinesTest, OneWalkToTheDatabaseAndTheStreamAtOnceGivesBothWhole) {
+  TempTree tree;
+  std::unique_ptr<Collection> collection = OpenForWriting(tree.At("c.db"));
+  ASSERT_NE(collection, nullptr);
+  DiskWriter database(*collection);
+  std::string stream;
+  JsonLinesWriter json([&](std::string_view bytes) {
+    stream += bytes;
+    return true;
+  });
+  FanOutSink both(database, json);
+  for (const SampleDisk& disk : kDisks) ASSERT_FALSE(WriteSampleDisk(both, disk));
+  EXPECT_EQ(stream, Stream(kDisks));
+  EXPECT_EQ(CountRows(tree.At("c.db"), "members"), 6);
+  EXPECT_EQ(CountRows(tree.At("c.db"), "members WHERE parent IS NOT NULL"), 1);
+  // A stream that cannot be written keeps the disk out of the database.
+  JsonLinesWriter broken([](std::string_view) { return false; });
+  FanOutSink failing(database, broken);
+  EXPECT_EQ(WriteSampleDisk(failing, {"four.img", "", {{"\\", "E.ARC", {{"V.TXT"}}}}}).code,
+            CollectionError::kFailed);
+  failing.AbandonDisk();
+  EXPECT_EQ(CountRows(tree.At("c.db"), "disks"), 3);
 }
 
 }  // namespace
