@@ -8,6 +8,7 @@
 #include <string>
 
 #include "collection/sqlite_statement.h"
+#include "support/run_command.h"
 #include "support/sample_collection.h"
 #include "support/temp_tree.h"
 
@@ -121,6 +122,27 @@ TEST(DiskWriterTest, EveryRowComesBackAsWrittenNamesAsTheirBytes) {
   EXPECT_FALSE(recorded->whole);
   EXPECT_EQ(recorded->fingerprint, "file:123456:1:abc");
   EXPECT_FALSE(collection->Lookup(disk.path, 1, failure));
+}
+
+TEST(DiskWriterTest, SqlitesOwnToolReadsTheCollectionAndFindsItWhole) {
+  TempTree tree;
+  const std::string path = tree.At("c.db");
+  {
+    std::unique_ptr<Collection> collection = OpenForWriting(path);
+    ASSERT_NE(collection, nullptr);
+    DiskWriter writer(*collection);
+    ASSERT_FALSE(WriteSampleDisk(
+        writer, {"one.img", "", {{"\\", "A.ARC", {{"'); DROP TABLE members; --"}, {"CAF\x90"}}}}}));
+  }
+  const testing::CommandResult check = testing::RunCommand(
+      {"sqlite3", "-readonly", path,
+       "PRAGMA integrity_check; PRAGMA foreign_key_check; PRAGMA application_id;"
+       " PRAGMA user_version; PRAGMA journal_mode;"
+       " SELECT hex(stored_name) FROM members ORDER BY id;"});
+  ASSERT_EQ(check.exitStatus, 0) << check.error;
+  EXPECT_EQ(check.output,
+            "ok\n1296979540\n1\nwal\n"
+            "27293B2044524F50205441424C45206D656D626572733B202D2D\n43414690\n");
 }
 
 TEST(DiskWriterTest, ADiskReadAgainHasItsRowsReplacedAndKeepsItsPlace) {
