@@ -13,6 +13,7 @@
 
 #include "collection/collection_schema.h"
 #include "collection/database_file.h"
+#include "collection/new_collection.h"
 
 namespace mirnovet {
 
@@ -110,19 +111,21 @@ std::vector<std::string> CompanionsThere(const std::string& path) {
   return there;
 }
 
-// Removes what an open that failed made: the companions that were not
-// there before (a WAL only while it holds nothing), and the file itself
-// when `made`.
-void RemoveMade(const std::string& path, const std::vector<std::string>& before, bool made) {
+// Removes the companions that an open which failed made, where no process
+// of this program can be using them: beside a damaged file or another
+// program's, which every one of them refuses. A WAL is removed only while
+// it holds nothing.
+void RemoveMade(const std::string& path, const std::vector<std::string>& before,
+                CollectionError code) {
+  if (code != CollectionError::kCorrupt && code != CollectionError::kNotOurs) return;
   for (const char* suffix : kCompanions) {
     const std::string companion = path + suffix;
     if (std::find(before.begin(), before.end(), companion) != before.end()) continue;
     struct stat info {};
     if (::lstat(companion.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (std::string(suffix) == "-wal" && info.st_size != 0 && !made) continue;
+    if (std::string(suffix) == "-wal" && info.st_size != 0) continue;
     ::unlink(companion.c_str());
   }
-  if (made) ::unlink(path.c_str());
 }
 
 }  // namespace
@@ -136,18 +139,21 @@ std::unique_ptr<Collection> Collection::Open(const std::string& path, Access acc
     failure = {CollectionError::kCannotOpen, ENOENT, ""};
     return nullptr;
   }
+  if (!facts.exists) {
+    // Made whole aside first; then it is checked and opened as any other.
+    if ((failure = MakeNewCollection(path))) return nullptr;
+    if ((failure = CheckDatabaseFile(path, facts))) return nullptr;
+  }
   const std::vector<std::string> companions = CompanionsThere(path);
   const int flags = SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX |
-                    (access == Access::kReadOnly ? SQLITE_OPEN_READONLY
-                                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+                    (access == Access::kReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
   sqlite3* opened = nullptr;
   const int result = sqlite3_open_v2(path.c_str(), &opened, flags, nullptr);
   SqliteConnection connection(opened);
-  const bool made = !facts.exists;
   if (result != SQLITE_OK) {
     failure = Refined(SqliteFailure(opened, result));
     connection.reset();
-    RemoveMade(path, companions, made);
+    RemoveMade(path, companions, failure.code);
     return nullptr;
   }
   sqlite3_extended_result_codes(opened, 1);
@@ -161,7 +167,7 @@ std::unique_ptr<Collection> Collection::Open(const std::string& path, Access acc
   }
   if (failure) {
     connection.reset();
-    RemoveMade(path, companions, made);
+    RemoveMade(path, companions, failure.code);
     return nullptr;
   }
   return std::unique_ptr<Collection>(new Collection(std::move(connection)));

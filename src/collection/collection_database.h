@@ -37,10 +37,10 @@ struct RecordedDisk {
 
 class Collection {
  public:
-  // Opens (or with kReadWrite makes) the collection at `path`. On a failure
-  // gives nullptr and `failure`, and leaves the file as it was; a file this
-  // call made is removed again. `waiter` (the program's own sleep when
-  // null) must outlive the collection.
+  // Opens (or with kReadWrite makes, new_collection.h) the collection at
+  // `path`. On a failure gives nullptr and `failure`, and leaves the file as
+  // it was. `waiter` (the program's own sleep when null) must outlive the
+  // collection.
   static std::unique_ptr<Collection> Open(const std::string& path, Access access,
                                           CollectionFailure& failure, LockWaiter* waiter = nullptr);
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "collection/sqlite_statement.h"
@@ -244,21 +245,25 @@ TEST(DiskWriterTest, AProcessKilledMidDiskLeavesOnlyWholeDisks) {
   EXPECT_EQ(CountRows(path, "members"), 3);
 }
 
-TEST(DiskWriterTest, TwoProcessesWritingAtOnceLoseNoRow) {
+TEST(DiskWriterTest, ProcessesMakingAndWritingOneCollectionAtOnceLoseNoRow) {
   TempTree tree;
   const std::string path = tree.At("c.db");
-  ASSERT_NE(OpenForWriting(path), nullptr);
+  constexpr int kWriters = 4;
   constexpr int kDisks = 25;
   constexpr int kMembers = 40;
   Signal start;
-  pid_t children[2];
-  for (int c = 0; c < 2; ++c) {
+  pid_t children[kWriters];
+  // None of them finds the collection there: each may be the one to make it.
+  for (int c = 0; c < kWriters; ++c) {
     children[c] = ::fork();
     if (children[c] == 0) {
       if (!start.Take()) ::_exit(4);
       CollectionFailure failure;
       std::unique_ptr<Collection> collection = Collection::Open(path, Access::kReadWrite, failure);
-      if (collection == nullptr) ::_exit(2);
+      if (collection == nullptr) {
+        std::fprintf(stderr, "%s\n", DescribeCollectionFailure(failure).c_str());
+        ::_exit(2);
+      }
       DiskWriter writer(*collection);
       for (int d = 0; d < kDisks; ++d) {
         SampleDisk disk{"p" + std::to_string(c) + "d" + std::to_string(d) + ".img", "", {}};
@@ -269,16 +274,15 @@ TEST(DiskWriterTest, TwoProcessesWritingAtOnceLoseNoRow) {
       ::_exit(0);
     }
   }
-  start.Give();
-  start.Give();
+  for (int c = 0; c < kWriters; ++c) start.Give();
   for (const pid_t child : children) {
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
-  EXPECT_EQ(CountRows(path, "disks"), 2 * kDisks);
-  EXPECT_EQ(CountRows(path, "members"), 2 * kDisks * kMembers);
-  EXPECT_EQ(CountRows(path, "catalogue_lines"), 2 * kDisks * kMembers);
+  EXPECT_EQ(CountRows(path, "disks"), kWriters * kDisks);
+  EXPECT_EQ(CountRows(path, "members"), kWriters * kDisks * kMembers);
+  EXPECT_EQ(CountRows(path, "catalogue_lines"), kWriters * kDisks * kMembers);
 }
 
 // Counts the waits; at the one given it lets the holder of the lock go.
