@@ -18,7 +18,8 @@ class CollectionSink {
   // given at its end). Nothing of an earlier disk may be open.
   virtual CollectionFailure BeginDisk(const DiskRecord& disk) = 0;
   // A directory, an archive in the latest directory, a member of an
-  // archive (and of a member, for a nested one), each named by its row.
+  // archive (and of a member, for a nested one), each named by its row;
+  // an archive in directory 0 is in none.
   virtual CollectionFailure AddDirectory(const DirectoryRecord& directory, RowId& id) = 0;
   virtual CollectionFailure AddArchive(RowId directory, const ArchiveRecord& archive,
                                        RowId& id) = 0;

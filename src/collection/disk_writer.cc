@@ -119,7 +119,12 @@ CollectionFailure DiskWriter::AddDirectory(const DirectoryRecord& directory, Row
 CollectionFailure DiskWriter::AddArchive(RowId directory, const ArchiveRecord& archive, RowId& id) {
   if (!open_) return OutOfOrder();
   Statement& s = statements_->archive;
-  s.BindInt(1, disk_).BindInt(2, directory).BindBlob(3, archive.dosPath);
+  s.BindInt(1, disk_).BindBlob(3, archive.dosPath);
+  if (directory == 0) {
+    s.BindNull(2);  // catalogued with no directory of its own
+  } else {
+    s.BindInt(2, directory);
+  }
   s.BindBlob(4, archive.hostPath).BindText(5, archive.format);
   s.BindInt(6, static_cast<std::int64_t>(archive.size)).BindInt(7, StampValue(archive.stamp));
   s.BindInt(8, archive.damage == Damage::kDamaged ? 1 : 0);

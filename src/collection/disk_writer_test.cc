@@ -91,6 +91,8 @@ TEST(DiskWriterTest, EveryRowComesBackAsWrittenNamesAsTheirBytes) {
   ASSERT_FALSE(writer.AddMember(archive, member, inner));
   ASSERT_FALSE(writer.AddLine("line one, \x01\xFF", outer));
   ASSERT_FALSE(writer.AddLine("a note", std::nullopt));
+  RowId loose = 0;
+  ASSERT_FALSE(writer.AddArchive(0, {"LOOSE.ARC", "loose.arc", "ARC", 1, {}, {}}, loose));
   ASSERT_FALSE(writer.EndDisk(Wholeness::kNotWhole, "\\UTILS\\TOOLS.ZIP: damaged"));
 
   sqlite3* c = collection->connection();
@@ -100,9 +102,13 @@ TEST(DiskWriterTest, EveryRowComesBackAsWrittenNamesAsTheirBytes) {
             "disks/\xE9t\xE9.img|2|3|FAT16|123456|1700000000123456789|file:123456:1:abc|LAB\x80L|"
             "2027-01-02T10:00:00Z|0|\\UTILS\\TOOLS.ZIP: damaged\n");
   EXPECT_EQ(Rows(c, "SELECT dos_path FROM directories"), "\\UTILS\n");
-  EXPECT_EQ(Rows(c, "SELECT dos_path, host_path, format, size, dos_stamp, damaged FROM archives"),
-            "\\UTILS\\TOOLS.ZIP|/d/utils/tools.zip|ZIP|7777|" +
-                std::to_string((0x1050 << 16) | 0x4B26) + "|1\n");
+  EXPECT_EQ(
+      Rows(
+          c,
+          "SELECT dos_path, host_path, format, size, dos_stamp, damaged FROM archives ORDER BY id"),
+      "\\UTILS\\TOOLS.ZIP|/d/utils/tools.zip|ZIP|7777|" + std::to_string((0x1050 << 16) | 0x4B26) +
+          "|1\nLOOSE.ARC|loose.arc|ARC|1|0|0\n");
+  EXPECT_EQ(Rows(c, "SELECT directory IS NULL FROM archives ORDER BY id"), "0\n1\n");
   const std::string stamp = std::to_string((0x104F << 16) | 0x4B26);
   EXPECT_EQ(Rows(c,
                  "SELECT parent IS NULL, ordinal, stored_name, short_name, packed_size,"
