@@ -27,11 +27,11 @@ need_packages() {
 
 # What building the program needs.
 BUILD_PACKAGES="cmake ninja-build g++ pkg-config libncurses-dev libblkid-dev libtsk-dev zlib1g-dev
-  libbz2-dev liblzma-dev liblhasa-dev"
+  libbz2-dev liblzma-dev liblhasa-dev libsqlite3-dev"
 # What the tests need besides: GoogleTest, the real archiver that makes test
 # archives, an independent lister to check against, a real terminal, and
 # clang for the fuzz targets; the tools that make and check disk images.
 TEST_PACKAGES="libgtest-dev arc nomarch tmux clang dosfstools mtools fdisk genisoimage
-  zip unzip arj unar lhasa p7zip-full jlha-utils bchunk libdsk-utils qemu-utils parallel"
+  zip unzip arj unar lhasa p7zip-full jlha-utils bchunk libdsk-utils qemu-utils parallel sqlite3"
 # What CI checks besides: the code's format and the manual page.
 CI_PACKAGES="clang-format man-db groff-base"

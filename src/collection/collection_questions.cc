@@ -1,0 +1,136 @@
+// The questions, as SQL over the collection with every value bound.
+#include "collection/collection_questions.h"
+
+#include <sqlite3.h>
+
+#include "collection/dos_glob.h"
+
+namespace mirnovet {
+
+namespace {
+
+// dos_match(pattern, name), for the engine.
+void DosMatchFunction(sqlite3_context* context, int, sqlite3_value** values) {
+  auto bytes = [](sqlite3_value* value) {
+    const void* data = sqlite3_value_blob(value);
+    const int size = sqlite3_value_bytes(value);
+    return data == nullptr
+               ? std::string_view()
+               : std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(size));
+  };
+  const std::string_view pattern = bytes(values[0]);
+  const std::string_view name = bytes(values[1]);
+  const bool found = DosGlobMatches(pattern, name) || DosGlobMatches(pattern, LastComponent(name));
+  sqlite3_result_int(context, found ? 1 : 0);
+}
+
+constexpr const char* kPlaceColumns =
+    "d.path, d.volume, d.volumes, coalesce(r.dos_path, ''), a.dos_path, m.stored_name,"
+    " m.short_name, m.original_size, m.stamp, m.crc, m.crc_bits";
+constexpr const char* kPlaceJoins =
+    " FROM members m JOIN archives a ON a.id = m.archive JOIN disks d ON d.id = a.disk"
+    " LEFT JOIN directories r ON r.id = a.directory";
+
+MemberPlace ReadPlace(const Statement& s, int first) {
+  MemberPlace place;
+  place.diskPath = s.Bytes(first);
+  place.volume = static_cast<int>(s.Int(first + 1));
+  place.volumes = static_cast<int>(s.Int(first + 2));
+  place.directory = s.Bytes(first + 3);
+  place.archive = s.Bytes(first + 4);
+  place.storedName = s.Bytes(first + 5);
+  place.shortName = s.Bytes(first + 6);
+  place.size = static_cast<std::uint64_t>(s.Int(first + 7));
+  place.stamp = s.Bytes(first + 8);
+  place.crc = static_cast<std::uint32_t>(s.Int(first + 9));
+  place.crcBits = static_cast<int>(s.Int(first + 10));
+  return place;
+}
+
+}  // namespace
+
+std::vector<MemberPlace> Find(Collection& collection, std::string_view pattern,
+                              CollectionFailure& failure) {
+  sqlite3* connection = collection.connection();
+  sqlite3_create_function_v2(connection, "dos_match", 2,
+                             SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                             DosMatchFunction, nullptr, nullptr, nullptr);
+  Statement s(connection, std::string("SELECT ") + kPlaceColumns + kPlaceJoins +
+                              " WHERE dos_match(?1, m.short_name) OR dos_match(?1, m.stored_name)"
+                              " ORDER BY d.id, a.id, m.id");
+  s.BindBlob(1, pattern);
+  std::vector<MemberPlace> found;
+  while (s.Step()) found.push_back(ReadPlace(s, 0));
+  failure = s.failure();
+  return found;
+}
+
+std::vector<DuplicateGroup> Dups(Collection& collection, CollectionFailure& failure) {
+  Statement s(collection.connection(),
+              std::string("WITH g AS (SELECT original_size, crc_bits, crc, count(*) AS n"
+                          " FROM members WHERE original_size > 0"
+                          " GROUP BY original_size, crc_bits, crc"
+                          " HAVING count(DISTINCT archive) > 1) SELECT ") +
+                  kPlaceColumns + kPlaceJoins +
+                  " JOIN g ON g.original_size = m.original_size AND g.crc_bits = m.crc_bits"
+                  " AND g.crc = m.crc ORDER BY g.original_size * (g.n - 1) DESC,"
+                  " m.original_size DESC, m.crc_bits, m.crc, d.id, a.id, m.id");
+  std::vector<DuplicateGroup> groups;
+  while (s.Step()) {
+    MemberPlace place = ReadPlace(s, 0);
+    if (groups.empty() || groups.back().size != place.size || groups.back().crc != place.crc ||
+        groups.back().crcBits != place.crcBits) {
+      groups.push_back({place.size, place.crc, place.crcBits, {}});
+    }
+    groups.back().copies.push_back(std::move(place));
+  }
+  failure = s.failure();
+  return groups;
+}
+
+std::vector<DiskStatus> Disks(Collection& collection, CollectionFailure& failure) {
+  Statement s(collection.connection(),
+              "SELECT d.path, d.volume, d.volumes, d.form, d.label, d.read_at, d.whole,"
+              " d.problems, (SELECT count(*) FROM archives a WHERE a.disk = d.id),"
+              " (SELECT count(*) FROM members m JOIN archives a ON a.id = m.archive"
+              " WHERE a.disk = d.id) FROM disks d ORDER BY d.id");
+  std::vector<DiskStatus> disks;
+  while (s.Step()) {
+    DiskStatus disk;
+    disk.path = s.Bytes(0);
+    disk.volume = static_cast<int>(s.Int(1));
+    disk.volumes = static_cast<int>(s.Int(2));
+    disk.form = s.Bytes(3);
+    disk.label = s.Bytes(4);
+    disk.readAt = s.Bytes(5);
+    disk.whole = s.Int(6) == 1;
+    disk.problems = s.Bytes(7);
+    disk.archives = s.Int(8);
+    disk.members = s.Int(9);
+    disks.push_back(std::move(disk));
+  }
+  failure = s.failure();
+  return disks;
+}
+
+CollectionFailure Export(Collection& collection,
+                         const std::function<bool(std::string_view)>& write) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  Statement s(collection.connection(),
+              "SELECT l.bytes FROM catalogue_lines l JOIN disks d ON d.id = l.disk"
+              " ORDER BY d.id, l.sequence");
+  std::string pending;
+  while (s.Step()) {
+    pending += s.Bytes(0);
+    pending += "\r\n";
+    if (pending.size() >= kChunk) {
+      if (!write(pending)) return {CollectionError::kFailed, 0, "export stopped"};
+      pending.clear();
+    }
+  }
+  if (s.failure()) return s.failure();
+  if (!pending.empty() && !write(pending)) return {CollectionError::kFailed, 0, "export stopped"};
+  return {};
+}
+
+}  // namespace mirnovet

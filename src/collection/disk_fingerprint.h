@@ -1,0 +1,40 @@
+// A disk's fingerprint: a short text that changes when the disk does, so
+// that a run resuming from the collection skips a disk recorded whole only
+// while it is the same.
+//
+// An image file's is "file:SIZE:MTIME_NS:HASH", HASH a 64-bit FNV-1a of its
+// first and last 64 KiB: cheap on a CD (two reads), and a change that keeps
+// the size, the time and both ends is one that only a deliberate hand
+// makes. A directory's is "dir:HASH" over what the walker feeds in (the
+// names, sizes and times of its archives), so a new, gone or touched
+// archive changes it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "collection/collection_error.h"
+
+namespace mirnovet {
+
+class FingerprintBuilder {
+ public:
+  // Adds `bytes` and a separator, so that "ab","c" differs from "a","bc".
+  void Add(std::string_view bytes);
+  void Add(std::int64_t value);
+  std::uint64_t hash() const { return hash_; }
+  // "dir:" and the hash in 16 hexadecimal digits.
+  std::string DirectoryFingerprint() const;
+
+ private:
+  void Mix(std::string_view bytes);
+
+  std::uint64_t hash_ = 0xcbf29ce484222325ULL;
+};
+
+// The fingerprint of the image file at `path` (links followed: a disk given
+// as a link is the file it names).
+std::string FingerprintImageFile(const std::string& path, CollectionFailure& failure);
+
+}  // namespace mirnovet

@@ -1,0 +1,64 @@
+#include "collection/disk_fingerprint.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/temp_tree.h"
+
+namespace mirnovet {
+namespace {
+
+using testing::TempTree;
+
+TEST(DiskFingerprintTest, AnImageChangedAtEitherEndOrInSizeIsAnotherDisk) {
+  TempTree tree;
+  const std::string image(300 * 1024, 'a');
+  tree.WriteFile("disk.img", image);
+  tree.SetTime("disk.img", "1995-06-01 12:00");
+  CollectionFailure failure;
+  const std::string first = FingerprintImageFile(tree.At("disk.img"), failure);
+  ASSERT_FALSE(failure);
+  EXPECT_TRUE(first.starts_with("file:307200:")) << first;
+  EXPECT_EQ(FingerprintImageFile(tree.At("disk.img"), failure), first);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::string head = image, tail = image, middle = image;
+  head[10] = 'b';
+  tail[image.size() - 10] = 'b';
+  middle[image.size() / 2] = 'b';
+  const Case cases[] = {{"first 64 KiB", head}, {"last 64 KiB", tail}, {"size", image + "a"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree.WriteFile("disk.img", c.bytes);
+    tree.SetTime("disk.img", "1995-06-01 12:00");  // the time kept: the bytes tell
+    EXPECT_NE(FingerprintImageFile(tree.At("disk.img"), failure), first);
+  }
+  // A change between the ends shows only in the time.
+  tree.WriteFile("disk.img", middle);
+  tree.SetTime("disk.img", "1995-06-01 12:00");
+  EXPECT_EQ(FingerprintImageFile(tree.At("disk.img"), failure), first);
+  tree.SetTime("disk.img", "1995-06-01 12:01");
+  EXPECT_NE(FingerprintImageFile(tree.At("disk.img"), failure), first);
+  tree.WriteFile("small.img", "x");
+  EXPECT_TRUE(FingerprintImageFile(tree.At("small.img"), failure).starts_with("file:1:"));
+  EXPECT_EQ(FingerprintImageFile(tree.At("none.img"), failure), "");
+  EXPECT_EQ(failure.code, CollectionError::kCannotOpen);
+  EXPECT_EQ(FingerprintImageFile(tree.path(), failure), "");
+}
+
+TEST(DiskFingerprintTest, ADirectorysFingerprintTellsItsFieldsApart) {
+  FingerprintBuilder ab, a_b;
+  ab.Add("ab");
+  ab.Add("c");
+  a_b.Add("a");
+  a_b.Add("bc");
+  EXPECT_NE(ab.DirectoryFingerprint(), a_b.DirectoryFingerprint());
+  EXPECT_TRUE(ab.DirectoryFingerprint().starts_with("dir:"));
+  EXPECT_EQ(ab.DirectoryFingerprint().size(), 4u + 16u);
+}
+
+}  // namespace
+}  // namespace mirnovet
