@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/archive_members/archive_member.h"
 #include "platform/base/byte_source.h"
-#include "platform/other_archives/listed_member.h"
 #include "support/arc_bytes.h"
 
 namespace mirnovet::testing {
@@ -32,10 +32,10 @@ struct KeptMember {
   }
 };
 
-class KeepingSink : public ListedMemberSink {
+class KeepingSink : public ArchiveMemberSink {
  public:
-  void OnMember(const ListedMember& m) override {
-    members.push_back({std::string(m.Name()), std::string(m.method), m.originalSize,
+  void OnMember(const ArchiveMember& m) override {
+    members.push_back({std::string(m.Name()), std::string(m.methodName), m.originalSize,
                        m.compressedSize, m.date, m.time, m.crc});
   }
   std::string Names() const {

@@ -34,6 +34,8 @@ using Bytes = std::span<const std::uint8_t>;
 constexpr std::size_t kLevel0Fixed = 22;  // up to the name
 constexpr std::size_t kLevel2Fixed = 26;
 constexpr std::uint8_t kFileNameHeader = 1;
+constexpr std::uint8_t kDirectoryNameHeader = 2;
+constexpr std::uint8_t kAttributeHeader = 0x40;  // DOS attributes (2)
 
 bool IsMethod(Bytes header) {
   return header[2] == '-' && header[3] == 'l' && header[6] == '-';
@@ -41,7 +43,7 @@ bool IsMethod(Bytes header) {
 
 class LzhWalker {
  public:
-  LzhWalker(ByteSource& source, ListedMemberSink& sink) : window_(source), sink_(sink) {}
+  LzhWalker(ByteSource& source, ArchiveMemberSink& sink) : window_(source), sink_(sink) {}
 
   ArchiveWalkResult Run();
 
@@ -59,11 +61,13 @@ class LzhWalker {
   std::optional<ArchiveWalkResult> Finish(std::uint64_t dataStart, std::uint64_t packed);
 
   ByteWindow window_;
-  ListedMemberSink& sink_;
+  ArchiveMemberSink& sink_;
   std::uint64_t offset_ = 0;
-  ListedMember member_;
+  ArchiveMember member_;
   std::array<char, 5> method_{};
   std::string name_;
+  std::string directoryName_;                 // extended header 2, its parts ended by 0xFF
+  std::string storedName_;                    // the directory and the name
   std::vector<std::uint8_t> levelTwoHeader_;  // kept while its extended headers are read
   bool directory_ = false;
 };
@@ -89,9 +93,11 @@ std::optional<ArchiveWalkResult> LzhWalker::Next() {
   if (!IsMethod(fixed)) return Damaged(offset_, "no header here");
   std::memcpy(method_.data(), fixed.data() + 2, method_.size());
   directory_ = std::memcmp(method_.data(), "-lhd-", 5) == 0;
-  member_ = ListedMember{};
+  member_ = ArchiveMember{};
+  directoryName_.clear();
   member_.headerOffset = offset_;
-  member_.method = std::string_view(method_.data(), method_.size());
+  member_.methodName = std::string_view(method_.data(), method_.size());
+  member_.attributes = fixed[19];
   member_.compressedSize = Little32(fixed, 7);
   member_.originalSize = Little32(fixed, 11);
   switch (fixed[20]) {
@@ -114,6 +120,11 @@ bool LzhWalker::ExtendedHeaders(std::uint64_t at, std::uint16_t nextSize, std::u
     const std::uint8_t* e = fetch(at, nextSize);
     if (e == nullptr) return false;
     if (e[0] == kFileNameHeader) name_.assign(reinterpret_cast<const char*>(e + 1), nextSize - 3u);
+    if (e[0] == kDirectoryNameHeader) {
+      directoryName_.assign(reinterpret_cast<const char*>(e + 1), nextSize - 3u);
+    }
+    if (e[0] == kAttributeHeader && nextSize >= 5)
+      member_.attributes = Little16(Bytes(e, nextSize), 1);
     const std::uint16_t following = Little16(Bytes(e, nextSize), nextSize - 2u);
     at += nextSize;
     total += nextSize;
@@ -166,6 +177,7 @@ std::optional<ArchiveWalkResult> LzhWalker::LevelTwo(Bytes fixed) {
   member_.date = stamp.date;
   member_.time = stamp.time;
   member_.crc = Little16(header, 21);
+  member_.attributes = 0;  // level 2 keeps them in an extended header
   name_.clear();
   std::uint64_t extended = 0;
   const bool whole = ExtendedHeaders(
@@ -178,7 +190,10 @@ std::optional<ArchiveWalkResult> LzhWalker::LevelTwo(Bytes fixed) {
 std::optional<ArchiveWalkResult> LzhWalker::Finish(std::uint64_t dataStart, std::uint64_t packed) {
   if (!window_.Holds(dataStart, packed)) return Damaged(offset_, "packed size runs past the end");
   member_.compressedSize = packed;
+  member_.dataOffset = dataStart;
   if (!directory_) {
+    storedName_.assign(directoryName_).append(name_);
+    member_.storedName = storedName_;
     member_.nameLength = static_cast<std::uint8_t>(DosMemberName(name_, member_.name, true));
     sink_.OnMember(member_);
   }
@@ -194,7 +209,7 @@ bool LooksLikeLzh(ByteSource& source) {
          head[20] <= 3 && head[0] != 0;
 }
 
-ArchiveWalkResult WalkLzh(ByteSource& source, ListedMemberSink& sink) {
+ArchiveWalkResult WalkLzh(ByteSource& source, ArchiveMemberSink& sink) {
   LzhWalker walker(source, sink);
   return walker.Run();
 }

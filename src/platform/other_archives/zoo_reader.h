@@ -2,8 +2,8 @@
 // entries; nothing is decompressed.
 #pragma once
 
+#include "platform/archive_members/archive_member.h"
 #include "platform/base/byte_source.h"
-#include "platform/other_archives/listed_member.h"
 
 namespace mirnovet {
 
@@ -12,6 +12,6 @@ bool LooksLikeZoo(ByteSource& source);
 
 // Hands every member that is not marked deleted to `sink`, named by the
 // entry's 8.3 name, which is the name DOS's zoo wrote.
-ArchiveWalkResult WalkZoo(ByteSource& source, ListedMemberSink& sink);
+ArchiveWalkResult WalkZoo(ByteSource& source, ArchiveMemberSink& sink);
 
 }  // namespace mirnovet
