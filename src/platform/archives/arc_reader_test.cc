@@ -19,8 +19,12 @@ using testing::Nested;
 
 class CollectingSink : public ArchiveMemberSink {
  public:
-  void OnMember(const ArchiveMember& member) override { members.push_back(member); }
+  void OnMember(const ArchiveMember& member) override {
+    members.push_back(member);
+    storedNames.emplace_back(member.storedName);  // valid only during the call
+  }
   std::vector<ArchiveMember> members;
+  std::vector<std::string> storedNames;
 
   std::string Names() const {
     std::string names;
@@ -147,6 +151,15 @@ TEST(ArcReader, TakesEveryFieldOfAHeader) {
   EXPECT_EQ(old.Name(), "OLD.COM");
   EXPECT_EQ(old.headerOffset, 32u);
   EXPECT_EQ(old.originalSize, 2u);
+  // Where a decoder finds the data, and what the collection's database keeps.
+  EXPECT_EQ(sink.storedNames[0], "SOME.TXT");
+  EXPECT_EQ(first.methodName, "Crunched");
+  EXPECT_EQ(first.crcWidth, CrcWidth::k16);
+  EXPECT_EQ(first.dataOffset, 29u);
+  EXPECT_EQ(first.attributes, 0u);
+  EXPECT_EQ(sink.storedNames[1], "OLD.COM");
+  EXPECT_EQ(old.methodName, "Stored");
+  EXPECT_EQ(old.dataOffset, 32u + 25u);
 }
 
 // A file that shrinks between fstat and pread looks like this.

@@ -6,7 +6,7 @@
 //     21 name length | 22 name | CRC-16 (2); level 1 then: OS (1) and the
 //     size of the first extended header (2)
 //   level 2: 0 whole header size (2) | 2 method | 7 packed size | 11 size |
-//     15 Unix time (4) | 19 reserved | 20 level | 21 CRC-16 | 23 OS |
+//     15 Unix time (4) | 19 attribute | 20 level | 21 CRC-16 | 23 OS |
 //     24 size of the first extended header (2)
 //   an extended header: type (1), data, the size of the next one (2); its
 //     size counts all three. Type 1 holds the file name.
@@ -177,7 +177,6 @@ std::optional<ArchiveWalkResult> LzhWalker::LevelTwo(Bytes fixed) {
   member_.date = stamp.date;
   member_.time = stamp.time;
   member_.crc = Little16(header, 21);
-  member_.attributes = 0;  // level 2 keeps them in an extended header
   name_.clear();
   std::uint64_t extended = 0;
   const bool whole = ExtendedHeaders(
@@ -192,7 +191,13 @@ std::optional<ArchiveWalkResult> LzhWalker::Finish(std::uint64_t dataStart, std:
   member_.compressedSize = packed;
   member_.dataOffset = dataStart;
   if (!directory_) {
-    storedName_.assign(directoryName_).append(name_);
+    // The directory header's parts end in 0xFF, the last one too where
+    // LHa wrote it; where it does not, one goes between it and the name.
+    storedName_.assign(directoryName_);
+    if (!storedName_.empty() && static_cast<unsigned char>(storedName_.back()) != 0xFF) {
+      storedName_.push_back('\xFF');
+    }
+    storedName_.append(name_);
     member_.storedName = storedName_;
     member_.nameLength = static_cast<std::uint8_t>(DosMemberName(name_, member_.name, true));
     sink_.OnMember(member_);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/damage_cases.h"
 #include "support/listed_members.h"
 #include "support/lsar_listing.h"
 #include "support/other_archive_bytes.h"
@@ -154,6 +156,15 @@ TEST(LzhReader, ListsEveryLevelAsLsarAndLhasaDo) {
     char crc[8];
     std::snprintf(crc, sizeof crc, "%04x", got.crc);
     EXPECT_EQ(crc, rows[i][5]);
+    // What decoding and the collection's database take from the member:
+    // the stored path (lsar shows each separator as '/'), where the data
+    // starts, the attributes as stored.
+    std::string stored = got.storedName;
+    std::replace(stored.begin(), stored.end(), '\xFF', '/');
+    std::replace(stored.begin(), stored.end(), '\\', '/');
+    EXPECT_EQ(stored, entry.at("XADFileName"));
+    EXPECT_EQ(std::to_string(got.dataOffset), entry.at("XADDataOffset"));
+    EXPECT_EQ(std::to_string(got.attributes), entry.at("XADDOSFileAttributes"));
   }
 }
 
@@ -195,40 +206,28 @@ TEST(LzhReader, DamageListsTheMembersBeforeIt) {
   unsigned sum = 0;
   for (std::size_t i = 2; i < baseEnd; ++i) sum += badExtended[i];
   badExtended[1] = static_cast<std::uint8_t>(sum);
-  struct Case {
-    const char* what;
-    Bytes bytes;
-    WalkStatus status;
-    const char* names;
-    const char* damage;
-  };
-  const Case cases[] = {
+  std::vector<testing::DamageCase> cases = {
       {"whole, ended by a zero byte", archive(Bytes(second.begin(), second.end())),
-       WalkStatus::kComplete, "FIRST.TXT SECOND.TXT", ""},
-      {"ended by the end of the file", first, WalkStatus::kComplete, "FIRST.TXT", ""},
+       WalkStatus::kComplete, "FIRST.TXT SECOND.TXT", "", std::nullopt},
+      {"ended by the end of the file", first, WalkStatus::kComplete, "FIRST.TXT", "", std::nullopt},
       {"checksum wrong", archive(badSum), WalkStatus::kDamaged, "FIRST.TXT",
-       "header checksum wrong"},
+       "header checksum wrong", first.size()},
       {"header cut short", archive(Bytes(second.begin(), second.begin() + 12)),
-       WalkStatus::kDamaged, "FIRST.TXT", "header cut short"},
+       WalkStatus::kDamaged, "FIRST.TXT", "header cut short", first.size()},
       {"data cut short", archive(Bytes(second.begin(), second.end() - 3)), WalkStatus::kDamaged,
-       "FIRST.TXT", "packed size runs past the end"},
-      {"level 3", archive(three), WalkStatus::kDamaged, "FIRST.TXT", "header level not read"},
+       "FIRST.TXT", "packed size runs past the end", first.size()},
+      {"level 3", archive(three), WalkStatus::kDamaged, "FIRST.TXT", "header level not read",
+       first.size()},
       {"no header after the first", archive(Bytes(30, 'x')), WalkStatus::kDamaged, "FIRST.TXT",
-       "no header here"},
+       "no header here", first.size()},
       {"extended header too small", archive(badExtended), WalkStatus::kDamaged, "FIRST.TXT",
-       "extended header damaged"},
+       "extended header damaged", first.size()},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    KeepingSink sink;
-    const ArchiveWalkResult result = testing::WalkBytes(WalkLzh, c.bytes, sink);
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.damage, c.damage);
-    EXPECT_EQ(sink.Names(), c.names);
-    if (c.status == WalkStatus::kDamaged) {
-      EXPECT_EQ(result.damageOffset, first.size());
-    }
+  for (testing::DamageCase& c :
+       testing::CutInEveryHeader(archive(second), {0, first.size()}, {"FIRST.TXT", "SECOND.TXT"})) {
+    cases.push_back(std::move(c));
   }
+  testing::ExpectDamageCases(WalkLzh, cases);
 }
 
 }  // namespace
