@@ -46,5 +46,25 @@ TEST(ArchiveContent, TellsEachFormatByItsFirstBytesInTheTablesOrder) {
   }
 }
 
+// An ARC member named like an LZH method ("-lh0-.txt") puts "-l" and "-"
+// where an LZH header has its method, and a stamp of 1980 or 1981 puts a
+// level of 0 to 3 where LZH keeps it: only the checks LZH's own walk makes
+// tell it apart.
+TEST(ArchiveContent, AnArcMemberNamedLikeAnLzhMethodIsArc) {
+  for (int year : {1980, 1981}) {
+    for (int month : {1, 12}) {
+      SCOPED_TRACE(std::to_string(year) + "-" + std::to_string(month));
+      const Bytes header = testing::Header({.name = "-lh0-.txt",
+                                            .compressedSize = 5,
+                                            .date = testing::DosDate(year, month, 1),
+                                            .originalSize = 5});
+      const Bytes bytes = Concat(Concat(header, Bytes(5, 'x')), testing::EndMarker());
+      ASSERT_LE(bytes[20], 3);
+      MemoryByteSource source(bytes);
+      EXPECT_EQ(IdentifyArchive(source), ArchiveFormat::kArc);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mirnovet

@@ -41,6 +41,40 @@ bool IsMethod(Bytes header) {
   return header[2] == '-' && header[3] == 'l' && header[6] == '-';
 }
 
+// The length of a level 0 or 1 header, from its first byte.
+std::size_t OldHeaderLength(Bytes fixed) {
+  return std::size_t{fixed[0]} + 2;
+}
+
+// Whether a level 0 or 1 header is long enough for its name and the fields
+// after it.
+bool OldHeaderHoldsItsName(Bytes fixed) {
+  const bool levelOne = fixed[20] == 1;
+  return OldHeaderLength(fixed) >= kLevel0Fixed + fixed[21] + (levelOne ? 5u : 2u);
+}
+
+// Whether a whole level 0 or 1 header's checksum, its second byte, is the
+// sum of its bytes from the third on.
+bool ChecksumHolds(Bytes header) {
+  unsigned sum = 0;
+  for (std::size_t i = 2; i < header.size(); ++i) sum += header[i];
+  return (sum & 0xFF) == header[1];
+}
+
+// Whether the extended headers of a whole level 2 header, from offset 24,
+// each fit in it.
+bool LevelTwoChainFits(Bytes header) {
+  std::size_t at = 26;
+  std::size_t nextSize = Little16(header, 24);
+  while (nextSize != 0) {
+    if (nextSize < 3 || at > header.size() || nextSize > header.size() - at) return false;
+    const std::size_t following = Little16(header, at + nextSize - 2);
+    at += nextSize;
+    nextSize = following;
+  }
+  return true;
+}
+
 class LzhWalker {
  public:
   LzhWalker(ByteSource& source, ArchiveMemberSink& sink) : window_(source), sink_(sink) {}
@@ -82,7 +116,13 @@ ArchiveWalkResult LzhWalker::Run() {
 std::optional<ArchiveWalkResult> LzhWalker::Next() {
   const std::uint8_t* first = window_.Fetch(offset_, 1);
   if (first == nullptr) return Damaged(offset_, "read error");
-  if (*first == 0) return ArchiveWalkResult{};
+  // A zero byte ends the archive at the end of the file; where the file
+  // goes on, the zeros stand where a header should be (a part lost and
+  // read as zeros), and what follows is not known to be no member.
+  if (*first == 0) {
+    if (offset_ + 1 == window_.Size()) return ArchiveWalkResult{};
+    return Damaged(offset_, "zeros where a header should be");
+  }
   const std::uint8_t* p = window_.Fetch(offset_, kLevel0Fixed);
   if (p == nullptr) {
     return Damaged(offset_,
@@ -134,18 +174,14 @@ bool LzhWalker::ExtendedHeaders(std::uint64_t at, std::uint16_t nextSize, std::u
 }
 
 std::optional<ArchiveWalkResult> LzhWalker::OldLevel(Bytes fixed) {
-  const std::size_t headerLength = std::size_t{fixed[0]} + 2;
+  const std::size_t headerLength = OldHeaderLength(fixed);
   const std::size_t nameLength = fixed[21];
   const bool levelOne = fixed[20] == 1;
-  if (headerLength < kLevel0Fixed + nameLength + (levelOne ? 5u : 2u)) {
-    return Damaged(offset_, "header too short for its name");
-  }
+  if (!OldHeaderHoldsItsName(fixed)) return Damaged(offset_, "header too short for its name");
   const std::uint8_t* p = window_.Fetch(offset_, headerLength);
   if (p == nullptr) return Damaged(offset_, "header cut short");
   const Bytes header(p, headerLength);
-  unsigned sum = 0;
-  for (std::size_t i = 2; i < headerLength; ++i) sum += header[i];
-  if ((sum & 0xFF) != header[1]) return Damaged(offset_, "header checksum wrong");
+  if (!ChecksumHolds(header)) return Damaged(offset_, "header checksum wrong");
   name_.assign(reinterpret_cast<const char*>(p + kLevel0Fixed), nameLength);
   member_.time = Little16(header, 15);
   member_.date = Little16(header, 17);
@@ -210,8 +246,28 @@ std::optional<ArchiveWalkResult> LzhWalker::Finish(std::uint64_t dataStart, std:
 
 bool LooksLikeLzh(ByteSource& source) {
   std::array<std::uint8_t, kLevel0Fixed> head{};
-  return source.Size() >= head.size() && source.ReadAt(0, head) && IsMethod(head) &&
-         head[20] <= 3 && head[0] != 0;
+  if (source.Size() < head.size() || !source.ReadAt(0, head) || !IsMethod(head) || head[0] == 0) {
+    return false;
+  }
+  // An ARC archive whose first member is named like "-lh0-.txt" holds
+  // "-l" and "-" where an LZH header holds its method: the header must also
+  // pass the checks its walk makes before it is taken for one.
+  std::vector<std::uint8_t> header;
+  switch (head[20]) {
+    case 0:
+    case 1:
+      if (!OldHeaderHoldsItsName(head) || OldHeaderLength(head) > source.Size()) return false;
+      header.resize(OldHeaderLength(head));
+      return source.ReadAt(0, header) && ChecksumHolds(header);
+    case 2:
+      if (Little16(head, 0) < kLevel2Fixed || Little16(head, 0) > source.Size()) return false;
+      header.resize(Little16(head, 0));
+      return source.ReadAt(0, header) && LevelTwoChainFits(header);
+    case 3:
+      return Little16(head, 0) == 4;  // a level 3 header's unit of size
+    default:
+      return false;
+  }
 }
 
 ArchiveWalkResult WalkLzh(ByteSource& source, ArchiveMemberSink& sink) {

@@ -222,6 +222,17 @@ TEST(LzhReader, DamageListsTheMembersBeforeIt) {
        "no header here", first.size()},
       {"extended header too small", archive(badExtended), WalkStatus::kDamaged, "FIRST.TXT",
        "extended header damaged", first.size()},
+      // A part lost and read as zeros: the zero that would end the archive
+      // stands where the file goes on.
+      {"zeros where the file goes on",
+       [&] {
+         Bytes bytes = archive(Bytes(64, 0));
+         testing::Append(bytes, second);
+         return bytes;
+       }(),
+       WalkStatus::kDamaged, "FIRST.TXT", "zeros where a header should be", first.size()},
+      {"a zero byte and more after it", archive({0, 'x'}), WalkStatus::kDamaged, "FIRST.TXT",
+       "zeros where a header should be", first.size()},
   };
   for (testing::DamageCase& c :
        testing::CutInEveryHeader(archive(second), {0, first.size()}, {"FIRST.TXT", "SECOND.TXT"})) {
