@@ -14,6 +14,10 @@ namespace mirnovet {
 bool LooksLikeZip(ByteSource& source);
 
 // Hands every member (no directory entry, no volume label) to `sink`.
+// A member listed from the central directory has its local header's offset
+// as the directory gives it and its attributes, and kDataOffsetUnknown for
+// its data, as its local header is not read; one listed from its local
+// header has its data's offset and no attributes.
 ArchiveWalkResult WalkZip(ByteSource& source, ArchiveMemberSink& sink);
 
 }  // namespace mirnovet

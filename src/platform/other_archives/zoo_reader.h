@@ -11,7 +11,8 @@ namespace mirnovet {
 bool LooksLikeZoo(ByteSource& source);
 
 // Hands every member that is not marked deleted to `sink`, named by the
-// entry's 8.3 name, which is the name DOS's zoo wrote.
+// entry's 8.3 name, which is the name DOS's zoo wrote; that name is its
+// stored name too (a long name in an entry's variable part is not read).
 ArchiveWalkResult WalkZoo(ByteSource& source, ArchiveMemberSink& sink);
 
 }  // namespace mirnovet
