@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/arc_bytes.h"
+#include "support/damage_cases.h"
 
 namespace mirnovet {
 namespace {
@@ -110,16 +111,15 @@ std::vector<WalkCase> WalkCases() {
 }
 
 TEST(ArcReader, WalksHeadersAndReportsWhereTheDamageIs) {
+  std::vector<testing::DamageCase> cases;
   for (const WalkCase& c : WalkCases()) {
-    SCOPED_TRACE(c.what);
-    MemoryByteSource source(c.bytes);
-    CollectingSink sink;
-    const ArchiveWalkResult result = WalkArc(source, sink);
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.damage, c.damage);
-    EXPECT_EQ(result.damageOffset, c.damageOffset);
-    EXPECT_EQ(sink.Names(), c.names);
+    cases.push_back({c.what, c.bytes, c.status, c.names, std::string(c.damage), c.damageOffset});
   }
+  const Bytes whole = Concat({Member("A", 4), Member("B", 1), EndMarker()});
+  for (testing::DamageCase& c : testing::CutInEveryHeader(whole, {0, 33}, {"A", "B"})) {
+    cases.push_back(std::move(c));
+  }
+  testing::ExpectDamageCases(WalkArc, cases);
 }
 
 TEST(ArcReader, TakesEveryFieldOfAHeader) {
