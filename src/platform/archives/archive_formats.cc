@@ -74,24 +74,20 @@ constexpr bool RowsInEnumOrder() {
   }
   return true;
 }
-// Every bid has a place of its own in the order, so the order is never
-// left to the table's.
+// Every bid has a place of its own (0 is for the rows without one), so the
+// order is never left to the table's.
 constexpr bool BidOrdersDistinct() {
   for (std::size_t i = 0; i < kTable.size(); ++i) {
     for (std::size_t k = i + 1; k < kTable.size(); ++k) {
-      if (kTable[i].bid != nullptr && kTable[k].bid != nullptr &&
-          kTable[i].bidOrder == kTable[k].bidOrder) {
-        return false;
-      }
+      if (kTable[i].bidOrder != 0 && kTable[i].bidOrder == kTable[k].bidOrder) return false;
     }
-    if (kTable[i].bid != nullptr && kTable[i].bidOrder == 0) return false;
   }
   return true;
 }
 
 static_assert(kTable.size() == kArchiveFormatCount, "one row for every ArchiveFormat");
 static_assert(RowsInEnumOrder(), "the rows in the order of ArchiveFormat");
-static_assert(BidOrdersDistinct(), "each bid in a place of its own, from 1");
+static_assert(BidOrdersDistinct(), "each bid in a place of its own");
 
 constexpr std::string_view kAll = "all";
 

@@ -39,8 +39,8 @@ struct ArchiveFormatRow {
   // The extensions dir lists for it, upper case; the second may be empty.
   std::array<std::string_view, 2> extensions;
   // How its files are told by content, and when the bid is tried: rows bid
-  // in increasing `bidOrder`. A row without a bid (PAK) is told as another
-  // row's content.
+  // in increasing `bidOrder`, from 1. A row without a bid (PAK; its
+  // `bidOrder` is 0) is told as another row's content.
   ArchiveBid bid;
   unsigned bidOrder;
   ArchiveWalk walk;
