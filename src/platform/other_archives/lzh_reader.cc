@@ -33,12 +33,26 @@ using Bytes = std::span<const std::uint8_t>;
 
 constexpr std::size_t kLevel0Fixed = 22;  // up to the name
 constexpr std::size_t kLevel2Fixed = 26;
+constexpr std::uint8_t kCommonHeader = 0;  // the header's CRC-16 (2)
 constexpr std::uint8_t kFileNameHeader = 1;
 constexpr std::uint8_t kDirectoryNameHeader = 2;
 constexpr std::uint8_t kAttributeHeader = 0x40;  // DOS attributes (2)
 
 bool IsMethod(Bytes header) {
   return header[2] == '-' && header[3] == 'l' && header[6] == '-';
+}
+
+// The CRC-16 (polynomial 0xA001) that LZH keeps of its data and, in a
+// common header, of a level 2 header.
+std::uint16_t Crc16(Bytes bytes) {
+  std::uint16_t crc = 0;
+  for (std::uint8_t byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+    }
+  }
+  return crc;
 }
 
 // The length of a level 0 or 1 header, from its first byte.
@@ -103,6 +117,7 @@ class LzhWalker {
   std::string directoryName_;                 // extended header 2, its parts ended by 0xFF
   std::string storedName_;                    // the directory and the name
   std::vector<std::uint8_t> levelTwoHeader_;  // kept while its extended headers are read
+  std::size_t headerCrcAt_ = 0;  // in a level 2 header, where its common header keeps the CRC
   bool directory_ = false;
 };
 
@@ -160,6 +175,7 @@ bool LzhWalker::ExtendedHeaders(std::uint64_t at, std::uint16_t nextSize, std::u
     const std::uint8_t* e = fetch(at, nextSize);
     if (e == nullptr) return false;
     if (e[0] == kFileNameHeader) name_.assign(reinterpret_cast<const char*>(e + 1), nextSize - 3u);
+    if (e[0] == kCommonHeader && nextSize >= 5) headerCrcAt_ = static_cast<std::size_t>(at) + 1;
     if (e[0] == kDirectoryNameHeader) {
       directoryName_.assign(reinterpret_cast<const char*>(e + 1), nextSize - 3u);
     }
@@ -214,11 +230,18 @@ std::optional<ArchiveWalkResult> LzhWalker::LevelTwo(Bytes fixed) {
   member_.time = stamp.time;
   member_.crc = Little16(header, 21);
   name_.clear();
+  headerCrcAt_ = 0;
   std::uint64_t extended = 0;
   const bool whole = ExtendedHeaders(
       kLevel2Fixed, Little16(header, 24), headerLength,
       [&header](std::uint64_t at, std::size_t) { return header.data() + at; }, extended);
   if (!whole) return Damaged(offset_, "extended header damaged");
+  if (headerCrcAt_ != 0) {
+    const std::uint16_t stored = Little16(header, headerCrcAt_);
+    header[headerCrcAt_] = 0;
+    header[headerCrcAt_ + 1] = 0;
+    if (Crc16(header) != stored) return Damaged(offset_, "header CRC wrong");
+  }
   return Finish(offset_ + headerLength, member_.compressedSize);
 }
 

@@ -61,6 +61,7 @@ std::vector<TableCase> Cases() {
   {
     LzhFields f = Level(2, "readme.1st.txt", "level two");
     f.directory = "docs\xFFold";
+    f.headerCrc = true;      // lhasa checks it too
     f.unixTime = 668095642;  // 1991-03-04 14:07:22 UTC
     cases.push_back({f, "README.1ST", "03-04-91 14:07:22"});
   }
@@ -200,6 +201,10 @@ TEST(LzhReader, DamageListsTheMembersBeforeIt) {
   three[20] = 3;
   // A level 1 member whose extended header claims 2 bytes, less than its
   // own size field and type.
+  LzhFields levelTwo = Level(2, "THIRD.TXT", "third data");
+  levelTwo.headerCrc = true;
+  Bytes badHeaderCrc = testing::LzhMember(levelTwo);
+  badHeaderCrc[33] ^= 0x20;  // a letter of the name, in another case
   Bytes badExtended = second;
   const std::size_t baseEnd = std::size_t{badExtended[0]} + 2;
   badExtended[baseEnd - 2] = 2;
@@ -222,6 +227,10 @@ TEST(LzhReader, DamageListsTheMembersBeforeIt) {
        "no header here", first.size()},
       {"extended header too small", archive(badExtended), WalkStatus::kDamaged, "FIRST.TXT",
        "extended header damaged", first.size()},
+      {"whole, with a level 2 header's CRC", archive(testing::LzhMember(levelTwo)),
+       WalkStatus::kComplete, "FIRST.TXT THIRD.TXT", "", std::nullopt},
+      {"a level 2 header's CRC wrong", archive(badHeaderCrc), WalkStatus::kDamaged, "FIRST.TXT",
+       "header CRC wrong", first.size()},
       // A part lost and read as zeros: the zero that would end the archive
       // stands where the file goes on.
       {"zeros where the file goes on",
