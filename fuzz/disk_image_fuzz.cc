@@ -18,9 +18,9 @@ namespace {
 constexpr int kMaxDepth = 3;
 constexpr std::size_t kMaxFilesWalked = 64;
 
-class CountingSink : public mirnovet::ArcMemberSink {
+class CountingSink : public mirnovet::ArchiveMemberSink {
  public:
-  void OnMember(const mirnovet::ArcMember&) override { ++members_; }
+  void OnMember(const mirnovet::ArchiveMember&) override { ++members_; }
 
  private:
   std::uint64_t members_ = 0;

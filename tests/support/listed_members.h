@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/archive_members/archive_member.h"
 #include "platform/base/byte_source.h"
-#include "platform/other_archives/listed_member.h"
 #include "support/arc_bytes.h"
 
 namespace mirnovet::testing {
@@ -21,6 +21,12 @@ struct KeptMember {
   std::uint16_t date = 0;
   std::uint16_t time = 0;
   std::uint32_t crc = 0;
+  std::string storedName;
+  std::uint16_t methodNumber = 0;
+  CrcWidth crcWidth = CrcWidth::k16;
+  std::uint64_t headerOffset = 0;
+  std::uint64_t dataOffset = 0;
+  std::uint32_t attributes = 0;
 
   // "MM-DD-YY HH:MM:SS" from the stamp's bits.
   std::string Stamp() const {
@@ -32,11 +38,12 @@ struct KeptMember {
   }
 };
 
-class KeepingSink : public ListedMemberSink {
+class KeepingSink : public ArchiveMemberSink {
  public:
-  void OnMember(const ListedMember& m) override {
-    members.push_back({std::string(m.Name()), std::string(m.method), m.originalSize,
-                       m.compressedSize, m.date, m.time, m.crc});
+  void OnMember(const ArchiveMember& m) override {
+    members.push_back({std::string(m.Name()), std::string(m.methodName), m.originalSize,
+                       m.compressedSize, m.date, m.time, m.crc, std::string(m.storedName), m.method,
+                       m.crcWidth, m.headerOffset, m.dataOffset, m.attributes});
   }
   std::string Names() const {
     std::string names;

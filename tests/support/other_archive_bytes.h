@@ -50,6 +50,7 @@ struct LzhFields {
   std::uint16_t date = DosDate(1991, 3, 5);
   std::uint16_t time = DosTime(14, 7, 22);
   std::uint32_t unixTime = 668095642;  // level 2
+  bool headerCrc = false;              // level 2: a common header with the header's CRC-16
 };
 
 // One member, stored: a header of the level asked for, then the data.
@@ -84,6 +85,7 @@ inline Bytes LzhMember(const LzhFields& f) {
       extended.push_back(type);
       extended.insert(extended.end(), text.begin(), text.end());
     };
+    if (f.headerCrc) add(0, std::string(2, '\0'));  // the CRC once the header is whole
     add(1, f.name);
     if (!f.directory.empty()) add(2, f.directory);
     PutLittle(extended, 0, 2);
@@ -103,6 +105,12 @@ inline Bytes LzhMember(const LzhFields& f) {
     bytes.push_back('U');
     Append(bytes, extended);
     if (pad) bytes.push_back(0);
+    if (f.headerCrc) {
+      // The CRC-16 of the whole header, taken while its own field is 0.
+      const std::uint16_t crc = Crc16(bytes);
+      bytes[27] = static_cast<std::uint8_t>(crc);
+      bytes[28] = static_cast<std::uint8_t>(crc >> 8);
+    }
   }
   Append(bytes, f.data);
   return bytes;

@@ -147,31 +147,6 @@ std::int64_t SavingsPercent(std::uint64_t compressed, std::uint64_t original) {
   return 100 - static_cast<std::int64_t>(percent);
 }
 
-std::string_view ArcMethodName(std::uint8_t method) {
-  switch (method) {
-    case 1:
-    case 2:
-      return "Stored";
-    case 3:
-      return "Packed";
-    case 4:
-      return "Squeezed";
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-      return "Crunched";
-    case 9:
-      return "Squashed";
-    case 10:
-      return "Crushed";
-    case 11:
-      return "Distilled";
-    default:
-      return "Unknown";
-  }
-}
-
 void AppendPrintable(std::string_view text, std::string& out) {
   for (char c : text) out.push_back(Printable(c));
 }
@@ -194,36 +169,22 @@ void AppendListingMarker(std::string& out) {
   Append(kMarker.data(), kMarker.size(), out);
 }
 
-void AppendMemberLine(const ArcMember& member, std::string& out) {
-  Line line;
+void AppendMemberLine(const ArchiveMember& member, std::string& out) {
+  std::array<char, MemberLineLength(CrcWidth::k32)> line;
   line.fill(' ');
   WriteName(line.data() + kNameStart, member.Name().substr(0, kNameWidth));
   WriteSizesAndSavings(line.data(), member.originalSize, member.compressedSize);
-  const std::string_view method = ArcMethodName(member.method);
-  std::copy(method.begin(), method.end(), line.begin() + kMethodStart);
-  WriteDate(line.data() + kDateStart, member.date);
-  WriteTime(line.data() + kTimeStart, member.time);
-  WriteCrc(line.data() + kCrcStart, member.crc);
-  Append(line.data(), line.size(), out);
-}
-
-void AppendMemberLine(const ListedMember& member, std::string& out) {
-  std::array<char, kMemberLineLength + 4> line;
-  line.fill(' ');
-  WriteName(line.data() + kNameStart, member.Name().substr(0, kNameWidth));
-  WriteSizesAndSavings(line.data(), member.originalSize, member.compressedSize);
-  const std::string_view method = member.method.substr(0, kMethodWidth);
+  const std::string_view method = member.methodName.substr(0, kMethodWidth);
   std::transform(method.begin(), method.end(), line.begin() + kMethodStart, Printable);
   WriteDate(line.data() + kDateStart, member.date);
   WriteTime(line.data() + kTimeStart, member.time);
-  if (member.crcDigits == 8) {
+  if (member.crcWidth == CrcWidth::k32) {
     WriteCrc(line.data() + kCrcStart, static_cast<std::uint16_t>(member.crc >> 16));
     WriteCrc(line.data() + kCrcStart + 4, static_cast<std::uint16_t>(member.crc));
-    Append(line.data(), line.size(), out);
   } else {
     WriteCrc(line.data() + kCrcStart, static_cast<std::uint16_t>(member.crc));
-    Append(line.data(), kMemberLineLength, out);
   }
+  Append(line.data(), MemberLineLength(member.crcWidth), out);
 }
 
 void AppendTotalsLine(std::uint64_t members, std::uint64_t originalBytes,

@@ -9,8 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/archives/arc_reader.h"
-#include "platform/other_archives/listed_member.h"
+#include "platform/archive_members/archive_member.h"
 
 namespace mirnovet {
 
@@ -29,22 +28,22 @@ void AppendListingHeader(std::string_view shownName, std::string& out);
 // (columns 1-12 are hyphens).
 void AppendListingMarker(std::string& out);
 
-// The member's line. Its name shows control characters as '?', and a name
-// beginning with "----" (which would read as the end marker) with a '?' for
-// its first character.
-void AppendMemberLine(const ArcMember& member, std::string& out);
-// The same for a member of another format: its method's name (control
-// characters as '?') and its CRC, of 4 hex digits or, for a CRC-32, of 8
-// (the line is then 78 characters long; columns from 69 on are no field).
-void AppendMemberLine(const ListedMember& member, std::string& out);
+// The member's line, whatever its format. Its name and its method's name
+// show control characters as '?', and a name beginning with "----" (which
+// would read as the end marker) shows a '?' for its first character. The
+// CRC has 4 hex digits, or for a CRC-32 8 (the line is then 78 characters
+// long; columns from 69 on are no field).
+void AppendMemberLine(const ArchiveMember& member, std::string& out);
+
+// The length of a member's line without its line end.
+constexpr std::size_t MemberLineLength(CrcWidth width) {
+  return width == CrcWidth::k32 ? kMemberLineLength + 4 : kMemberLineLength;
+}
 
 // "Total" and the member count in columns 1-12, then the summed sizes and the
 // overall savings in the member line's columns.
 void AppendTotalsLine(std::uint64_t members, std::uint64_t originalBytes,
                       std::uint64_t compressedBytes, std::string& out);
-
-// The method's name as listed: Stored, Packed, ..., or Unknown.
-std::string_view ArcMethodName(std::uint8_t method);
 
 // 100 - floor(100 * compressed / original); 0 for an empty original.
 std::int64_t SavingsPercent(std::uint64_t compressed, std::uint64_t original);

@@ -61,8 +61,9 @@ TEST(ArcListingFormat, NoNameBreaksOrEndsTheListing) {
       {"", "            "},
   };
   for (const auto& c : cases) {
-    ArcMember member;
+    ArchiveMember member;
     member.method = 2;
+    member.methodName = "Stored";
     member.nameLength = static_cast<std::uint8_t>(c.stored.size());
     std::copy(c.stored.begin(), c.stored.end(), member.name);
     std::string line;

@@ -67,15 +67,19 @@ std::size_t HeaderSize(std::uint8_t method) {
 
 // Fills `member` from a whole header (HeaderSize of its method); false when
 // the name has no NUL.
-bool ParseHeader(std::span<const std::uint8_t> header, std::uint64_t offset, ArcMember& member) {
+bool ParseHeader(std::span<const std::uint8_t> header, std::uint64_t offset,
+                 ArchiveMember& member) {
   using namespace arc_header;
   member.headerOffset = offset;
+  member.dataOffset = offset + header.size();
   member.method = header[kMethod];
+  member.methodName = ArcMethodName(header[kMethod]);
   const std::span<const std::uint8_t> nameField = header.subspan(kName, kNameSize);
   const auto nul = std::ranges::find(nameField, std::uint8_t{0});
   if (nul == nameField.end()) return false;
   member.nameLength = static_cast<std::uint8_t>(nul - nameField.begin());
   std::memcpy(member.name, nameField.data(), member.nameLength);
+  member.storedName = {reinterpret_cast<const char*>(nameField.data()), member.nameLength};
   member.compressedSize = Little32(header, kCompressedSize);
   member.date = Little16(header, kDate);
   member.time = Little16(header, kTime);
@@ -89,9 +93,9 @@ bool ParseHeader(std::span<const std::uint8_t> header, std::uint64_t offset, Arc
 // subdirectory, the offset where its data ends.
 class Walker {
  public:
-  Walker(ByteSource& source, ArcMemberSink& sink) : source_(source), sink_(sink) {}
+  Walker(ByteSource& source, ArchiveMemberSink& sink) : source_(source), sink_(sink) {}
 
-  ArcWalkResult Run();
+  ArchiveWalkResult Run();
 
  private:
   enum class Step { kContinue, kDone };
@@ -100,11 +104,11 @@ class Walker {
   Step Damage(ArcDamage damage);
   std::uint64_t End() const { return ends_.empty() ? source_.Size() : ends_.back(); }
   Step EndOfLevel(std::uint8_t method);
-  Step Enter(const ArcMember& directory, std::uint64_t dataStart);
+  Step Enter(const ArchiveMember& directory, std::uint64_t dataStart);
   const std::uint8_t* Fetch(std::size_t wanted);
 
   ByteSource& source_;
-  ArcMemberSink& sink_;
+  ArchiveMemberSink& sink_;
   // The bytes [windowStart_, windowStart_ + windowLength_) of the source.
   std::unique_ptr<std::uint8_t[]> window_;
   std::uint64_t windowStart_ = 0;
@@ -114,22 +118,19 @@ class Walker {
   std::array<std::uint8_t, arc_header::kSize> single_{};
   std::uint64_t offset_ = 0;
   std::vector<std::uint64_t> ends_;
-  ArcMember member_;
-  ArcWalkResult result_;
+  ArchiveMember member_;
+  ArchiveWalkResult result_;
 };
 
-ArcWalkResult Walker::Run() {
-  if (source_.Size() == 0) return {.status = ArcStatus::kEmpty};
+ArchiveWalkResult Walker::Run() {
+  if (source_.Size() == 0) return {WalkStatus::kEmpty, 0, {}};
   while (Next() == Step::kContinue) {
   }
   return result_;
 }
 
 Walker::Step Walker::Damage(ArcDamage damage) {
-  result_ = {.status = ArcStatus::kDamaged,
-             .damage = damage,
-             .damageOffset = offset_,
-             .damageDepth = static_cast<std::uint32_t>(ends_.size())};
+  result_ = Damaged(offset_, DescribeArcDamage(damage, static_cast<std::uint32_t>(ends_.size())));
   return Step::kDone;
 }
 
@@ -182,7 +183,7 @@ Walker::Step Walker::Next() {
   const std::span<const std::uint8_t> header{fetched, got};
   if (header[arc_header::kMarker] != kHeaderMarker) {
     if (offset_ == 0) {
-      result_ = {.status = ArcStatus::kNotArc};
+      result_ = {WalkStatus::kNotThisFormat, 0, {}};
       return Step::kDone;
     }
     return Damage(ArcDamage::kNoHeaderMarker);
@@ -215,7 +216,7 @@ Walker::Step Walker::Next() {
 Walker::Step Walker::EndOfLevel(std::uint8_t method) {
   if (ends_.empty()) {
     if (method == kEndOfSubdirectory) return Damage(ArcDamage::kStrayEndOfSubdirectory);
-    result_ = {.status = ArcStatus::kComplete};
+    result_ = {};
     return Step::kDone;
   }
   offset_ = ends_.back();
@@ -223,7 +224,7 @@ Walker::Step Walker::EndOfLevel(std::uint8_t method) {
   return Step::kContinue;
 }
 
-Walker::Step Walker::Enter(const ArcMember& directory, std::uint64_t dataStart) {
+Walker::Step Walker::Enter(const ArchiveMember& directory, std::uint64_t dataStart) {
   if (ends_.size() >= kMaxArcNesting) return Damage(ArcDamage::kNestedTooDeep);
   ends_.push_back(dataStart + directory.compressedSize);
   offset_ = dataStart;
@@ -232,7 +233,7 @@ Walker::Step Walker::Enter(const ArcMember& directory, std::uint64_t dataStart) 
 
 }  // namespace
 
-ArcWalkResult WalkArc(ByteSource& source, ArcMemberSink& sink) {
+ArchiveWalkResult WalkArc(ByteSource& source, ArchiveMemberSink& sink) {
   return Walker(source, sink).Run();
 }
 
@@ -262,6 +263,31 @@ std::string_view DescribeArcDamage(ArcDamage damage, std::uint32_t depth) {
       return "the file could not be read";
   }
   return "unknown damage";
+}
+
+std::string_view ArcMethodName(std::uint8_t method) {
+  switch (method) {
+    case 1:
+    case 2:
+      return "Stored";
+    case 3:
+      return "Packed";
+    case 4:
+      return "Squeezed";
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+      return "Crunched";
+    case 9:
+      return "Squashed";
+    case 10:
+      return "Crushed";
+    case 11:
+      return "Distilled";
+    default:
+      return "Unknown";
+  }
 }
 
 }  // namespace mirnovet

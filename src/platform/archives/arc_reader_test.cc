@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/arc_bytes.h"
+#include "support/damage_cases.h"
 
 namespace mirnovet {
 namespace {
@@ -17,14 +18,18 @@ using testing::Header;
 using testing::Member;
 using testing::Nested;
 
-class CollectingSink : public ArcMemberSink {
+class CollectingSink : public ArchiveMemberSink {
  public:
-  void OnMember(const ArcMember& member) override { members.push_back(member); }
-  std::vector<ArcMember> members;
+  void OnMember(const ArchiveMember& member) override {
+    members.push_back(member);
+    storedNames.emplace_back(member.storedName);  // valid only during the call
+  }
+  std::vector<ArchiveMember> members;
+  std::vector<std::string> storedNames;
 
   std::string Names() const {
     std::string names;
-    for (const ArcMember& member : members) {
+    for (const ArchiveMember& member : members) {
       if (!names.empty()) names += ' ';
       names += member.Name();
     }
@@ -41,8 +46,8 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 struct WalkCase {
   const char* what;
   Bytes bytes;
-  ArcStatus status;
-  ArcDamage damage;
+  WalkStatus status;
+  std::string_view damage;
   std::uint64_t damageOffset;
   std::string names;
 };
@@ -53,63 +58,68 @@ std::vector<WalkCase> WalkCases() {
   Bytes cutHeader = Member("B", 3);
   cutHeader.resize(20);
   return {
-      {"empty", {}, ArcStatus::kEmpty, ArcDamage::kNone, 0, ""},
-      {"no leading marker", {'P', 'K', 3, 4}, ArcStatus::kNotArc, ArcDamage::kNone, 0, ""},
-      {"single marker byte", {0x1A}, ArcStatus::kDamaged, ArcDamage::kHeaderCutShort, 0, ""},
-      {"empty archive", EndMarker(), ArcStatus::kComplete, ArcDamage::kNone, 0, ""},
+      {"empty", {}, WalkStatus::kEmpty, "", 0, ""},
+      {"no leading marker", {'P', 'K', 3, 4}, WalkStatus::kNotThisFormat, "", 0, ""},
+      {"single marker byte",
+       {0x1A},
+       WalkStatus::kDamaged,
+       "header cut short by the end of the file",
+       0,
+       ""},
+      {"empty archive", EndMarker(), WalkStatus::kComplete, "", 0, ""},
       {"comment after the end", Concat({Member("A", 4), EndMarker(), Member("Z", 1)}),
-       ArcStatus::kComplete, ArcDamage::kNone, 0, "A"},
-      {"truncated header", Concat({Member("A", 4), cutHeader}), ArcStatus::kDamaged,
-       ArcDamage::kHeaderCutShort, 33, "A"},
+       WalkStatus::kComplete, "", 0, "A"},
+      {"truncated header", Concat({Member("A", 4), cutHeader}), WalkStatus::kDamaged,
+       "header cut short by the end of the file", 33, "A"},
       {"truncated data",
        Concat({Member("A", 4), Header({.name = "B", .compressedSize = 100}), Bytes(10, 0)}),
-       ArcStatus::kDamaged, ArcDamage::kSizePastEnd, 33, "A"},
+       WalkStatus::kDamaged, "compressed size runs past the end of the file", 33, "A"},
       {"size 0xFFFFFFFF", Concat({Header({.compressedSize = 0xFFFFFFFF}), EndMarker()}),
-       ArcStatus::kDamaged, ArcDamage::kSizePastEnd, 0, ""},
-      {"name without NUL", Concat({Member("A", 4), unterminated, EndMarker()}), ArcStatus::kDamaged,
-       ArcDamage::kNameWithoutNul, 33, "A"},
+       WalkStatus::kDamaged, "compressed size runs past the end of the file", 0, ""},
+      {"name without NUL", Concat({Member("A", 4), unterminated, EndMarker()}),
+       WalkStatus::kDamaged, "member name without NUL", 33, "A"},
       {"garbage between members", Concat({Member("A", 4), Bytes{'x', 'y'}, Member("B", 1)}),
-       ArcStatus::kDamaged, ArcDamage::kNoHeaderMarker, 33, "A"},
-      {"no end marker", Member("A", 4), ArcStatus::kDamaged, ArcDamage::kNoEndMarker, 33, "A"},
-      {"unknown method listed", Concat({Member("U", 2, 77), EndMarker()}), ArcStatus::kComplete,
-       ArcDamage::kNone, 0, "U"},
+       WalkStatus::kDamaged, "no member header where one should start", 33, "A"},
+      {"no end marker", Member("A", 4), WalkStatus::kDamaged, "archive ends without its end marker",
+       33, "A"},
+      {"unknown method listed", Concat({Member("U", 2, 77), EndMarker()}), WalkStatus::kComplete,
+       "", 0, "U"},
       {"information items skipped",
        Concat({Member("A", 1), Header({.method = 20, .name = "ABCDEFGHIJKLM", .compressedSize = 3}),
                Bytes(3, 0), Member("B", 1), EndMarker()}),
-       ArcStatus::kComplete, ArcDamage::kNone, 0, "A B"},
-      {"stray end of subdirectory", Concat({Member("A", 1), EndMarker(31)}), ArcStatus::kDamaged,
-       ArcDamage::kStrayEndOfSubdirectory, 30, "A"},
+       WalkStatus::kComplete, "", 0, "A B"},
+      {"stray end of subdirectory", Concat({Member("A", 1), EndMarker(31)}), WalkStatus::kDamaged,
+       "end of a subdirectory outside any subdirectory", 30, "A"},
       {"subdirectory members listed",
        Concat({Member("A", 1), Nested(1, Concat({Member("B", 2), Member("C", 0)})), Member("E", 1),
                EndMarker()}),
-       ArcStatus::kComplete, ArcDamage::kNone, 0, "A B C E"},
+       WalkStatus::kComplete, "", 0, "A B C E"},
       {"subdirectory ended by a plain end marker",
        Concat({Header({.method = 30, .name = "D", .compressedSize = 31}), Member("B", 0),
                EndMarker(), Member("E", 0), EndMarker()}),
-       ArcStatus::kComplete, ArcDamage::kNone, 0, "B E"},
+       WalkStatus::kComplete, "", 0, "B E"},
       {"subdirectory without its end marker",
        Concat({Header({.method = 30, .name = "D", .compressedSize = 29}), Member("B", 0),
                Member("E", 0), EndMarker()}),
-       ArcStatus::kDamaged, ArcDamage::kNoEndMarker, 58, "B"},
+       WalkStatus::kDamaged, "subdirectory ends without its end marker", 58, "B"},
       {"member larger than its subdirectory",
        Concat({Header({.method = 30, .name = "D", .compressedSize = 31}),
                Header({.name = "B", .compressedSize = 10}), EndMarker(31), Bytes(10, 0),
                EndMarker()}),
-       ArcStatus::kDamaged, ArcDamage::kSizePastEnd, 29, ""},
+       WalkStatus::kDamaged, "compressed size runs past the end of its subdirectory", 29, ""},
   };
 }
 
 TEST(ArcReader, WalksHeadersAndReportsWhereTheDamageIs) {
+  std::vector<testing::DamageCase> cases;
   for (const WalkCase& c : WalkCases()) {
-    SCOPED_TRACE(c.what);
-    MemoryByteSource source(c.bytes);
-    CollectingSink sink;
-    const ArcWalkResult result = WalkArc(source, sink);
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.damage, c.damage);
-    EXPECT_EQ(result.damageOffset, c.damageOffset);
-    EXPECT_EQ(sink.Names(), c.names);
+    cases.push_back({c.what, c.bytes, c.status, c.names, std::string(c.damage), c.damageOffset});
   }
+  const Bytes whole = Concat({Member("A", 4), Member("B", 1), EndMarker()});
+  for (testing::DamageCase& c : testing::CutInEveryHeader(whole, {0, 33}, {"A", "B"})) {
+    cases.push_back(std::move(c));
+  }
+  testing::ExpectDamageCases(WalkArc, cases);
 }
 
 TEST(ArcReader, TakesEveryFieldOfAHeader) {
@@ -125,9 +135,9 @@ TEST(ArcReader, TakesEveryFieldOfAHeader) {
               Bytes(2, 0), EndMarker()});
   MemoryByteSource source(bytes);
   CollectingSink sink;
-  ASSERT_EQ(WalkArc(source, sink).status, ArcStatus::kComplete);
+  ASSERT_EQ(WalkArc(source, sink).status, WalkStatus::kComplete);
   ASSERT_EQ(sink.members.size(), 2u);
-  const ArcMember& first = sink.members[0];
+  const ArchiveMember& first = sink.members[0];
   EXPECT_EQ(first.Name(), "SOME.TXT");  // the bytes after the NUL are not part of it
   EXPECT_EQ(first.method, 8);
   EXPECT_EQ(first.compressedSize, 3u);
@@ -137,10 +147,19 @@ TEST(ArcReader, TakesEveryFieldOfAHeader) {
   EXPECT_EQ(first.crc, 0xBEEF);
   EXPECT_EQ(first.headerOffset, 0u);
   // Method 1 has the short header and no original size of its own.
-  const ArcMember& old = sink.members[1];
+  const ArchiveMember& old = sink.members[1];
   EXPECT_EQ(old.Name(), "OLD.COM");
   EXPECT_EQ(old.headerOffset, 32u);
   EXPECT_EQ(old.originalSize, 2u);
+  // Where a decoder finds the data, and what the collection's database keeps.
+  EXPECT_EQ(sink.storedNames[0], "SOME.TXT");
+  EXPECT_EQ(first.methodName, "Crunched");
+  EXPECT_EQ(first.crcWidth, CrcWidth::k16);
+  EXPECT_EQ(first.dataOffset, 29u);
+  EXPECT_EQ(first.attributes, 0u);
+  EXPECT_EQ(sink.storedNames[1], "OLD.COM");
+  EXPECT_EQ(old.methodName, "Stored");
+  EXPECT_EQ(old.dataOffset, 32u + 25u);
 }
 
 // A file that shrinks between fstat and pread looks like this.
@@ -153,9 +172,9 @@ class VanishingSource : public ByteSource {
 TEST(ArcReader, ReportsBytesThatCannotBeRead) {
   VanishingSource source;
   CollectingSink sink;
-  const ArcWalkResult result = WalkArc(source, sink);
-  EXPECT_EQ(result.status, ArcStatus::kDamaged);
-  EXPECT_EQ(result.damage, ArcDamage::kReadError);
+  const ArchiveWalkResult result = WalkArc(source, sink);
+  EXPECT_EQ(result.status, WalkStatus::kDamaged);
+  EXPECT_EQ(result.damage, "the file could not be read");
   EXPECT_EQ(result.damageOffset, 0u);
 }
 
@@ -205,7 +224,7 @@ TEST(ArcReader, ReadsASmallArchiveInOneRead) {
   const Bytes bytes = ArchiveOf(3, {10, 200, 0});
   LoggingSource source(bytes);
   CollectingSink sink;
-  EXPECT_EQ(WalkArc(source, sink).status, ArcStatus::kComplete);
+  EXPECT_EQ(WalkArc(source, sink).status, WalkStatus::kComplete);
   EXPECT_EQ(sink.Names(), "M0 M1 M2");
   ASSERT_EQ(source.reads.size(), 1u);
   EXPECT_EQ(source.reads[0].length, bytes.size());
@@ -217,7 +236,7 @@ TEST(ArcReader, ReadsALargeArchiveWindowByWindow) {
   const Bytes bytes = ArchiveOf(12000, {0, 7, 97, 13});
   LoggingSource source(bytes);
   CollectingSink sink;
-  EXPECT_EQ(WalkArc(source, sink).status, ArcStatus::kComplete);
+  EXPECT_EQ(WalkArc(source, sink).status, WalkStatus::kComplete);
   ASSERT_EQ(sink.members.size(), 12000u);
   std::uint64_t offset = 0;
   for (std::size_t i = 0; i < sink.members.size(); ++i) {
@@ -241,7 +260,7 @@ TEST(ArcReader, LeavesASubdirectoryThatEndsInALaterWindow) {
   const Bytes bytes = Concat({Member("FIRST", 3), Nested(1, inner), Member("TOP", 9), EndMarker()});
   LoggingSource source(bytes);
   CollectingSink sink;
-  EXPECT_EQ(WalkArc(source, sink).status, ArcStatus::kComplete);
+  EXPECT_EQ(WalkArc(source, sink).status, WalkStatus::kComplete);
   ASSERT_EQ(sink.members.size(), 5002u);
   EXPECT_EQ(sink.members[1].Name(), "S0");
   EXPECT_EQ(sink.members[1].depth, 1u);
@@ -257,7 +276,7 @@ TEST(ArcReader, ReachesFarHeadersWithoutReadingTheDataBetween) {
   const Bytes bytes = ArchiveOf(4, {large});
   LoggingSource source(bytes);
   CollectingSink sink;
-  EXPECT_EQ(WalkArc(source, sink).status, ArcStatus::kComplete);
+  EXPECT_EQ(WalkArc(source, sink).status, WalkStatus::kComplete);
   EXPECT_EQ(sink.Names(), "M0 M1 M2 M3");
   // The first window, then the headers one by one.
   EXPECT_LE(source.BytesRead(), 64u * 1024 + 4 * 29);
@@ -269,24 +288,24 @@ TEST(ArcReader, AnUnreadableByteMattersOnlyInAHeader) {
   struct Case {
     const char* what;
     std::uint64_t badOffset;
-    ArcStatus status;
+    WalkStatus status;
     std::uint64_t damageOffset;
     std::size_t members;
   };
   const Case cases[] = {
-      {"in member data", header1000 + 29 + 3, ArcStatus::kComplete, 0, 4000},
-      {"in the first header", 5, ArcStatus::kDamaged, 0, 0},
-      {"in a header", header1000 + 20, ArcStatus::kDamaged, header1000, 1000},
-      {"in the end marker", bytes.size() - 1, ArcStatus::kDamaged, bytes.size() - 2, 4000},
+      {"in member data", header1000 + 29 + 3, WalkStatus::kComplete, 0, 4000},
+      {"in the first header", 5, WalkStatus::kDamaged, 0, 0},
+      {"in a header", header1000 + 20, WalkStatus::kDamaged, header1000, 1000},
+      {"in the end marker", bytes.size() - 1, WalkStatus::kDamaged, bytes.size() - 2, 4000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LoggingSource source(bytes, c.badOffset);
     CollectingSink sink;
-    const ArcWalkResult result = WalkArc(source, sink);
+    const ArchiveWalkResult result = WalkArc(source, sink);
     EXPECT_EQ(result.status, c.status);
-    if (c.status == ArcStatus::kDamaged) {
-      EXPECT_EQ(result.damage, ArcDamage::kReadError);
+    if (c.status == WalkStatus::kDamaged) {
+      EXPECT_EQ(result.damage, "the file could not be read");
       EXPECT_EQ(result.damageOffset, c.damageOffset);
     }
     EXPECT_EQ(sink.members.size(), c.members);
@@ -298,7 +317,7 @@ TEST(ArcReader, FollowsDeepNestingWithoutRecursion) {
       Concat({Nested(200, Member("DEEP.TXT", 1)), Member("TOP.TXT", 0), EndMarker()});
   MemoryByteSource source(bytes);
   CollectingSink sink;
-  EXPECT_EQ(WalkArc(source, sink).status, ArcStatus::kComplete);
+  EXPECT_EQ(WalkArc(source, sink).status, WalkStatus::kComplete);
   ASSERT_EQ(sink.Names(), "DEEP.TXT TOP.TXT");
   EXPECT_EQ(sink.members[0].depth, 200u);
   EXPECT_EQ(sink.members[1].depth, 0u);
@@ -308,8 +327,8 @@ TEST(ArcReader, RefusesNestingBeyondItsLimit) {
   const Bytes bytes = Concat({Nested(kMaxArcNesting + 1, Member("DEEP.TXT", 1)), EndMarker()});
   MemoryByteSource source(bytes);
   CollectingSink sink;
-  const ArcWalkResult result = WalkArc(source, sink);
-  EXPECT_EQ(result.damage, ArcDamage::kNestedTooDeep);
+  const ArchiveWalkResult result = WalkArc(source, sink);
+  EXPECT_EQ(result.damage, "subdirectories nested too deep");
   EXPECT_EQ(result.damageOffset, 29u * kMaxArcNesting);
   EXPECT_EQ(sink.Names(), "");
 }

@@ -1,24 +1,25 @@
-// The format of an archive, told by its content.
+// The format of an archive, told by its content through the table's bids.
 #include "platform/archives/archive_content.h"
-
-#include <array>
-
-#include "platform/other_archives/arj_reader.h"
-#include "platform/other_archives/lzh_reader.h"
-#include "platform/other_archives/zip_reader.h"
-#include "platform/other_archives/zoo_reader.h"
 
 namespace mirnovet {
 
-ArchiveContent IdentifyArchive(ByteSource& source) {
-  if (source.Size() == 0) return ArchiveContent::kEmpty;
-  if (LooksLikeLzh(source)) return ArchiveContent::kLzh;
-  std::array<std::uint8_t, 1> first{};
-  if (source.ReadAt(0, first) && first[0] == 0x1A) return ArchiveContent::kArc;
-  if (LooksLikeArj(source)) return ArchiveContent::kArj;
-  if (LooksLikeZoo(source)) return ArchiveContent::kZoo;
-  if (LooksLikeZip(source)) return ArchiveContent::kZip;
-  return ArchiveContent::kUnknown;
+std::optional<ArchiveFormat> IdentifyArchive(ByteSource& source) {
+  if (source.Size() == 0) return std::nullopt;
+  const std::span<const ArchiveFormatRow> table = ArchiveFormatTable();
+  // The rows are few: each pass finds the next bid in order.
+  unsigned tried = 0;
+  for (;;) {
+    const ArchiveFormatRow* next = nullptr;
+    for (const ArchiveFormatRow& row : table) {
+      if (row.bid != nullptr && row.bidOrder > tried &&
+          (next == nullptr || row.bidOrder < next->bidOrder)) {
+        next = &row;
+      }
+    }
+    if (next == nullptr) return std::nullopt;
+    if (next->bid(source)) return next->format;
+    tried = next->bidOrder;
+  }
 }
 
 }  // namespace mirnovet

@@ -1,17 +1,16 @@
 // Tells an archive's format by its first bytes, whatever its name says.
 #pragma once
 
-#include <cstdint>
+#include <optional>
 
+#include "platform/archives/archive_formats.h"
 #include "platform/base/byte_source.h"
 
 namespace mirnovet {
 
-enum class ArchiveContent : std::uint8_t { kEmpty, kArc, kZip, kLzh, kArj, kZoo, kUnknown };
-
-// LZH is looked for before ARC: a level-0 LZH header of 26 bytes begins
-// with 0x1A, ARC's header mark, and then holds "-l" where an ARC header
-// holds its name, which DOS kept in upper case.
-ArchiveContent IdentifyArchive(ByteSource& source);
+// The format of the first row of the table whose bid, tried in the rows'
+// bid order, takes the file; nothing when none does (an empty file
+// included).
+std::optional<ArchiveFormat> IdentifyArchive(ByteSource& source);
 
 }  // namespace mirnovet

@@ -1,17 +1,55 @@
-// Which archive formats a run catalogues: the value of --formats, parsed in
-// one place for the interactive program and for batch mode, and the "dir"
-// patterns of the extensions that go with it.
+// The archive formats the program reads, in one table: for each format its
+// --formats words, its "dir" extensions, how a file of it is told by its
+// content, the walk that reads its members and its name for people. The
+// --formats list, dir's patterns, telling a file's format and the lister's
+// dispatch all come from the table, so a new format is one reader and one
+// row.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/archive_members/archive_member.h"
+#include "platform/base/byte_source.h"
+
 namespace mirnovet {
 
+// One enumerator per row of the table, in the table's order.
 enum class ArchiveFormat : std::uint8_t { kArc, kPak, kZip, kLzh, kArj, kZoo };
+// One more than the last enumerator: the number of rows the table holds.
+inline constexpr std::size_t kArchiveFormatCount =
+    static_cast<std::size_t>(ArchiveFormat::kZoo) + 1;
+
+// Whether the first bytes of a file are those of the row's format.
+using ArchiveBid = bool (*)(ByteSource& source);
+// Hands every member of the archive in `source` to `sink`.
+using ArchiveWalk = ArchiveWalkResult (*)(ByteSource& source, ArchiveMemberSink& sink);
+
+struct ArchiveFormatRow {
+  ArchiveFormat format;
+  // The --formats words, in lower case: the first is the one help texts
+  // name, the second (when not empty) another name of the same format.
+  std::array<std::string_view, 2> words;
+  // The extensions dir lists for it, upper case; the second may be empty.
+  std::array<std::string_view, 2> extensions;
+  // How its files are told by content, and when the bid is tried: rows bid
+  // in increasing `bidOrder`, from 1. A row without a bid (PAK; its
+  // `bidOrder` is 0) is told as another row's content.
+  ArchiveBid bid;
+  unsigned bidOrder;
+  ArchiveWalk walk;
+  std::string_view name;  // for people: --help, the manual, messages ("LZH")
+};
+
+// The table, one row per ArchiveFormat in its order.
+std::span<const ArchiveFormatRow> ArchiveFormatTable();
+const ArchiveFormatRow& FormatRow(ArchiveFormat format);
 
 // A set of formats. The default holds ARC alone, and with it the program
 // catalogues *.ARC and reads nothing but ARC archives, as it always has.
@@ -23,18 +61,18 @@ class ArchiveFormats {
     for (ArchiveFormat format : formats) set.bits_ |= Bit(format);
     return set;
   }
-  static constexpr ArchiveFormats All() { return ArchiveFormats(0x3F); }
+  static constexpr ArchiveFormats All() { return ArchiveFormats((1u << kArchiveFormatCount) - 1); }
 
   constexpr bool Has(ArchiveFormat format) const { return (bits_ & Bit(format)) != 0; }
   constexpr ArchiveFormats With(ArchiveFormats other) const {
-    return ArchiveFormats(static_cast<std::uint8_t>(bits_ | other.bits_));
+    return ArchiveFormats(bits_ | other.bits_);
   }
-  // Whether a file is read for what its content is (ZIP, LZH, ARJ, ZOO or
-  // ARC) rather than as an ARC archive only: any set but the default.
+  // Whether a file is read for what its content is (any format of the
+  // table) rather than as an ARC archive only: any set but the default.
   constexpr bool ReadsEveryFormat() const { return bits_ != Bit(ArchiveFormat::kArc); }
   constexpr bool operator==(const ArchiveFormats&) const = default;
 
-  // The extensions catalogued, in the order of the formats: ARC; PAK, ARK;
+  // The extensions catalogued, in the order of the table: ARC; PAK, ARK;
   // ZIP; LZH, LHA; ARJ; ZOO.
   std::vector<std::string_view> Extensions() const;
   // The "dir" pattern of those extensions: "*.ARC" for the default, else an
@@ -43,17 +81,25 @@ class ArchiveFormats {
   std::string DirPattern() const;
 
  private:
-  explicit constexpr ArchiveFormats(std::uint8_t bits) : bits_(bits) {}
-  static constexpr std::uint8_t Bit(ArchiveFormat format) {
-    return static_cast<std::uint8_t>(1u << static_cast<unsigned>(format));
+  static_assert(kArchiveFormatCount < 32, "a format's bit must fit the set");
+  explicit constexpr ArchiveFormats(std::uint32_t bits) : bits_(bits) {}
+  static constexpr std::uint32_t Bit(ArchiveFormat format) {
+    return 1u << static_cast<unsigned>(format);
   }
-  std::uint8_t bits_ = Bit(ArchiveFormat::kArc);
+  std::uint32_t bits_ = Bit(ArchiveFormat::kArc);
 };
 
-// Reads a --formats value: a comma list of arc, pak, zip, lzh, arj, zoo and
-// all, in any case and order, repeats allowed. False, with the word that is
-// wrong in `error` ("'rar' is no format (arc, pak, zip, lzh, arj, zoo, all)"),
-// for an unknown or empty word.
+// The words --formats takes, as help texts name them: each row's first
+// word in the table's order, then "all".
+std::vector<std::string_view> ArchiveFormatWords();
+// The same joined by ", ": "arc, pak, zip, lzh, arj, zoo, all".
+std::string ArchiveFormatWordList();
+
+// Reads a --formats value: a comma list of the table's words (each row's
+// first word and its other name: lha for lzh, ark for pak) and all, in any
+// case and order, repeats allowed. False, with the word that is wrong in
+// `error` ("'rar' is no format (arc, pak, zip, lzh, arj, zoo, all)"), for an
+// unknown or empty word.
 bool ParseArchiveFormats(std::string_view list, ArchiveFormats& formats, std::string& error);
 
 }  // namespace mirnovet

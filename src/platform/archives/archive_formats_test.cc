@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 namespace mirnovet {
 namespace {
 
@@ -42,6 +46,56 @@ TEST(ArchiveFormats, RefusesWordsThatAreNoFormat) {
     EXPECT_FALSE(ParseArchiveFormats(list, formats, error));
     EXPECT_NE(error.find("is no format (arc, pak, zip, lzh, arj, zoo, all)"), std::string::npos);
     EXPECT_EQ(formats, ArchiveFormats::Of({ArchiveFormat::kZoo}));  // left as it was
+  }
+}
+
+TEST(ArchiveFormats, TakesEachFormatsOtherName) {
+  const struct {
+    const char* list;
+    const char* pattern;
+  } cases[] = {
+      {"lha", "*.LZH;*.LHA"},
+      {"ark", "*.PAK;*.ARK"},
+      {"LHA,Ark,lzh", "*.PAK;*.ARK;*.LZH;*.LHA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    ArchiveFormats formats;
+    std::string error;
+    ASSERT_TRUE(ParseArchiveFormats(c.list, formats, error)) << error;
+    EXPECT_EQ(formats.DirPattern(), c.pattern);
+  }
+}
+
+TEST(ArchiveFormats, AllHoldsEveryRowOfTheTable) {
+  for (const ArchiveFormatRow& row : ArchiveFormatTable()) {
+    SCOPED_TRACE(row.name);
+    EXPECT_TRUE(ArchiveFormats::All().Has(row.format));
+    EXPECT_EQ(&FormatRow(row.format), &row);
+    const std::string pattern = ArchiveFormats::Of({row.format}).DirPattern();
+    EXPECT_EQ(pattern.substr(0, 2 + row.extensions[0].size()),
+              "*." + std::string(row.extensions[0]));
+  }
+  EXPECT_EQ(ArchiveFormatWordList(), "arc, pak, zip, lzh, arj, zoo, all");
+}
+
+// The manual is written by hand: it must name every word --formats takes.
+TEST(ArchiveFormats, TheManualNamesEveryWordOfTheTable) {
+  std::ifstream in(std::string(MIRNOVET_SOURCE_DIR) + "/doc/mirnovet.1");
+  ASSERT_TRUE(in);
+  std::stringstream manual;
+  manual << in.rdbuf();
+  const std::string text = manual.str();
+  std::vector<std::string_view> words = ArchiveFormatWords();
+  for (const ArchiveFormatRow& row : ArchiveFormatTable()) {
+    if (!row.words[1].empty()) words.push_back(row.words[1]);
+  }
+  for (std::string_view word : words) {
+    SCOPED_TRACE(word);
+    const std::string w(word);
+    EXPECT_TRUE(text.find("\n.B " + w + "\n") != std::string::npos ||
+                text.find("\n.BR " + w + " ") != std::string::npos ||
+                text.find("\\fB" + w + "\\fR") != std::string::npos);
   }
 }
 

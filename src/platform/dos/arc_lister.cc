@@ -2,28 +2,25 @@
 #include "platform/dos/arc_lister.h"
 
 #include <cstring>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/archives/arc_file_source.h"
 #include "platform/archives/arc_listing_format.h"
-#include "platform/archives/arc_reader.h"
 #include "platform/archives/archive_content.h"
-#include "platform/other_archives/arj_reader.h"
-#include "platform/other_archives/lzh_reader.h"
-#include "platform/other_archives/zip_reader.h"
-#include "platform/other_archives/zoo_reader.h"
+#include "platform/archives/archive_formats.h"
 
 namespace mirnovet {
 namespace {
 
-// Formats each member as it is found and keeps the totals: the ARC walk's
-// members (ArcMemberSink, ArcMember) and the other formats' alike.
-template <typename Sink, typename Member>
-class ListingSinkOf : public Sink {
+// Formats each member as it is found and keeps the totals.
+class ListingSink : public ArchiveMemberSink {
  public:
-  ListingSinkOf(std::string& out, const OutputSpill* spill) : out_(out), spill_(spill) {}
+  ListingSink(std::string& out, const OutputSpill* spill) : out_(out), spill_(spill) {}
 
-  void OnMember(const Member& member) override {
+  void OnMember(const ArchiveMember& member) override {
     AppendMemberLine(member, out_);
     OfferOutput(out_, spill_);
     ++members_;
@@ -40,9 +37,6 @@ class ListingSinkOf : public Sink {
   std::uint64_t originalBytes_ = 0;
   std::uint64_t compressedBytes_ = 0;
 };
-
-using ListingSink = ListingSinkOf<ArcMemberSink, ArcMember>;
-using OtherListingSink = ListingSinkOf<ListedMemberSink, ListedMember>;
 
 // The one line of a listing that has no entries: "Cannot list NAME: why".
 ListingResult CannotList(ListingProblem problem, std::string_view shownName, std::string reason,
@@ -74,50 +68,28 @@ std::string RefusalReason(const ArcFile& file) {
   return {};
 }
 
-ListingResult AppendDamage(const ArcWalkResult& result, std::string& out) {
-  std::string detail(DescribeArcDamage(result.damage, result.damageDepth));
+ListingResult AppendDamage(const ArchiveWalkResult& result, std::string& out) {
   out.append(kArchiveDamagedAt);
   out.append(std::to_string(result.damageOffset));
   out.append(": ");
-  out.append(detail);
+  out.append(result.damage);
   out.append(kListingLineEnd);
-  return {ListingProblem::kDamaged, std::move(detail), result.damageOffset};
+  return {ListingProblem::kDamaged, std::string(result.damage), result.damageOffset};
 }
 
-// Lists a ZIP, LZH, ARJ or ZOO archive in the ARC listing's columns.
-ListingResult WriteOtherListing(ByteSource& file, ArchiveContent content,
-                                std::string_view shownName, std::string& out,
-                                const OutputSpill* spill) {
-  AppendListingHeader(shownName, out);
-  AppendListingMarker(out);
-  OtherListingSink sink(out, spill);
-  ArchiveWalkResult result;
-  switch (content) {
-    case ArchiveContent::kZip:
-      result = WalkZip(file, sink);
-      break;
-    case ArchiveContent::kLzh:
-      result = WalkLzh(file, sink);
-      break;
-    case ArchiveContent::kArj:
-      result = WalkArj(file, sink);
-      break;
-    default:
-      result = WalkZoo(file, sink);
-      break;
+// "not an ARC, ZIP, LZH, ARJ or ZOO archive": the formats that are told by
+// their content.
+std::string NoKnownFormat() {
+  std::vector<std::string_view> names;
+  for (const ArchiveFormatRow& row : ArchiveFormatTable()) {
+    if (row.bid != nullptr) names.push_back(row.name);
   }
-  AppendListingMarker(out);
-  ListingResult listed;
-  if (result.status == WalkStatus::kDamaged) {
-    out.append(kArchiveDamagedAt);
-    out.append(std::to_string(result.damageOffset));
-    out.append(": ");
-    out.append(result.damage);
-    out.append(kListingLineEnd);
-    listed = {ListingProblem::kDamaged, std::string(result.damage), result.damageOffset};
+  std::string reason = "not an ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) reason.append(i + 1 == names.size() ? " or " : ", ");
+    reason.append(names[i]);
   }
-  sink.AppendTotals();
-  return listed;
+  return reason.append(" archive");
 }
 
 }  // namespace
@@ -130,19 +102,21 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
   if (file.kind() != ArcFileKind::kRegular) {
     return CannotList(ListingProblem::kCannotOpen, shownName, RefusalReason(file), out);
   }
+  // Without other formats chosen, a file is read as an ARC archive
+  // whatever it holds, as it always was.
+  ArchiveFormat format = ArchiveFormat::kArc;
   if (formats.ReadsEveryFormat()) {
-    const ArchiveContent content = IdentifyArchive(file);
-    if (content == ArchiveContent::kEmpty || content == ArchiveContent::kUnknown) {
+    if (file.Size() == 0) {
       return CannotList(ListingProblem::kNotAnArchive, shownName,
-                        content == ArchiveContent::kEmpty
-                            ? "the file is empty, not an archive"
-                            : "not an ARC, ZIP, LZH, ARJ or ZOO archive",
-                        out);
+                        "the file is empty, not an archive", out);
     }
-    if (content != ArchiveContent::kArc) {
-      return WriteOtherListing(file, content, shownName, out, spill);
+    const std::optional<ArchiveFormat> identified = IdentifyArchive(file);
+    if (!identified) {
+      return CannotList(ListingProblem::kNotAnArchive, shownName, NoKnownFormat(), out);
     }
+    format = *identified;
   }
+  const ArchiveFormatRow& row = FormatRow(format);
   // The header goes out first so that members can be formatted as they are
   // found; a file that turns out to be no archive takes it back, which it
   // can: that is known at the first header, before any member is spilled.
@@ -150,17 +124,19 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
   AppendListingHeader(shownName, out);
   AppendListingMarker(out);
   ListingSink sink(out, spill);
-  const ArcWalkResult result = WalkArc(file, sink);
-  if (result.status == ArcStatus::kEmpty || result.status == ArcStatus::kNotArc) {
+  const ArchiveWalkResult result = row.walk(file, sink);
+  if (result.status == WalkStatus::kEmpty || result.status == WalkStatus::kNotThisFormat) {
     out.resize(start);
+    const std::string name(row.name);
     return CannotList(ListingProblem::kNotAnArchive, shownName,
-                      result.status == ArcStatus::kEmpty ? "the file is empty, not an ARC archive"
-                                                         : "not an ARC archive",
+                      result.status == WalkStatus::kEmpty
+                          ? "the file is empty, not an " + name + " archive"
+                          : "not an " + name + " archive",
                       out);
   }
   AppendListingMarker(out);
   ListingResult listed;
-  if (result.status == ArcStatus::kDamaged) listed = AppendDamage(result, out);
+  if (result.status == WalkStatus::kDamaged) listed = AppendDamage(result, out);
   sink.AppendTotals();
   return listed;
 }

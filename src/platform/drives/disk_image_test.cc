@@ -23,9 +23,9 @@ using testing::FatImageOptions;
 using testing::IsoImageOptions;
 using testing::TempTree;
 
-class CountingSink : public ArcMemberSink {
+class CountingSink : public ArchiveMemberSink {
  public:
-  void OnMember(const ArcMember& member) override { names.emplace_back(member.Name()); }
+  void OnMember(const ArchiveMember& member) override { names.emplace_back(member.Name()); }
   std::vector<std::string> names;
 };
 
@@ -80,7 +80,7 @@ std::vector<std::string> WalkedMembers(DiskImage& image, const ImageEntry& file)
   EXPECT_NE(source, nullptr);
   if (!source) return {};
   CountingSink sink;
-  EXPECT_EQ(WalkArc(*source, sink).status, ArcStatus::kComplete) << file.ShortName();
+  EXPECT_EQ(WalkArc(*source, sink).status, WalkStatus::kComplete) << file.ShortName();
   return sink.names;
 }
 

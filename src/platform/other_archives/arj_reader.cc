@@ -4,7 +4,8 @@
 // until a size of 0. The basic header: 0 size of its fixed part (1) |
 // 5 method | 6 file type (0 binary, 1 text, 2 the archive's own header,
 // 3 directory, 4 volume label, 5 chapter label) | 8 DOS time (2) | 10 DOS
-// date (2) | 12 packed size (4) | 16 size (4) | 20 CRC-32 (4) | then, from
+// date (2) | 12 packed size (4) | 16 size (4) | 20 CRC-32 (4) | 26 access
+// mode, DOS's attributes or a Unix mode (2) | then, from
 // the end of the fixed part, the name and the comment, each ended by NUL.
 // 3 is the host; on a Unix host the stamp at 8 is a Unix time (4).
 // The member's packed data follows its headers. The first header is the
@@ -74,7 +75,7 @@ std::string_view MethodName(std::uint8_t method) {
 
 class ArjWalker {
  public:
-  ArjWalker(ByteSource& source, ListedMemberSink& sink) : window_(source), sink_(sink) {}
+  ArjWalker(ByteSource& source, ArchiveMemberSink& sink) : window_(source), sink_(sink) {}
 
   ArchiveWalkResult Run() {
     for (bool first = true;; first = false) {
@@ -87,10 +88,10 @@ class ArjWalker {
   std::optional<ArchiveWalkResult> Next(bool archiveHeader);
 
   ByteWindow window_;
-  ListedMemberSink& sink_;
+  ArchiveMemberSink& sink_;
   std::uint64_t offset_ = 0;
   std::array<std::uint8_t, kMaxBasicHeader> basic_{};
-  ListedMember member_;
+  ArchiveMember member_;
 };
 
 std::optional<ArchiveWalkResult> ArjWalker::Next(bool archiveHeader) {
@@ -137,7 +138,8 @@ std::optional<ArchiveWalkResult> ArjWalker::Next(bool archiveHeader) {
   } else if (type != kArchiveHeader && type != kDirectory && type != kVolumeLabel &&
              type != kChapterLabel) {
     member_.headerOffset = offset_;
-    member_.method = MethodName(basic[5]);
+    member_.method = basic[5];
+    member_.methodName = MethodName(basic[5]);
     if (basic[3] == kUnixHost || basic[3] == kNextHost) {
       const DosStamp stamp = DosStampFromLocalTime(static_cast<std::time_t>(Little32(basic, 8)));
       member_.time = stamp.time;
@@ -149,7 +151,10 @@ std::optional<ArchiveWalkResult> ArjWalker::Next(bool archiveHeader) {
     member_.compressedSize = packed;
     member_.originalSize = Little32(basic, 16);
     member_.crc = Little32(basic, 20);
-    member_.crcDigits = 8;
+    member_.crcWidth = CrcWidth::k32;
+    member_.attributes = Little16(basic, 26);
+    member_.dataOffset = at;
+    member_.storedName = name;
     member_.nameLength = static_cast<std::uint8_t>(DosMemberName(name, member_.name));
     sink_.OnMember(member_);
   }
@@ -165,7 +170,7 @@ bool LooksLikeArj(ByteSource& source) {
          head[1] == kMark1 && Little16(head, 2) <= kMaxBasicHeader;
 }
 
-ArchiveWalkResult WalkArj(ByteSource& source, ListedMemberSink& sink) {
+ArchiveWalkResult WalkArj(ByteSource& source, ArchiveMemberSink& sink) {
   ArjWalker walker(source, sink);
   return walker.Run();
 }

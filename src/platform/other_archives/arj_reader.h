@@ -2,8 +2,8 @@
 // decompressed.
 #pragma once
 
+#include "platform/archive_members/archive_member.h"
 #include "platform/base/byte_source.h"
-#include "platform/other_archives/listed_member.h"
 
 namespace mirnovet {
 
@@ -12,6 +12,6 @@ bool LooksLikeArj(ByteSource& source);
 
 // Hands every file member to `sink`: the archive's own header, directory
 // entries, volume labels and chapter labels are no members.
-ArchiveWalkResult WalkArj(ByteSource& source, ListedMemberSink& sink);
+ArchiveWalkResult WalkArj(ByteSource& source, ArchiveMemberSink& sink);
 
 }  // namespace mirnovet

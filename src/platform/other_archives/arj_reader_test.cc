@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/damage_cases.h"
 #include "support/listed_members.h"
 #include "support/lsar_listing.h"
 #include "support/other_archive_bytes.h"
@@ -117,6 +118,12 @@ void ExpectAsArjAndLsar(const std::string& archive, const std::vector<std::strin
     EXPECT_EQ(std::to_string(got.compressedSize), lsar[i].at("XADCompressedSize"));
     // lsar writes the CRC-32 as a signed number.
     EXPECT_EQ(std::to_string(static_cast<std::int32_t>(got.crc)), lsar[i].at("ARJCRC32"));
+    EXPECT_EQ(got.crcWidth, CrcWidth::k32);
+    // What decoding and the collection's database take from the member.
+    EXPECT_EQ(got.storedName, lsar[i].at("XADFileName"));
+    EXPECT_EQ(std::to_string(got.methodNumber), lsar[i].at("ARJMethod"));
+    EXPECT_EQ(std::to_string(got.dataOffset), lsar[i].at("XADDataOffset"));
+    EXPECT_EQ(std::to_string(got.attributes), lsar[i].at("XADDOSFileAttributes"));
     // A DOS stamp holds even seconds; a Unix time is shown as DOS held it.
     std::string stamp = testing::LsarStamp(lsar[i].at("XADLastModificationDate"));
     const int seconds = std::stoi(stamp.substr(15, 2));
@@ -191,34 +198,26 @@ TEST_F(ArjReaderTest, DamageListsTheMembersBeforeIt) {
   auto patched = [&](std::size_t at, std::uint8_t value) {
     return testing::Patched(bytes, at, value);
   };
-  struct Case {
-    const char* what;
-    Bytes bytes;
-    const char* names;
-    const char* damage;
-    std::uint64_t offset;
-  };
-  const Case cases[] = {
-      {"whole", bytes, "README.TXT LONG_FIL.TEX", "", 0},
-      {"no end of archive", cut(bytes.size() - 4), "README.TXT LONG_FIL.TEX", "no end of archive",
-       bytes.size() - 4},
-      {"cut in the data", cut(bytes.size() - 100), "README.TXT", "packed size runs past the end",
+  const WalkStatus kDamaged = WalkStatus::kDamaged;
+  std::vector<testing::DamageCase> cases = {
+      {"whole", bytes, WalkStatus::kComplete, "README.TXT LONG_FIL.TEX", "", 0},
+      {"no end of archive", cut(bytes.size() - 4), kDamaged, "README.TXT LONG_FIL.TEX",
+       "no end of archive", bytes.size() - 4},
+      {"cut in the data", cut(bytes.size() - 100), kDamaged, "README.TXT",
+       "packed size runs past the end", second},
+      {"cut in the header", cut(second + 20), kDamaged, "README.TXT", "header cut short", second},
+      {"header CRC wrong", patched(second + 12, 0x55), kDamaged, "README.TXT", "header CRC wrong",
        second},
-      {"cut in the header", cut(second + 20), "README.TXT", "header cut short", second},
-      {"header CRC wrong", patched(second + 12, 0x55), "README.TXT", "header CRC wrong", second},
-      {"no header mark", patched(second, 0x61), "README.TXT", "no header mark", second},
-      {"header size too large", patched(second + 3, 0xFF), "README.TXT", "header size wrong",
-       second},
-      {"no archive header", patched(0, 0), "", "no header mark", 0},
+      {"no header mark", patched(second, 0x61), kDamaged, "README.TXT", "no header mark", second},
+      {"header size too large", patched(second + 3, 0xFF), kDamaged, "README.TXT",
+       "header size wrong", second},
+      {"no archive header", patched(0, 0), kDamaged, "", "no header mark", 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    KeepingSink sink;
-    const ArchiveWalkResult result = testing::WalkBytes(WalkArj, c.bytes, sink);
-    EXPECT_EQ(result.damage, c.damage);
-    EXPECT_EQ(sink.Names(), c.names);
-    EXPECT_EQ(result.damageOffset, c.offset);
+  for (testing::DamageCase& c :
+       testing::CutInEveryHeader(bytes, {headers[1], headers[2]}, {"README.TXT", "LONG_FIL.TEX"})) {
+    cases.push_back(std::move(c));
   }
+  testing::ExpectDamageCases(WalkArj, cases);
 }
 
 }  // namespace

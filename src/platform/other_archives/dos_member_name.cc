@@ -17,6 +17,43 @@ char DosCharacter(char c) {
   return UpperAscii(c);
 }
 
+// Whether `text` is UTF-8 with at least one character of more than one
+// byte: a name stored by a system that wrote UTF-8, not code page 437.
+bool IsMultiByteUtf8(std::string_view text) {
+  bool multiByte = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+    } else if (lead >= 0x80) {
+      return false;
+    }
+    if (length > text.size() - i) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    multiByte = multiByte || length > 1;
+    i += length;
+  }
+  return multiByte;
+}
+
+// The first `width` bytes of `part`, or fewer where the cut would fall
+// inside a UTF-8 character: a name never ends in half a character.
+std::string_view CutTo(std::string_view part, std::size_t width, bool utf8) {
+  if (part.size() <= width) return part;
+  std::size_t cut = width;
+  if (utf8) {
+    while (cut > 0 && (static_cast<unsigned char>(part[cut]) & 0xC0) == 0x80) --cut;
+  }
+  return part.substr(0, cut);
+}
+
 }  // namespace
 
 std::size_t DosMemberName(std::string_view storedPath, char (&out)[12], bool ffSeparates) {
@@ -36,12 +73,13 @@ std::size_t DosMemberName(std::string_view storedPath, char (&out)[12], bool ffS
     extension = last.substr(dot + 1);
     extension = extension.substr(0, extension.find('.'));
   }
+  const bool utf8 = IsMultiByteUtf8(last);
   std::size_t length = 0;
   if (base.empty()) out[length++] = '_';
-  for (char c : base.substr(0, kBaseWidth)) out[length++] = DosCharacter(c);
+  for (char c : CutTo(base, kBaseWidth, utf8)) out[length++] = DosCharacter(c);
   if (!extension.empty()) {
     out[length++] = '.';
-    for (char c : extension.substr(0, kExtensionWidth)) out[length++] = DosCharacter(c);
+    for (char c : CutTo(extension, kExtensionWidth, utf8)) out[length++] = DosCharacter(c);
   }
   return length;
 }

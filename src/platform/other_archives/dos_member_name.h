@@ -15,7 +15,9 @@ namespace mirnovet {
 // second dot, to 3; letters a-z become upper case; a character DOS does not
 // take in a name (a blank, " * + , : ; < = > ? [ ] |) becomes '_', and so
 // does an empty base name (".profile" is _.PRO). Other bytes (code page 437)
-// stay as they are. An empty last component gives an empty name.
+// stay as they are. A name in UTF-8 (as later systems stored it) is cut
+// only between characters, never inside one. An empty last component gives
+// an empty name.
 std::size_t DosMemberName(std::string_view storedPath, char (&out)[12], bool ffSeparates = false);
 
 }  // namespace mirnovet

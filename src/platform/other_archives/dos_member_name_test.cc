@@ -37,6 +37,28 @@ TEST(DosMemberName, CutsTheLastComponentToEightDotThree) {
   for (const Case& c : cases) EXPECT_EQ(Name(c.stored), c.name) << c.stored;
 }
 
+TEST(DosMemberName, NeverCutsInsideAUtf8Character) {
+  struct Case {
+    std::string_view stored;
+    const char* name;
+  };
+  const Case cases[] = {
+      // The eighth byte is the first of \xC3\xB6: the character goes whole.
+      {"\xC3\x9C"
+       "bergr\xC3\xB6\xC3\x9F"
+       "e_Datei.txt",
+       "\xC3\x9C"
+       "BERGR.TXT"},
+      {"abcdefg\xE2\x82\xAC.txt", "ABCDEFG.TXT"},    // a three-byte character
+      {"abcdef\xC3\xA9.txt", "ABCDEF\xC3\xA9.TXT"},  // it fits whole
+      {"notes.t\xC3\xA9xt", "NOTES.T\xC3\xA9"},      // in the extension too
+      {"na\xC3\xAFve_long.\xC3\xA9t\xC3\xA9", "NA\xC3\xAFVE_L.\xC3\xA9T"},
+      // Code page 437 bytes that are no UTF-8 are cut where they fall.
+      {"abcdefg\x82\x82.txt", "ABCDEFG\x82.TXT"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Name(c.stored), c.name) << c.stored;
+}
+
 TEST(DosMemberName, SplitsAtFFOnlyWhenAsked) {
   EXPECT_EQ(Name("docs\xFFold\xFFnotes.txt", true), "NOTES.TXT");
   EXPECT_EQ(Name("docs\xFFnotes.txt", false), "DOCS\xFFNOT.TXT");

@@ -2,8 +2,8 @@
 // from its headers alone; nothing is decompressed.
 #pragma once
 
+#include "platform/archive_members/archive_member.h"
 #include "platform/base/byte_source.h"
-#include "platform/other_archives/listed_member.h"
 
 namespace mirnovet {
 
@@ -14,6 +14,6 @@ bool LooksLikeLzh(ByteSource& source);
 // Hands every member (directory headers, method -lhd-, are none) to
 // `sink`. Levels 0 and 1 carry the DOS stamp as stored; level 2 a Unix time,
 // shown in this machine's local time as DOS's LHA showed it.
-ArchiveWalkResult WalkLzh(ByteSource& source, ListedMemberSink& sink);
+ArchiveWalkResult WalkLzh(ByteSource& source, ArchiveMemberSink& sink);
 
 }  // namespace mirnovet

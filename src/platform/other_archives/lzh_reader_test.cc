@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/damage_cases.h"
 #include "support/listed_members.h"
 #include "support/lsar_listing.h"
 #include "support/other_archive_bytes.h"
@@ -59,6 +61,7 @@ std::vector<TableCase> Cases() {
   {
     LzhFields f = Level(2, "readme.1st.txt", "level two");
     f.directory = "docs\xFFold";
+    f.headerCrc = true;      // lhasa checks it too
     f.unixTime = 668095642;  // 1991-03-04 14:07:22 UTC
     cases.push_back({f, "README.1ST", "03-04-91 14:07:22"});
   }
@@ -154,6 +157,15 @@ TEST(LzhReader, ListsEveryLevelAsLsarAndLhasaDo) {
     char crc[8];
     std::snprintf(crc, sizeof crc, "%04x", got.crc);
     EXPECT_EQ(crc, rows[i][5]);
+    // What decoding and the collection's database take from the member:
+    // the stored path (lsar shows each separator as '/'), where the data
+    // starts, the attributes as stored.
+    std::string stored = got.storedName;
+    std::replace(stored.begin(), stored.end(), '\xFF', '/');
+    std::replace(stored.begin(), stored.end(), '\\', '/');
+    EXPECT_EQ(stored, entry.at("XADFileName"));
+    EXPECT_EQ(std::to_string(got.dataOffset), entry.at("XADDataOffset"));
+    EXPECT_EQ(std::to_string(got.attributes), entry.at("XADDOSFileAttributes"));
   }
 }
 
@@ -189,46 +201,53 @@ TEST(LzhReader, DamageListsTheMembersBeforeIt) {
   three[20] = 3;
   // A level 1 member whose extended header claims 2 bytes, less than its
   // own size field and type.
+  LzhFields levelTwo = Level(2, "THIRD.TXT", "third data");
+  levelTwo.headerCrc = true;
+  Bytes badHeaderCrc = testing::LzhMember(levelTwo);
+  badHeaderCrc[33] ^= 0x20;  // a letter of the name, in another case
   Bytes badExtended = second;
   const std::size_t baseEnd = std::size_t{badExtended[0]} + 2;
   badExtended[baseEnd - 2] = 2;
   unsigned sum = 0;
   for (std::size_t i = 2; i < baseEnd; ++i) sum += badExtended[i];
   badExtended[1] = static_cast<std::uint8_t>(sum);
-  struct Case {
-    const char* what;
-    Bytes bytes;
-    WalkStatus status;
-    const char* names;
-    const char* damage;
-  };
-  const Case cases[] = {
+  std::vector<testing::DamageCase> cases = {
       {"whole, ended by a zero byte", archive(Bytes(second.begin(), second.end())),
-       WalkStatus::kComplete, "FIRST.TXT SECOND.TXT", ""},
-      {"ended by the end of the file", first, WalkStatus::kComplete, "FIRST.TXT", ""},
+       WalkStatus::kComplete, "FIRST.TXT SECOND.TXT", "", std::nullopt},
+      {"ended by the end of the file", first, WalkStatus::kComplete, "FIRST.TXT", "", std::nullopt},
       {"checksum wrong", archive(badSum), WalkStatus::kDamaged, "FIRST.TXT",
-       "header checksum wrong"},
+       "header checksum wrong", first.size()},
       {"header cut short", archive(Bytes(second.begin(), second.begin() + 12)),
-       WalkStatus::kDamaged, "FIRST.TXT", "header cut short"},
+       WalkStatus::kDamaged, "FIRST.TXT", "header cut short", first.size()},
       {"data cut short", archive(Bytes(second.begin(), second.end() - 3)), WalkStatus::kDamaged,
-       "FIRST.TXT", "packed size runs past the end"},
-      {"level 3", archive(three), WalkStatus::kDamaged, "FIRST.TXT", "header level not read"},
+       "FIRST.TXT", "packed size runs past the end", first.size()},
+      {"level 3", archive(three), WalkStatus::kDamaged, "FIRST.TXT", "header level not read",
+       first.size()},
       {"no header after the first", archive(Bytes(30, 'x')), WalkStatus::kDamaged, "FIRST.TXT",
-       "no header here"},
+       "no header here", first.size()},
       {"extended header too small", archive(badExtended), WalkStatus::kDamaged, "FIRST.TXT",
-       "extended header damaged"},
+       "extended header damaged", first.size()},
+      {"whole, with a level 2 header's CRC", archive(testing::LzhMember(levelTwo)),
+       WalkStatus::kComplete, "FIRST.TXT THIRD.TXT", "", std::nullopt},
+      {"a level 2 header's CRC wrong", archive(badHeaderCrc), WalkStatus::kDamaged, "FIRST.TXT",
+       "header CRC wrong", first.size()},
+      // A part lost and read as zeros: the zero that would end the archive
+      // stands where the file goes on.
+      {"zeros where the file goes on",
+       [&] {
+         Bytes bytes = archive(Bytes(64, 0));
+         testing::Append(bytes, second);
+         return bytes;
+       }(),
+       WalkStatus::kDamaged, "FIRST.TXT", "zeros where a header should be", first.size()},
+      {"a zero byte and more after it", archive({0, 'x'}), WalkStatus::kDamaged, "FIRST.TXT",
+       "zeros where a header should be", first.size()},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    KeepingSink sink;
-    const ArchiveWalkResult result = testing::WalkBytes(WalkLzh, c.bytes, sink);
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.damage, c.damage);
-    EXPECT_EQ(sink.Names(), c.names);
-    if (c.status == WalkStatus::kDamaged) {
-      EXPECT_EQ(result.damageOffset, first.size());
-    }
+  for (testing::DamageCase& c :
+       testing::CutInEveryHeader(archive(second), {0, first.size()}, {"FIRST.TXT", "SECOND.TXT"})) {
+    cases.push_back(std::move(c));
   }
+  testing::ExpectDamageCases(WalkLzh, cases);
 }
 
 }  // namespace

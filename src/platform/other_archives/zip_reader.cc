@@ -118,7 +118,7 @@ bool ReadZip64(Bytes extra, std::uint64_t& original, std::uint64_t& compressed,
 
 class ZipWalker {
  public:
-  ZipWalker(ByteSource& source, ListedMemberSink& sink) : window_(source), sink_(sink) {}
+  ZipWalker(ByteSource& source, ArchiveMemberSink& sink) : window_(source), sink_(sink) {}
 
   ArchiveWalkResult Run();
 
@@ -164,28 +164,40 @@ class ZipWalker {
     if (p == nullptr) return std::nullopt;
     return Little32(Bytes(p, 4), 0);
   }
-  void Deliver(std::uint64_t offset, std::string_view storedName, std::uint16_t method,
-               std::uint16_t time, std::uint16_t date, std::uint32_t crc, std::uint64_t original,
+  // Where a member's bytes are: its local header, and its data when the
+  // local header has been read (else kDataOffsetUnknown); the attributes
+  // that only the central directory holds.
+  struct Place {
+    std::uint64_t header = 0;
+    std::uint64_t data = kDataOffsetUnknown;
+    std::uint32_t attributes = 0;
+  };
+  void Deliver(Place place, std::string_view storedName, std::uint16_t method, std::uint16_t time,
+               std::uint16_t date, std::uint32_t crc, std::uint64_t original,
                std::uint64_t compressed);
 
   ByteWindow window_;
-  ListedMemberSink& sink_;
-  ListedMember member_;
+  ArchiveMemberSink& sink_;
+  ArchiveMember member_;
   std::string name_;      // a name outlives the next Fetch here
   bool spanned_ = false;  // a piece of a spanned archive, without a directory
 };
 
-void ZipWalker::Deliver(std::uint64_t offset, std::string_view storedName, std::uint16_t method,
+void ZipWalker::Deliver(Place place, std::string_view storedName, std::uint16_t method,
                         std::uint16_t time, std::uint16_t date, std::uint32_t crc,
                         std::uint64_t original, std::uint64_t compressed) {
-  member_.headerOffset = offset;
+  member_.storedName = storedName;
+  member_.headerOffset = place.header;
+  member_.dataOffset = place.data;
+  member_.attributes = place.attributes;
   member_.originalSize = original;
   member_.compressedSize = compressed;
   member_.date = date;
   member_.time = time;
   member_.crc = crc;
-  member_.crcDigits = 8;
-  member_.method = MethodName(method);
+  member_.crcWidth = CrcWidth::k32;
+  member_.method = method;
+  member_.methodName = MethodName(method);
   member_.nameLength = static_cast<std::uint8_t>(DosMemberName(storedName, member_.name));
   sink_.OnMember(member_);
 }
@@ -291,8 +303,8 @@ ArchiveWalkResult ZipWalker::WalkDirectory(const Directory& directory) {
             EndsInSeparator(name) || ((attributes & kDirectoryAttribute) != 0 && original == 0);
         const bool label = (attributes & kVolumeLabelAttribute) != 0 && h[5] == 0;
         if (!directoryEntry && !label) {
-          Deliver(offset, name, Little16(h, 10), Little16(h, 12), Little16(h, 14), Little32(h, 16),
-                  original, compressed);
+          Deliver({.header = local, .attributes = attributes}, name, Little16(h, 10),
+                  Little16(h, 12), Little16(h, 14), Little32(h, 16), original, compressed);
         }
         lastLocal = local;
         offset += kCentralSize + variable;
@@ -428,14 +440,16 @@ ArchiveWalkResult ZipWalker::WalkLocal(std::uint64_t offset, std::uint64_t damag
       // piece goes on with; its header is whole, and it is listed.
       if (!spanned_) return Damaged(offset, "packed size runs past the end");
       if (!EndsInSeparator(name)) {
-        Deliver(offset, name, h->method, h->time, h->date, h->crc, h->original, h->compressed);
+        Deliver({offset, h->dataStart}, name, h->method, h->time, h->date, h->crc, h->original,
+                h->compressed);
       }
       return found;
     } else if (h->DescriptorFollows()) {
       next = AfterDescriptor(next, h->zip64Sizes);
     }
     if (!EndsInSeparator(name)) {
-      Deliver(offset, name, h->method, h->time, h->date, h->crc, h->original, h->compressed);
+      Deliver({offset, h->dataStart}, name, h->method, h->time, h->date, h->crc, h->original,
+              h->compressed);
     }
     offset = next;
   }
@@ -476,7 +490,7 @@ bool LooksLikeZip(ByteSource& source) {
          Little32(end, 0) == kEndSignature;
 }
 
-ArchiveWalkResult WalkZip(ByteSource& source, ListedMemberSink& sink) {
+ArchiveWalkResult WalkZip(ByteSource& source, ArchiveMemberSink& sink) {
   ZipWalker walker(source, sink);
   return walker.Run();
 }

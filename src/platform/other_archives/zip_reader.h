@@ -4,8 +4,8 @@
 // archive is listed as far as its headers go.
 #pragma once
 
+#include "platform/archive_members/archive_member.h"
 #include "platform/base/byte_source.h"
-#include "platform/other_archives/listed_member.h"
 
 namespace mirnovet {
 
@@ -14,6 +14,10 @@ namespace mirnovet {
 bool LooksLikeZip(ByteSource& source);
 
 // Hands every member (no directory entry, no volume label) to `sink`.
-ArchiveWalkResult WalkZip(ByteSource& source, ListedMemberSink& sink);
+// A member listed from the central directory has its local header's offset
+// as the directory gives it and its attributes, and kDataOffsetUnknown for
+// its data, as its local header is not read; one listed from its local
+// header has its data's offset and no attributes.
+ArchiveWalkResult WalkZip(ByteSource& source, ArchiveMemberSink& sink);
 
 }  // namespace mirnovet

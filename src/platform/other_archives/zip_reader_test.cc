@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/damage_cases.h"
 #include "support/listed_members.h"
 #include "support/other_archive_bytes.h"
 #include "support/run_command.h"
@@ -37,6 +38,8 @@ struct ZipinfoMember {
   std::uint64_t compressedSize = 0;
   std::string stamp;  // "MM-DD-YY HH:MM:SS" from "(DOS date/time)"
   std::uint32_t crc = 0;
+  std::uint64_t localOffset = 0;
+  std::uint32_t attributes = 0;  // the Unix mode in the high 16 bits, DOS's in the low byte
 };
 
 std::string Value(const std::string& line) {
@@ -88,6 +91,12 @@ std::vector<ZipinfoMember> ListWithZipinfo(const std::string& archive) {
       m.stamp = DosStampText(Value(line));
     } else if (line.starts_with("  32-bit CRC value (hex):")) {
       m.crc = static_cast<std::uint32_t>(std::stoul(Value(line), nullptr, 16));
+    } else if (line.starts_with("  offset of local header from start of archive:")) {
+      m.localOffset = std::stoull(Value(line));
+    } else if (line.starts_with("  Unix file attributes (")) {
+      m.attributes |= static_cast<std::uint32_t>(std::stoul(line.substr(24), nullptr, 8)) << 16;
+    } else if (line.starts_with("  MS-DOS file attributes (")) {
+      m.attributes |= static_cast<std::uint32_t>(std::stoul(line.substr(26), nullptr, 16));
     } else if (line.starts_with("  compressed size:")) {
       m.compressedSize = std::stoull(Value(line));
     } else if (line.starts_with("  uncompressed size:")) {
@@ -126,6 +135,12 @@ void ExpectAsZipinfo(const std::string& archive, const std::map<std::string, std
     EXPECT_EQ(got.compressedSize, expected[i].compressedSize);
     EXPECT_EQ(got.Stamp(), expected[i].stamp);
     EXPECT_EQ(got.crc, expected[i].crc);
+    EXPECT_EQ(got.crcWidth, CrcWidth::k32);
+    // What decoding and the collection's database take from the member.
+    EXPECT_EQ(got.storedName, expected[i].path);
+    EXPECT_EQ(got.headerOffset, expected[i].localOffset);
+    EXPECT_EQ(got.dataOffset, kDataOffsetUnknown);  // the local header was not read
+    EXPECT_EQ(got.attributes, expected[i].attributes);
   }
 }
 
@@ -202,6 +217,14 @@ TEST_F(ZipReaderTest, ListsWhatTheLocalHeadersHoldWithoutTheDirectory) {
     EXPECT_EQ(sink.members[i].compressedSize, full.members[i].compressedSize);
     EXPECT_EQ(sink.members[i].crc, full.members[i].crc);
     EXPECT_EQ(sink.members[i].Stamp(), full.members[i].Stamp());
+    EXPECT_EQ(sink.members[i].storedName, full.members[i].storedName);
+    EXPECT_EQ(sink.members[i].headerOffset, full.members[i].headerOffset);
+    // The local header read, its data's place is known: after its name and
+    // extra field.
+    const std::uint64_t header = sink.members[i].headerOffset;
+    const std::uint64_t name = whole[header + 26] | (whole[header + 27] << 8);
+    const std::uint64_t extra = whole[header + 28] | (whole[header + 29] << 8);
+    EXPECT_EQ(sink.members[i].dataOffset, header + 30 + name + extra);
   }
 }
 
@@ -261,43 +284,38 @@ TEST(ZipReader, DamageListsTheMembersBeforeIt) {
   const std::size_t local = 30 + 7 + 40;        // one local header with its name and data
   const std::size_t directory = 3 * local + 2;  // THREE.TXT is two bytes longer
   const std::size_t entry = 46 + 7;
-  struct Case {
-    const char* what;
-    Bytes bytes;
-    WalkStatus status;
-    const char* names;
-    std::uint64_t damageOffset;
-  };
   auto patched = [&](std::size_t at, std::uint8_t value) {
     return testing::Patched(archive, at, value);
   };
   auto cut = [&](std::size_t length) { return testing::Cut(archive, length); };
-  const Case cases[] = {
-      {"whole", archive, WalkStatus::kComplete, "ONE.TXT TWO.TXT THREE.TXT", 0},
+  std::vector<testing::DamageCase> cases = {
+      {"whole", archive, WalkStatus::kComplete, "ONE.TXT TWO.TXT THREE.TXT", std::nullopt,
+       std::nullopt},
       {"a count of entries wrapped at 65,536, as before ZIP64",
        [&] {
          Bytes bytes = patched(archive.size() - 22 + 8, 1);
          bytes[archive.size() - 22 + 10] = 1;
          return bytes;
        }(),
-       WalkStatus::kComplete, "ONE.TXT TWO.TXT THREE.TXT", 0},
+       WalkStatus::kComplete, "ONE.TXT TWO.TXT THREE.TXT", std::nullopt, std::nullopt},
       {"second directory entry broken: the rest from the local headers",
        patched(directory + entry, 'X'), WalkStatus::kDamaged, "ONE.TXT TWO.TXT THREE.TXT",
-       directory + entry},
+       std::nullopt, directory + entry},
       {"first directory entry broken", patched(directory, 'X'), WalkStatus::kDamaged,
-       "ONE.TXT TWO.TXT THREE.TXT", directory},
-      {"cut in the second member's data", cut(local + 50), WalkStatus::kDamaged, "ONE.TXT", local},
+       "ONE.TXT TWO.TXT THREE.TXT", std::nullopt, directory},
+      {"cut in the second member's data", cut(local + 50), WalkStatus::kDamaged, "ONE.TXT",
+       std::nullopt, local},
       {"cut in the second member's header", cut(local + 10), WalkStatus::kDamaged, "ONE.TXT",
-       local},
+       std::nullopt, local},
       {"a directory and its local header both broken",
        [&] {
          Bytes bytes = patched(directory + entry, 'X');
          bytes[local] = 'X';
          return bytes;
        }(),
-       WalkStatus::kDamaged, "ONE.TXT", local},
+       WalkStatus::kDamaged, "ONE.TXT", std::nullopt, local},
       {"only the end record", Bytes(archive.end() - 22, archive.end()), WalkStatus::kDamaged, "",
-       0},
+       std::nullopt, std::nullopt},
       {"a data descriptor cut short after the last member",
        [&] {
          Bytes bytes = cut(local);
@@ -305,18 +323,13 @@ TEST(ZipReader, DamageListsTheMembersBeforeIt) {
          testing::Append(bytes, {0x50, 0x4B, 7, 8, 1, 2, 3, 4});
          return bytes;
        }(),
-       WalkStatus::kDamaged, "ONE.TXT", local},
+       WalkStatus::kDamaged, "ONE.TXT", std::nullopt, local},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    KeepingSink sink;
-    const ArchiveWalkResult result = testing::WalkBytes(WalkZip, c.bytes, sink);
-    EXPECT_EQ(result.status, c.status) << result.damage;
-    EXPECT_EQ(sink.Names(), c.names);
-    if (c.status == WalkStatus::kDamaged && c.damageOffset != 0) {
-      EXPECT_EQ(result.damageOffset, c.damageOffset);
-    }
+  for (testing::DamageCase& c : testing::CutInEveryHeader(archive, {0, local, 2 * local},
+                                                          {"ONE.TXT", "TWO.TXT", "THREE.TXT"})) {
+    cases.push_back(std::move(c));
   }
+  testing::ExpectDamageCases(WalkZip, cases);
 }
 
 TEST(ZipReader, AnEmptyArchiveHasNoMembers) {

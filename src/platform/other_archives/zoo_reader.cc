@@ -45,7 +45,7 @@ bool LooksLikeZoo(ByteSource& source) {
   return source.Size() >= kArchiveHeader && source.ReadAt(0, head) && Little32(head, 20) == kTag;
 }
 
-ArchiveWalkResult WalkZoo(ByteSource& source, ListedMemberSink& sink) {
+ArchiveWalkResult WalkZoo(ByteSource& source, ArchiveMemberSink& sink) {
   ByteWindow window(source);
   const std::uint8_t* p = window.Fetch(0, kArchiveHeader);
   if (p == nullptr) return Damaged(0, "header cut short");
@@ -56,8 +56,7 @@ ArchiveWalkResult WalkZoo(ByteSource& source, ListedMemberSink& sink) {
     return Damaged(0, "archive header damaged");
   }
   if (offset > window.Size()) return Damaged(0, "first entry past the end");
-  ListedMember member;
-  member.crcDigits = 4;
+  ArchiveMember member;
   for (;;) {
     p = window.Fetch(offset, kEntry);
     if (p == nullptr) {
@@ -81,7 +80,10 @@ ArchiveWalkResult WalkZoo(ByteSource& source, ListedMemberSink& sink) {
           nul == nullptr ? kNameField
                          : static_cast<std::size_t>(static_cast<const char*>(nul) - name);
       member.headerOffset = offset;
-      member.method = MethodName(entry[5]);
+      member.method = entry[5];
+      member.methodName = MethodName(entry[5]);
+      member.dataOffset = dataOffset;
+      member.storedName = {name, nameLength};
       member.date = Little16(entry, 14);
       member.time = Little16(entry, 16);
       member.crc = Little16(entry, 18);

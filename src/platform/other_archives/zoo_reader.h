@@ -2,8 +2,8 @@
 // entries; nothing is decompressed.
 #pragma once
 
+#include "platform/archive_members/archive_member.h"
 #include "platform/base/byte_source.h"
-#include "platform/other_archives/listed_member.h"
 
 namespace mirnovet {
 
@@ -11,7 +11,8 @@ namespace mirnovet {
 bool LooksLikeZoo(ByteSource& source);
 
 // Hands every member that is not marked deleted to `sink`, named by the
-// entry's 8.3 name, which is the name DOS's zoo wrote.
-ArchiveWalkResult WalkZoo(ByteSource& source, ListedMemberSink& sink);
+// entry's 8.3 name, which is the name DOS's zoo wrote; that name is its
+// stored name too (a long name in an entry's variable part is not read).
+ArchiveWalkResult WalkZoo(ByteSource& source, ArchiveMemberSink& sink);
 
 }  // namespace mirnovet

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/damage_cases.h"
 #include "support/listed_members.h"
 #include "support/lsar_listing.h"
 #include "support/other_archive_bytes.h"
@@ -69,6 +70,11 @@ TEST(ZooReader, ListsTheChainAsLsarDoes) {
     EXPECT_EQ(std::to_string(got.compressedSize), lsar[i].at("XADCompressedSize"));
     EXPECT_EQ(std::to_string(got.crc), lsar[i].at("ZooCRC16"));
     EXPECT_EQ(got.Stamp(), testing::LsarStamp(lsar[i].at("XADLastModificationDate")));
+    // What decoding and the collection's database take from the member.
+    EXPECT_EQ(got.methodNumber, i < 2 ? i : 2u);
+    EXPECT_EQ(got.storedName, lsar[i].at("XADFileName"));
+    EXPECT_EQ(std::to_string(got.dataOffset), lsar[i].at("XADDataOffset"));
+    EXPECT_EQ(got.dataOffset, got.headerOffset + 51);  // the test's data follows its entry
   }
   EXPECT_EQ(sink.members[2].Stamp(), "01-01-80 00:00:00");
   EXPECT_EQ(sink.members[3].Stamp(), "12-31-07 23:59:58");
@@ -81,27 +87,21 @@ TEST(ZooReader, DamageListsTheMembersBeforeIt) {
   auto patched = [&](std::size_t at, std::uint8_t value) {
     return testing::Patched(whole, at, value);
   };
-  struct Case {
-    const char* what;
-    Bytes bytes;
-    const char* names;
-    const char* damage;
-    std::uint64_t offset;
-  };
-  const Case cases[] = {
-      {"whole", whole, "ONE.TXT TWO.TXT", "", 0},
-      {"no entry that ends the chain", cut(whole.size() - 51), "ONE.TXT TWO.TXT", "entry cut short",
-       whole.size() - 51},
-      {"a chain that turns back", patched(second + 6, 42), "ONE.TXT", "entry chain turns back",
-       second},
-      {"a chain that points at itself", patched(second + 6, second), "ONE.TXT",
+  const WalkStatus kDamaged = WalkStatus::kDamaged;
+  std::vector<testing::DamageCase> cases = {
+      {"whole", whole, WalkStatus::kComplete, "ONE.TXT TWO.TXT", "", 0},
+      {"no entry that ends the chain", cut(whole.size() - 51), kDamaged, "ONE.TXT TWO.TXT",
+       "entry cut short", whole.size() - 51},
+      {"a chain that turns back", patched(second + 6, 42), kDamaged, "ONE.TXT",
        "entry chain turns back", second},
-      {"a next entry past the end", patched(second + 9, 0x40), "ONE.TXT", "next entry past the end",
-       second},
-      {"no tag", patched(second, 0), "ONE.TXT", "no directory entry", second},
-      {"packed size past the end", patched(second + 27, 0x7F), "ONE.TXT",
+      {"a chain that points at itself", patched(second + 6, second), kDamaged, "ONE.TXT",
+       "entry chain turns back", second},
+      {"a next entry past the end", patched(second + 9, 0x40), kDamaged, "ONE.TXT",
+       "next entry past the end", second},
+      {"no tag", patched(second, 0), kDamaged, "ONE.TXT", "no directory entry", second},
+      {"packed size past the end", patched(second + 27, 0x7F), kDamaged, "ONE.TXT",
        "packed size runs past the end", second},
-      {"the header's check", patched(28, 0), "", "archive header damaged", 0},
+      {"the header's check", patched(28, 0), kDamaged, "", "archive header damaged", 0},
       {"a first entry past the end",
        [&] {
          Bytes copy = patched(25, 0xFF);  // 0xFF2A, and its negation to match
@@ -109,16 +109,13 @@ TEST(ZooReader, DamageListsTheMembersBeforeIt) {
          copy[29] = 0x00;
          return copy;
        }(),
-       "", "first entry past the end", 0},
+       kDamaged, "", "first entry past the end", 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    KeepingSink sink;
-    const ArchiveWalkResult result = testing::WalkBytes(WalkZoo, c.bytes, sink);
-    EXPECT_EQ(result.damage, c.damage);
-    EXPECT_EQ(sink.Names(), c.names);
-    EXPECT_EQ(result.damageOffset, c.offset);
+  for (testing::DamageCase& c :
+       testing::CutInEveryHeader(whole, {42, second}, {"ONE.TXT", "TWO.TXT"})) {
+    cases.push_back(std::move(c));
   }
+  testing::ExpectDamageCases(WalkZoo, cases);
 }
 
 }  // namespace
