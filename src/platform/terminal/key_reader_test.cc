@@ -354,6 +354,12 @@ TEST(KeyReaderTest, TheKeysOfCsiUAndModifyOtherKeysAreTheKeysTheyName) {
       {"a character beyond ASCII", {"\x1b[233u"}, {"\x82"}},
       {"Ctrl+Alt has no code", {"\x1b[97;7u\x1b[27;7;13~"}, {kNone, kNone}},
       {"an Alt sent before one", {"\x1b\x1b[13u"}, {X(28)}},
+      {"Caps Lock and Num Lock change no key",
+       {"\x1b[98;129u\x1b[98;65u\x1b[98;194u\x1b[1;129D\x1b[1;133D\x1b[13;129u"},
+       {"b", "b", "B", keys::kLeft, X(115), keys::kEnter}},
+      {"Super, Hyper and Meta have no code",
+       {"\x1b[98;9u\x1b[1;17D\x1b[98;33u"},
+       {kNone, kNone, kNone}},
   });
 }
 
