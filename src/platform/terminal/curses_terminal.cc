@@ -246,10 +246,12 @@ void UpdateTerminal() {
   doupdate();
 }
 
-// True when the program's process group owns the terminal: a program
-// sent on in the background (bg) must write nothing to it. Async-signal-safe.
-bool InForeground() {
-  return tcgetpgrp(STDOUT_FILENO) == getpgrp();
+// True when another process group owns the terminal: a program sent on in
+// the background (bg) must write nothing to it. False where that cannot be
+// told (no controlling terminal). Async-signal-safe.
+bool InBackground() {
+  const pid_t owner = tcgetpgrp(STDOUT_FILENO);
+  return owner > 0 && owner != getpgrp();
 }
 
 // Curses' own Ctrl-Z handling gives the screen back on resume, but drawn
@@ -286,7 +288,10 @@ void WakeKeyWait() {
 extern "C" void HandleContinue(int /*signalNumber*/) {
   if (!handlingResume) return;
   const int savedErrno = errno;  // the interrupted code may be about to read it
-  if (InForeground()) SendFromHandler(keypadOnSequence, keypadOnLength);
+  // Sent on in the background, curses would draw the screen there as soon
+  // as this returns: the program stops again until it is brought back.
+  while (InBackground()) raise(SIGSTOP);
+  SendFromHandler(keypadOnSequence, keypadOnLength);
   resumed = 1;
   WakeKeyWait();
   errno = savedErrno;
@@ -351,7 +356,7 @@ struct sigaction cursesStop {};
 
 extern "C" void HandleStop(int signalNumber) {
   const int savedErrno = errno;
-  if (InForeground()) {
+  if (!InBackground()) {
     SendFromHandler(keypadOffSequence, keypadOffLength);
     if (shapeShown) SendFromHandler(shapeNormalSequence, shapeNormalLength);
   }
