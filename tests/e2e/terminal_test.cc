@@ -264,6 +264,71 @@ TEST(TerminalTest, UsesAlternateScreenAndRestoresTerminalOnQuit) {
   EXPECT_EQ(tmux.Capture().find("MIRNOVET"), std::string::npos);
 }
 
+// Terminals without an alternate screen keep what the program showed last.
+// Quitting leaves them blank, though Y came at once after Q; a signal
+// leaves the last frame with the cursor on a fresh line below it, at the
+// left. Their terminfo pads some strings ($<2>): none of it is printed.
+// (tmux itself adds a line below what the pane shows when its program
+// ends, and the frame moves up by that line too.)
+TEST(TerminalTest, WithoutAnAlternateScreenQuitClearsAndASignalLeavesAFreshLine) {
+  for (const std::string term : {"vt100", "vt102", "linux"}) {
+    for (const bool quit : {true, false}) {
+      SCOPED_TRACE(term + (quit ? ", quit" : ", SIGTERM"));
+      const TempTree directory;
+      TmuxSession tmux(StartedByEnter(directory, term, directory.At("settings")));
+      const std::string output = directory.At("output");
+      tmux.RecordOutput(output);
+      tmux.SendKeys({"Enter"});
+      ASSERT_TRUE(WaitForRow(tmux, 4, "Change configuration"));
+      ASSERT_EQ(tmux.Query("#{alternate_on}"), "0");
+      if (quit) {
+        tmux.SendKeys({"Q", "y"});
+        EXPECT_EQ(tmux.WaitForExit(), 0);
+        EXPECT_EQ(tmux.Capture().find("MIRNOVET"), std::string::npos) << tmux.Capture();
+      } else {
+        kill(StartedProgram(tmux), SIGTERM);
+        EXPECT_EQ(tmux.WaitForExit(), 128 + SIGTERM);
+        EXPECT_EQ(PaneRow(tmux, 1), "Setup  Directory  Go  Quit") << tmux.Capture();
+        EXPECT_EQ(PaneRow(tmux, 24), "");
+      }
+      EXPECT_TRUE(tmux.WaitUntil([&] { return !ReadWhole(output).empty(); }));
+      EXPECT_EQ(ReadWhole(output).find("$<"), std::string::npos);
+    }
+  }
+}
+
+// Sent on in the background after a Ctrl-Z, the program stops again at
+// once (it may not touch the terminal there) and writes nothing meanwhile:
+// the shell keeps its terminal as it was, the keypad in its normal mode.
+TEST(TerminalTest, SentOnInTheBackgroundWritesNothingToTheTerminal) {
+  const TempTree directory;
+  const std::string script =
+      std::string(kBinary) +
+      "; echo \"suspended $?\"; read line; bg; p=$(jobs -p);"
+      " until [ \"$(cut -d' ' -f3 /proc/$p/stat)\" = T ]; do sleep 0.01; done;"
+      " echo \"stopped again\"; read line; fg; echo \"ended $?\"; read line";
+  TmuxOptions options = ProgramOptions("bash", directory.path());
+  options.command = {"bash", "--norc", "--noprofile", "-m", "-c", script};
+  TmuxSession tmux(options);
+  ASSERT_TRUE(WaitForRow(tmux, 1, kFirstRow));
+  tmux.SendKeys({"C-z"});
+  ASSERT_TRUE(tmux.WaitForText("suspended 148"));
+  EXPECT_EQ(tmux.Query("#{keypad_cursor_flag}#{keypad_flag}"), "00");
+  const std::string output = directory.At("output");
+  tmux.RecordOutput(output);
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("stopped again")) << tmux.Capture();
+  EXPECT_EQ(tmux.Query("#{keypad_cursor_flag}#{keypad_flag}"), "00");
+  EXPECT_EQ(ReadWhole(output).find('\x1b'), std::string::npos)
+      << ::testing::PrintToString(ReadWhole(output));
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(WaitForRow(tmux, 1, kFirstRow));
+  tmux.SendKeys({"Q"});
+  ASSERT_TRUE(WaitForRow(tmux, 3, "No  Yes"));
+  tmux.SendKeys({"Y"});
+  EXPECT_TRUE(tmux.WaitForText("ended 0"));
+}
+
 TEST(TerminalTest, TerminalThatCannotMoveItsCursorIsRefused) {
   const TempTree directory;
   TmuxOptions options = ProgramOptions("sh", directory.path(), {"TERM=dumb"});
