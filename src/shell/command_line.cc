@@ -34,7 +34,8 @@ const char kHelp[] =
     "\n"
     "Environment:\n"
     "  MIRNOVET_DRIVE_<L>  directory or disk image of drive L: (C: is / unless set)\n"
-    "  MIRNOVET_LABEL_<L>  volume label of drive L:, for every disk in it\n";
+    "  MIRNOVET_LABEL_<L>  volume label of drive L:, for every disk in it\n"
+    "  TMUX, STY           Esc+key turns Alt: set -sg escape-time 10, maptimeout 10\n";
 
 bool IsOption(const std::string& argument) {
   return argument.size() > 1 && argument[0] == '-';

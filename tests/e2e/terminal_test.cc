@@ -69,6 +69,22 @@ TEST(CommandLineTest, AnswersHelpVersionAndRefusesOtherArguments) {
   }
 }
 
+// Under tmux and GNU screen an Esc and the key after it reach the program
+// joined, as Alt, unless the multiplexer's escape wait is short: --help
+// says which setting makes it so, on one line of at most 79 columns.
+TEST(CommandLineTest, HelpTellsTheSettingsThatKeepEscApartUnderTmuxAndScreen) {
+  const CommandResult result = RunCommand({kBinary, "--help"});
+  std::istringstream lines(result.output);
+  std::string line;
+  std::string found;
+  while (std::getline(lines, line)) {
+    EXPECT_LE(line.size(), 79u) << line;
+    if (line.find("TMUX") != std::string::npos) found = line;
+  }
+  EXPECT_NE(found.find("set -sg escape-time 10"), std::string::npos) << found;
+  EXPECT_NE(found.find("maptimeout 10"), std::string::npos) << found;
+}
+
 TEST(CommandLineTest, HelpAndVersionFailWhenTheirOutputCannotBeWritten) {
   for (const char* option : {"--help", "--version"}) {
     SCOPED_TRACE(option);
