@@ -283,15 +283,16 @@ TEST(TerminalTest, UsesAlternateScreenAndRestoresTerminalOnQuit) {
 // Terminals without an alternate screen keep what the program showed last.
 // Quitting leaves them blank, though Y came at once after Q; a signal
 // leaves the last frame with the cursor on a fresh line below it, at the
-// left. Their terminfo pads some strings ($<2>): none of it is printed.
-// (tmux itself adds a line below what the pane shows when its program
-// ends, and the frame moves up by that line too.)
+// left, where the shell then writes (the frame moves up by that line).
+// Their terminfo pads some strings ($<2>): none of it is printed.
 TEST(TerminalTest, WithoutAnAlternateScreenQuitClearsAndASignalLeavesAFreshLine) {
   for (const std::string term : {"vt100", "vt102", "linux"}) {
     for (const bool quit : {true, false}) {
       SCOPED_TRACE(term + (quit ? ", quit" : ", SIGTERM"));
       const TempTree directory;
-      TmuxSession tmux(StartedByEnter(directory, term, directory.At("settings")));
+      TmuxOptions options = ProgramOptions("sh", directory.path(), {"TERM=" + term});
+      options.command = {"sh", "-c", "read line; \"$0\"; printf 'after %s' $?; read line", kBinary};
+      TmuxSession tmux(options);
       const std::string output = directory.At("output");
       tmux.RecordOutput(output);
       tmux.SendKeys({"Enter"});
@@ -299,15 +300,14 @@ TEST(TerminalTest, WithoutAnAlternateScreenQuitClearsAndASignalLeavesAFreshLine)
       ASSERT_EQ(tmux.Query("#{alternate_on}"), "0");
       if (quit) {
         tmux.SendKeys({"Q", "y"});
-        EXPECT_EQ(tmux.WaitForExit(), 0);
+        ASSERT_TRUE(tmux.WaitForText("after 0")) << tmux.Capture();
         EXPECT_EQ(tmux.Capture().find("MIRNOVET"), std::string::npos) << tmux.Capture();
       } else {
         kill(StartedProgram(tmux), SIGTERM);
-        EXPECT_EQ(tmux.WaitForExit(), 128 + SIGTERM);
-        EXPECT_EQ(PaneRow(tmux, 1), "Setup  Directory  Go  Quit") << tmux.Capture();
-        EXPECT_EQ(PaneRow(tmux, 24), "");
+        ASSERT_TRUE(tmux.WaitForText("after 143")) << tmux.Capture();
+        EXPECT_EQ(PaneRow(tmux, 25), "after 143") << tmux.Capture();
+        EXPECT_EQ(PaneRow(tmux, 2), "Setup  Directory  Go  Quit") << tmux.Capture();
       }
-      EXPECT_TRUE(tmux.WaitUntil([&] { return !ReadWhole(output).empty(); }));
       EXPECT_EQ(ReadWhole(output).find("$<"), std::string::npos);
     }
   }
