@@ -304,13 +304,14 @@ extern "C" void HandleWindowChange(int /*signalNumber*/) {
   errno = savedErrno;
 }
 
-bool StoreSequence(const std::string& bytes, std::array<char, 64>& storage,
+// Keeps `bytes` for a signal handler; one too long for the storage is not
+// sent at all.
+void StoreSequence(const std::string& bytes, std::array<char, 64>& storage,
                    volatile std::sig_atomic_t& length) {
   length = 0;
-  if (bytes.size() > storage.size()) return false;
+  if (bytes.size() > storage.size()) return;
   std::memcpy(storage.data(), bytes.data(), bytes.size());
   length = static_cast<std::sig_atomic_t>(bytes.size());
-  return true;
 }
 
 // Before curses starts, which then leaves SIGWINCH to us: the program reads
