@@ -34,7 +34,8 @@ std::string Help() {
          "\n"
          "Environment:\n"
          "  MIRNOVET_DRIVE_<L>  directory or disk image of drive L: (C: is / unless set)\n"
-         "  MIRNOVET_LABEL_<L>  volume label of drive L:, for every disk in it\n";
+         "  MIRNOVET_LABEL_<L>  volume label of drive L:, for every disk in it\n"
+         "  TMUX, STY           Esc+key turns Alt: set -sg escape-time 10, maptimeout 10\n";
 }
 
 // The value's name in lower case: "--formats needs a list".

@@ -61,6 +61,9 @@ QuitAnswer ConfirmQuit(App& app) {
   app.menu.selection = 1;
   if (RunMenu(app) != "Y") return QuitAnswer::kDeclined;
   app.screen.ClearScreen();
+  // Shown now, whenever the last refresh was: a terminal without an
+  // alternate screen keeps what it shows when the program ends.
+  app.screen.Refresh();
   return QuitAnswer::kConfirmed;
 }
 

@@ -72,6 +72,22 @@ TEST(CommandLineTest, AnswersHelpVersionAndRefusesOtherArguments) {
   }
 }
 
+// Under tmux and GNU screen an Esc and the key after it reach the program
+// joined, as Alt, unless the multiplexer's escape wait is short: --help
+// says which setting makes it so, on one line of at most 79 columns.
+TEST(CommandLineTest, HelpTellsTheSettingsThatKeepEscApartUnderTmuxAndScreen) {
+  const CommandResult result = RunCommand({kBinary, "--help"});
+  std::istringstream lines(result.output);
+  std::string line;
+  std::string found;
+  while (std::getline(lines, line)) {
+    EXPECT_LE(line.size(), 79u) << line;
+    if (line.find("TMUX") != std::string::npos) found = line;
+  }
+  EXPECT_NE(found.find("set -sg escape-time 10"), std::string::npos) << found;
+  EXPECT_NE(found.find("maptimeout 10"), std::string::npos) << found;
+}
+
 TEST(CommandLineTest, HelpAndVersionFailWhenTheirOutputCannotBeWritten) {
   for (const char* option : {"--help", "--version"}) {
     SCOPED_TRACE(option);
@@ -265,6 +281,71 @@ TEST(TerminalTest, UsesAlternateScreenAndRestoresTerminalOnQuit) {
   EXPECT_EQ(QuitProgram(tmux), 0);
   EXPECT_EQ(tmux.Query("#{alternate_on}#{keypad_cursor_flag}"), "00");
   EXPECT_EQ(tmux.Capture().find("MIRNOVET"), std::string::npos);
+}
+
+// Terminals without an alternate screen keep what the program showed last.
+// Quitting leaves them blank, though Y came at once after Q; a signal
+// leaves the last frame with the cursor on a fresh line below it, at the
+// left, where the shell then writes (the frame moves up by that line).
+// Their terminfo pads some strings ($<2>): none of it is printed.
+TEST(TerminalTest, WithoutAnAlternateScreenQuitClearsAndASignalLeavesAFreshLine) {
+  for (const std::string term : {"vt100", "vt102", "linux"}) {
+    for (const bool quit : {true, false}) {
+      SCOPED_TRACE(term + (quit ? ", quit" : ", SIGTERM"));
+      const TempTree directory;
+      TmuxOptions options = ProgramOptions("sh", directory.path(), {"TERM=" + term});
+      options.command = {"sh", "-c", "read line; \"$0\"; printf 'after %s' $?; read line", kBinary};
+      TmuxSession tmux(options);
+      const std::string output = directory.At("output");
+      tmux.RecordOutput(output);
+      tmux.SendKeys({"Enter"});
+      ASSERT_TRUE(WaitForRow(tmux, 4, "Change configuration"));
+      ASSERT_EQ(tmux.Query("#{alternate_on}"), "0");
+      if (quit) {
+        tmux.SendKeys({"Q", "y"});
+        ASSERT_TRUE(tmux.WaitForText("after 0")) << tmux.Capture();
+        EXPECT_EQ(tmux.Capture().find("MIRNOVET"), std::string::npos) << tmux.Capture();
+      } else {
+        kill(StartedProgram(tmux), SIGTERM);
+        ASSERT_TRUE(tmux.WaitForText("after 143")) << tmux.Capture();
+        EXPECT_EQ(PaneRow(tmux, 25), "after 143") << tmux.Capture();
+        EXPECT_EQ(PaneRow(tmux, 2), "Setup  Directory  Go  Quit") << tmux.Capture();
+      }
+      EXPECT_EQ(ReadWhole(output).find("$<"), std::string::npos);
+    }
+  }
+}
+
+// Sent on in the background after a Ctrl-Z, the program stops again at
+// once (it may not touch the terminal there) and writes nothing meanwhile:
+// the shell keeps its terminal as it was, the keypad in its normal mode.
+TEST(TerminalTest, SentOnInTheBackgroundWritesNothingToTheTerminal) {
+  const TempTree directory;
+  const std::string script =
+      std::string(kBinary) +
+      "; echo \"suspended $?\"; read line; bg; p=$(jobs -p);"
+      " until [ \"$(cut -d' ' -f3 /proc/$p/stat)\" = T ]; do sleep 0.01; done;"
+      " echo \"stopped again\"; read line; fg; echo \"ended $?\"; read line";
+  TmuxOptions options = ProgramOptions("bash", directory.path());
+  options.command = {"bash", "--norc", "--noprofile", "-m", "-c", script};
+  TmuxSession tmux(options);
+  ASSERT_TRUE(WaitForRow(tmux, 1, kFirstRow));
+  tmux.SendKeys({"C-z"});
+  ASSERT_TRUE(tmux.WaitForText("suspended 148"));
+  EXPECT_EQ(tmux.Query("#{keypad_cursor_flag}#{keypad_flag}"), "00");
+  const std::string output = directory.At("output");
+  tmux.RecordOutput(output);
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("stopped again")) << tmux.Capture();
+  EXPECT_EQ(tmux.Query("#{keypad_cursor_flag}#{keypad_flag}"), "00");
+  EXPECT_EQ(ReadWhole(output).find('\x1b'), std::string::npos)
+      << ::testing::PrintToString(ReadWhole(output));
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(WaitForRow(tmux, 1, kFirstRow));
+  tmux.SendKeys({"Q"});
+  ASSERT_TRUE(WaitForRow(tmux, 3, "No  Yes"));
+  tmux.SendKeys({"Y"});
+  EXPECT_TRUE(tmux.WaitForText("ended 0"));
 }
 
 TEST(TerminalTest, TerminalThatCannotMoveItsCursorIsRefused) {

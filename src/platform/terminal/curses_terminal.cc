@@ -28,24 +28,12 @@
 #include "platform/base/cp437.h"
 #include "platform/process/exit_cleanup.h"
 #include "platform/process/signals_held.h"
+#include "platform/terminal/arrival_reader.h"
 
 namespace mirnovet {
 namespace {
 
-// True when standard input can give no more keys: hung up, closed, or
-// readable with nothing to read (its end).
-bool InputIsGone() {
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  if (poll(&input, 1, 0) < 0) return errno != EINTR;
-  if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
-  int waiting = 0;
-  return (input.revents & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
-}
-
 constexpr int kFramePauseMs = 20;
-// Above the key codes curses defines lie those it makes for a terminal's
-// extended key names; none goes this far.
-constexpr int kLastCursesKeyCode = KEY_MAX + 1024;
 constexpr std::string_view kSizeNotice = "Mirnovet needs a terminal of at least 80 x 25 characters";
 
 // PC colour numbers 0-7 (black, blue, green, cyan, red, magenta, brown,
@@ -125,11 +113,33 @@ bool LocaleCanShow(wchar_t character) {
   return std::wcrtomb(bytes, character, &state) != static_cast<std::size_t>(-1);
 }
 
-// The terminfo string for `name`, or "" when the terminal has none.
+// `bytes` without terminfo's padding marks ($<2>, $<5*/>): they are meant
+// for tputs, which waits for them, and written raw they would show. Sent
+// straight to the terminal the bytes go without the wait, which no
+// terminal emulator needs.
+std::string WithoutPadding(std::string_view bytes) {
+  std::string out;
+  while (!bytes.empty()) {
+    if (bytes.starts_with("$<")) {
+      const std::size_t end = bytes.find('>');
+      if (end != std::string_view::npos &&
+          bytes.substr(2, end - 2).find_first_not_of("0123456789.*/") == std::string_view::npos) {
+        bytes.remove_prefix(end + 1);
+        continue;
+      }
+    }
+    out.push_back(bytes.front());
+    bytes.remove_prefix(1);
+  }
+  return out;
+}
+
+// The terminfo string for `name`, or "" when the terminal has none; without
+// its padding, for writing straight to the terminal.
 std::string Capability(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return "";
-  return value;
+  return WithoutPadding(value);
 }
 
 // The bytes that give the cursor its shapes while a line is typed, and
@@ -148,7 +158,7 @@ CursorShapes ShapesForTerminal() {
   if (!set.empty()) {
     const auto withParameter = [&set](int parameter) {
       const char* bytes = tiparm(set.c_str(), parameter);
-      return std::string(bytes == nullptr ? "" : bytes);
+      return WithoutPadding(bytes == nullptr ? "" : bytes);
     };
     shapes.underline = withParameter(3);
     shapes.halfBlock = withParameter(1);
@@ -163,11 +173,21 @@ CursorShapes ShapesForTerminal() {
 }
 
 // What leaves the program's screen mode, for a restore without curses. The
-// user's cursor shape comes last: terminfo's normal cursor may carry a
-// shape or a blink of its own (xterm's stops the blinking).
+// cursor goes to a fresh line below the screen's last row first: a terminal
+// without an alternate screen keeps the last frame, and the shell's prompt
+// then comes below it rather than in its middle (on the alternate screen
+// the move is undone with it). The user's cursor shape comes last:
+// terminfo's normal cursor may carry a shape or a blink of its own
+// (xterm's stops the blinking).
 std::string ResetSequence(const CursorShapes& shapes) {
-  return Capability("sgr0") + Capability("cnorm") + Capability("rmkx") + Capability("rmcup") +
-         shapes.normal;
+  std::string belowScreen;
+  const std::string move = Capability("cup");
+  if (!move.empty()) {
+    const char* bytes = tiparm(move.c_str(), kScreenRows - 1, 0);
+    if (bytes != nullptr) belowScreen = WithoutPadding(bytes) + "\r\n";
+  }
+  return Capability("sgr0") + belowScreen + Capability("cnorm") + Capability("rmkx") +
+         Capability("rmcup") + shapes.normal;
 }
 
 // Ctrl-S and Ctrl-Q are keys while the program runs, not the terminal's
@@ -226,43 +246,90 @@ void UpdateTerminal() {
   doupdate();
 }
 
+// True when another process group owns the terminal: a program sent on in
+// the background (bg) must write nothing to it. False where that cannot be
+// told (no controlling terminal). Async-signal-safe.
+bool InBackground() {
+  const pid_t owner = tcgetpgrp(STDOUT_FILENO);
+  return owner > 0 && owner != getpgrp();
+}
+
 // Curses' own Ctrl-Z handling gives the screen back on resume, but drawn
 // at the size the terminal had when it stopped (a stopped program hears of
-// no resize), and it leaves the keypad mode off until the next key. So as
-// soon as the program continues the keypad mode is switched on again, and
-// the key wait is woken through a pipe to read the terminal's size anew: a
-// terminal that shrank meanwhile gets the size notice at once. Fixed
-// storage: it is used by a signal handler.
+// no resize), and the keypad mode, which the program sets itself, is not
+// curses' to give back. So as soon as the program continues in the
+// foreground the keypad mode is switched on again, and the key wait is
+// woken through a pipe to read the terminal's size anew: a terminal that
+// shrank meanwhile gets the size notice at once. A resize wakes the wait
+// the same way. Fixed storage: it is used by signal handlers.
 std::array<char, 64> keypadOnSequence{};
 volatile std::sig_atomic_t keypadOnLength = 0;
+std::array<char, 64> keypadOffSequence{};
+volatile std::sig_atomic_t keypadOffLength = 0;
 volatile std::sig_atomic_t handlingResume = 0;
 volatile std::sig_atomic_t resumed = 0;
+volatile std::sig_atomic_t resized = 0;
 int resumeWake[2] = {-1, -1};  // read end, write end
+
+// Writes fixed bytes from a signal handler; nothing to be done when the
+// terminal is gone.
+void SendFromHandler(const std::array<char, 64>& bytes, std::sig_atomic_t length) {
+  if (length <= 0) return;
+  const ssize_t written = write(STDOUT_FILENO, bytes.data(), static_cast<std::size_t>(length));
+  static_cast<void>(written);
+}
+
+void WakeKeyWait() {
+  if (resumeWake[1] < 0) return;
+  const ssize_t written = write(resumeWake[1], "c", 1);
+  static_cast<void>(written);
+}
 
 extern "C" void HandleContinue(int /*signalNumber*/) {
   if (!handlingResume) return;
   const int savedErrno = errno;  // the interrupted code may be about to read it
-  ssize_t written = 0;
-  if (keypadOnLength > 0) {
-    written =
-        write(STDOUT_FILENO, keypadOnSequence.data(), static_cast<std::size_t>(keypadOnLength));
-  }
+  // Sent on in the background, curses would draw the screen there as soon
+  // as this returns: the program stops again until it is brought back.
+  while (InBackground()) raise(SIGSTOP);
+  SendFromHandler(keypadOnSequence, keypadOnLength);
   resumed = 1;
-  if (resumeWake[1] >= 0) written = write(resumeWake[1], "c", 1);
-  static_cast<void>(written);  // nothing to be done when the terminal is gone
+  WakeKeyWait();
   errno = savedErrno;
 }
 
-void HandleResumes() {
+extern "C" void HandleWindowChange(int /*signalNumber*/) {
+  const int savedErrno = errno;
+  resized = 1;
+  WakeKeyWait();
+  errno = savedErrno;
+}
+
+// Keeps `bytes` for a signal handler; one too long for the storage is not
+// sent at all.
+void StoreSequence(const std::string& bytes, std::array<char, 64>& storage,
+                   volatile std::sig_atomic_t& length) {
+  length = 0;
+  if (bytes.size() > storage.size()) return;
+  std::memcpy(storage.data(), bytes.data(), bytes.size());
+  length = static_cast<std::sig_atomic_t>(bytes.size());
+}
+
+// Before curses starts, which then leaves SIGWINCH to us: the program reads
+// the terminal itself, and curses would tell of a resize only while it reads.
+void HandleWindowChanges() {
   if (resumeWake[0] < 0 && pipe2(resumeWake, O_CLOEXEC | O_NONBLOCK) != 0) {
     resumeWake[0] = resumeWake[1] = -1;
   }
-  const std::string smkx = Capability("smkx");
-  keypadOnLength = 0;
-  if (smkx.size() <= keypadOnSequence.size()) {
-    std::memcpy(keypadOnSequence.data(), smkx.data(), smkx.size());
-    keypadOnLength = static_cast<std::sig_atomic_t>(smkx.size());
-  }
+  struct sigaction action {};
+  action.sa_handler = HandleWindowChange;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, nullptr);
+}
+
+void HandleResumes(const std::string& keypadOn, const std::string& keypadOff) {
+  StoreSequence(keypadOn, keypadOnSequence, keypadOnLength);
+  StoreSequence(keypadOff, keypadOffSequence, keypadOffLength);
   handlingResume = 1;
   struct sigaction action {};
   action.sa_handler = HandleContinue;
@@ -273,27 +340,29 @@ void HandleResumes() {
 
 void StopHandlingResumes() {
   signal(SIGCONT, SIG_DFL);
+  signal(SIGWINCH, SIG_DFL);
   handlingResume = 0;
 }
 
-// A Ctrl-Z while a line is typed would leave the shell with the typing
-// cursor's shape: the terminal's own is put back first, then curses' own
-// handler gives the terminal back and stops the program; the shape comes
-// back with the resume's redraw. Fixed storage: used by a signal handler.
+// A Ctrl-Z gives the shell its terminal as it had it: the keypad mode off,
+// and while a line is typed the terminal's own cursor shape; then curses'
+// own handler gives the terminal back and stops the program. The shape
+// comes back with the resume's redraw. Fixed storage: used by a signal
+// handler.
 std::array<char, 64> shapeNormalSequence{};
 volatile std::sig_atomic_t shapeNormalLength = 0;
 volatile std::sig_atomic_t shapeShown = 0;
+volatile std::sig_atomic_t stopHooked = 0;
 struct sigaction cursesStop {};
 
 extern "C" void HandleStop(int signalNumber) {
-  if (shapeShown && shapeNormalLength > 0) {
-    const int savedErrno = errno;
-    const ssize_t written = write(STDOUT_FILENO, shapeNormalSequence.data(),
-                                  static_cast<std::size_t>(shapeNormalLength));
-    static_cast<void>(written);
-    shapeShown = 0;
-    errno = savedErrno;
+  const int savedErrno = errno;
+  if (!InBackground()) {
+    SendFromHandler(keypadOffSequence, keypadOffLength);
+    if (shapeShown) SendFromHandler(shapeNormalSequence, shapeNormalLength);
   }
+  shapeShown = 0;
+  errno = savedErrno;
   cursesStop.sa_handler(signalNumber);
 }
 
@@ -303,41 +372,55 @@ void HookStop(const std::string& normalShape) {
   const bool cursesHandles = (current.sa_flags & SA_SIGINFO) == 0 &&
                              current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN &&
                              current.sa_handler != HandleStop;
-  if (!cursesHandles || normalShape.empty() || normalShape.size() > shapeNormalSequence.size())
-    return;
-  std::memcpy(shapeNormalSequence.data(), normalShape.data(), normalShape.size());
-  shapeNormalLength = static_cast<std::sig_atomic_t>(normalShape.size());
+  if (!cursesHandles) return;
+  StoreSequence(normalShape, shapeNormalSequence, shapeNormalLength);
   cursesStop = current;
   struct sigaction action = current;
   action.sa_handler = HandleStop;
   sigaction(SIGTSTP, &action, nullptr);
+  stopHooked = 1;
 }
 
 void UnhookStop() {
-  if (shapeNormalLength == 0) return;
+  if (!stopHooked) return;
   sigaction(SIGTSTP, &cursesStop, nullptr);
+  stopHooked = 0;
   shapeNormalLength = 0;
 }
 
-// True when the program was resumed since the last look; the wake-up pipe
-// is emptied then. The flag is looked at first, so that the polls for a key
+// True when `flag` was raised since the last look; the wake-up pipe is
+// emptied then. The flag is looked at first, so that the polls for a key
 // during a run cost no system call.
-bool TakeResume() {
-  if (!resumed) return false;
-  resumed = 0;
+bool TakeFlag(volatile std::sig_atomic_t& flag) {
+  if (!flag) return false;
+  flag = 0;
   char drained[64];
   while (resumeWake[0] >= 0 && read(resumeWake[0], drained, sizeof drained) > 0) {
   }
   return true;
 }
 
-// Waits in the kernel until the terminal has input or the program is
-// resumed, at most `waitMs` (negative: no limit). True when the terminal
-// has input or hung up.
-bool WaitForInput(int waitMs) {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {resumeWake[0], POLLIN, 0}};
-  const int ready = poll(fds, resumeWake[0] >= 0 ? 2 : 1, waitMs);
-  return ready > 0 && fds[0].revents != 0;
+// Waits in the kernel until bytes may have come, or the program was
+// resumed or resized, at most `waitMs` (negative: no limit).
+void WaitForInput(int readyDescriptor, int waitMs) {
+  pollfd fds[2] = {{readyDescriptor, POLLIN, 0}, {resumeWake[0], POLLIN, 0}};
+  poll(fds, resumeWake[0] >= 0 ? 2 : 1, waitMs);
+}
+
+// The signal a terminal raises for `key` when it comes as its plain
+// control byte (Ctrl-C, Ctrl-Z, Ctrl-\ or what stty made of them): the
+// same key spelt as CSI u or modifyOtherKeys does the same. 0 for any
+// other key, and for every key while the terminal raises no signals.
+int SignalOfKey(const std::string& key) {
+  if (key.size() != 1 || key[0] == 0) return 0;
+  termios settings{};
+  if (tcgetattr(STDIN_FILENO, &settings) != 0 || (settings.c_lflag & ISIG) == 0) return 0;
+  const auto c = static_cast<cc_t>(key[0]);
+  if (c == _POSIX_VDISABLE) return 0;
+  if (c == settings.c_cc[VINTR]) return SIGINT;
+  if (c == settings.c_cc[VQUIT]) return SIGQUIT;
+  if (c == settings.c_cc[VSUSP]) return SIGTSTP;
+  return 0;
 }
 
 }  // namespace
@@ -353,6 +436,7 @@ CursesTerminal::CursesTerminal() {
   std::setlocale(LC_CTYPE, "");
   RequireCursorAddressing();
   InstallExitHandlers();  // before curses, which then leaves these signals alone
+  HandleWindowChanges();
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) throw std::runtime_error("cannot use this terminal (is TERM right?)");
   set_term(screen_);
@@ -361,32 +445,34 @@ CursesTerminal::CursesTerminal() {
   nonl();
   intrflush(stdscr, FALSE);
   TurnFlowControlOff();
-  // The keys' sequences are read by our own reader, which knows more
-  // terminals than TERM names: curses keeps the keypad mode on but hands
-  // on every character as it came, at once.
-  keypad(stdscr, TRUE);
-  for (int code = KEY_MIN; code < kLastCursesKeyCode; ++code) keyok(code, FALSE);
-  set_escdelay(0);
   colours_ = has_colors() && start_color() == OK;
   blinking_ = BlinkingAttributes();
   shapes_ = ShapesForTerminal();
   SetTerminalRestore(STDIN_FILENO, saved, ResetSequence(shapes_));
-  HandleResumes();
+  // The keys' sequences are read by our own reader, which knows more
+  // terminals than TERM names; curses reads nothing, and the keypad mode
+  // is set here, where curses would set it only once it reads a key.
+  keypadOff_ = Capability("rmkx");
+  const std::string keypadOn = Capability("smkx");
+  SendToTerminal(keypadOn);
+  HandleResumes(keypadOn, keypadOff_);
   HookStop(shapes_.normal);
   BuildGlyphs();
   PlaceCursor();
+  input_ = std::make_unique<ArrivalReader>(STDIN_FILENO);
 }
 
 CursesTerminal::~CursesTerminal() {
   const SignalsHeld blocked(kExitSignals);
+  input_.reset();
   StopHandlingResumes();
   UnhookStop();
   shapeShown = 0;
   endwin();
-  // The user's own cursor shape, after curses' normal cursor, which may
-  // have one of its own.
+  // The keypad mode off, and the user's own cursor shape, after curses'
+  // normal cursor, which may have one of its own.
   std::fflush(stdout);
-  SendToTerminal(shapes_.normal);
+  SendToTerminal(keypadOff_ + shapes_.normal);
   ForgetTerminalRestore();
   delscreen(screen_);
 }
@@ -544,24 +630,38 @@ void CursesTerminal::HandleResize() {
 }
 
 std::string CursesTerminal::ReadKey(std::chrono::milliseconds timeout) {
-  return reader_.Read(timeout);
+  const bool forever = timeout.count() < 0;
+  const Clock::time_point deadline = Clock::now() + (forever ? timeout.zero() : timeout);
+  for (;;) {
+    std::string key = reader_.Read(timeout);
+    const int raised = SignalOfKey(key);
+    if (raised == 0) return key;
+    raise(raised);  // ends the program, or stops it until it is resumed
+    if (!forever) {
+      timeout = std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()),
+                         timeout.zero());
+      if (timeout.count() == 0) return "";
+    }
+  }
 }
 
-std::optional<unsigned char> CursesTerminal::Next(std::chrono::milliseconds wait) {
+std::optional<KeyInput::Arrived> CursesTerminal::Next(std::chrono::milliseconds wait) {
   const bool forever = wait.count() < 0;
   const Clock::time_point deadline = Clock::now() + (forever ? std::chrono::milliseconds(0) : wait);
   for (;;) {
-    if (TakeResume()) FollowTerminalSize();
-    // Curses is asked first without waiting: it may hold bytes it has read
-    // already, and it notices a resize that came meanwhile. The bytes are
-    // taken one by one and decoded by the reader, which keeps the keys
-    // around a byte the locale cannot decode.
-    wtimeout(stdscr, 0);
-    const int input = wgetch(stdscr);
-    if (input >= 0 && input <= UCHAR_MAX) return static_cast<unsigned char>(input);
-    if (input != ERR) {
-      if (input == KEY_RESIZE) HandleResize();
-      continue;
+    if (TakeFlag(resumed)) {
+      FollowTerminalSize();
+    } else if (TakeFlag(resized)) {
+      FollowTerminalSize();
+    }
+    if (const std::optional<Arrived> byte = input_->Take()) return byte;
+    if (input_->Gone()) {
+      if (!forever) return std::nullopt;
+      // The terminal hung up (its window closed, its server killed) without
+      // a SIGHUP reaching us: end as a hang-up ends, rather than wait for
+      // keys that cannot come.
+      RunEmergencyCleanup();
+      _exit(128 + SIGHUP);
     }
     int waitMs = -1;
     if (!forever) {
@@ -570,13 +670,7 @@ std::optional<unsigned char> CursesTerminal::Next(std::chrono::milliseconds wait
       if (left.count() <= 0) return std::nullopt;
       waitMs = static_cast<int>(left.count());
     }
-    if (WaitForInput(waitMs) && forever && InputIsGone()) {
-      // The terminal hung up (its window closed, its server killed) without
-      // a SIGHUP reaching us: end as a hang-up ends, rather than wait for
-      // keys that cannot come.
-      RunEmergencyCleanup();
-      _exit(128 + SIGHUP);
-    }
+    WaitForInput(input_->ReadyDescriptor(), waitMs);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,8 @@
 struct screen;  // curses' SCREEN
 
 namespace mirnovet {
+
+class ArrivalReader;
 
 // The bytes that set the typing cursor's shapes and put back the
 // terminal's own; all empty when the terminal cannot change its shape.
@@ -41,6 +44,8 @@ class CursesTerminal : public Terminal, private KeyInput {
   void Refresh(const ScreenImage& image) override;
   // Blocks in the kernel while it waits; resizes are handled meanwhile.
   // Every control sequence is read whole, whatever TERM says (key_parser.h).
+  // Ctrl-C, Ctrl-Z and Ctrl-\ spelt as CSI u or modifyOtherKeys raise the
+  // signals that their plain control bytes raise.
   std::string ReadKey(std::chrono::milliseconds timeout) override;
   // The terminal has one bell: every tone rings it.
   void Tone(int frequency, double ticks) override;
@@ -52,8 +57,8 @@ class CursesTerminal : public Terminal, private KeyInput {
     std::uint32_t lineDrawing = 0;  // a chtype of the line-drawing set
   };
 
-  // One byte as the terminal sent it, for the key reader.
-  std::optional<unsigned char> Next(std::chrono::milliseconds wait) override;
+  // One byte as the terminal sent it, with its arrival, for the key reader.
+  std::optional<Arrived> Next(std::chrono::milliseconds wait) override;
   void BuildGlyphs();
   void Draw();
   void DrawCell(int row, int column, const Cell& cell);
@@ -83,6 +88,8 @@ class CursesTerminal : public Terminal, private KeyInput {
   CursorShape cursorShape_ = CursorShape::kHidden;
   int cursorState_ = -1;  // 0 hidden, 1 underline, 2 half block; -1 not set yet
   CursorShapes shapes_;
+  std::string keypadOff_;
+  std::unique_ptr<ArrivalReader> input_;  // started last, once the terminal is set
   KeyReader reader_{*this};
 };
 

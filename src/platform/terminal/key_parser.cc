@@ -18,7 +18,10 @@ constexpr std::size_t kPrefixLength = 2;  // ESC [ or ESC O
 // The modifiers of a key as the terminals number them: the parameter of
 // `ESC [1;5D` less one, a bit each for Shift, Alt and Ctrl.
 constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
-constexpr int kLargestModifierParameter = 8;  // Meta and beyond: the PC has no such keys
+constexpr int kKnownModifiers = kShift | kAlt | kCtrl;  // Super, Hyper, Meta: the PC has none
+// Caps Lock and Num Lock, which CSI u terminals report with the modifiers;
+// the key is the same key with them on or off.
+constexpr int kLocks = 64 | 128;
 
 // The PC's codes for one key: alone, with Shift, with Ctrl, with Alt
 // (0: the PC gives that combination no code). Shift leaves the cursor and
@@ -260,12 +263,14 @@ std::optional<std::vector<int>> Numbers(std::u32string_view parameters) {
   return numbers;
 }
 
-// The modifier bits of a parameter (absent or 1: none); nothing when the
-// PC has no such combination.
+// The modifier bits of a parameter (absent or 1: none), the locks left
+// out; nothing when the PC has no such combination.
 std::optional<int> Modifiers(int parameter) {
   if (parameter < 0) return 0;
-  if (parameter < 1 || parameter > kLargestModifierParameter) return std::nullopt;
-  return parameter - 1;
+  if (parameter < 1) return std::nullopt;
+  const int modifiers = (parameter - 1) & ~kLocks;
+  if ((modifiers & ~kKnownModifiers) != 0) return std::nullopt;
+  return modifiers;
 }
 
 // What a character that is no part of a sequence types.

@@ -6,11 +6,14 @@
 #include <cwchar>
 
 #include "platform/terminal/key_parser.h"
+#include "platform/terminal/pc_keys.h"
 
 namespace mirnovet {
 namespace {
 
 using Clock = KeyInput::Clock;
+
+constexpr char32_t kEscCharacter = 27;
 
 // The wait left until `deadline`, never negative.
 std::chrono::milliseconds Until(Clock::time_point deadline, Clock::time_point now) {
@@ -21,10 +24,10 @@ std::chrono::milliseconds Until(Clock::time_point deadline, Clock::time_point no
 }  // namespace
 
 bool KeyReader::Take(std::chrono::milliseconds wait) {
-  const std::optional<unsigned char> byte = input_.Next(wait);
-  if (!byte) return false;
-  if (bytes_.empty()) bytesArrival_ = input_.Now();
-  bytes_.push_back(static_cast<char>(*byte));
+  const std::optional<KeyInput::Arrived> arrived = input_.Next(wait);
+  if (!arrived) return false;
+  if (bytes_.empty()) bytesArrival_ = arrived->arrival;
+  bytes_.push_back(static_cast<char>(arrived->byte));
   Decode(false);
   return true;
 }
@@ -55,24 +58,67 @@ void KeyReader::Decode(bool complete) {
   }
 }
 
+void KeyReader::Consume(std::size_t length) {
+  pending_.erase(0, length);
+  arrivals_.erase(arrivals_.begin(), arrivals_.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+void KeyReader::DropLineFeedAfter(char32_t taken, Clock::time_point arrival) {
+  if (taken != U'\r') return;
+  if (pending_.empty() && !Take(Until(arrival + kAltBurst, input_.Now()))) return;
+  if (!pending_.empty() && pending_[0] == U'\n' && arrivals_[0] - arrival <= kAltBurst) Consume(1);
+}
+
+bool KeyReader::TakeBy(Clock::time_point limit) {
+  if (!Take(Until(limit, input_.Now()))) return false;
+  const Clock::time_point latest = bytes_.empty() ? arrivals_.back() : bytesArrival_;
+  return latest <= limit;
+}
+
+std::optional<std::string> KeyReader::StalledTail() {
+  const bool tail = loneEsc_ && (pending_[0] == U'[' || pending_[0] == U'O') &&
+                    arrivals_[0] - *loneEsc_ <= kStallDelay;
+  loneEsc_.reset();
+  if (!tail) return std::nullopt;
+  // The Esc went as a key of its own before its sequence was whole: the
+  // rest is read as that sequence would be, and means nothing now.
+  std::u32string sequence = U"\x1b" + pending_;
+  ParsedKey parsed = ParseKey(sequence, false, false);
+  while (parsed.length == 0) {
+    const std::size_t known = pending_.size();
+    const bool inTime = TakeBy(arrivals_.back() + kStallDelay);
+    sequence = U"\x1b" + pending_.substr(0, inTime ? pending_.size() : known);
+    parsed = ParseKey(sequence, !inTime, false);
+  }
+  Consume(parsed.length - 1);
+  return keys::kNoMeaning;
+}
+
 std::string KeyReader::Read(std::chrono::milliseconds timeout) {
   const bool forever = timeout.count() < 0;
   const Clock::time_point deadline = input_.Now() + std::max(timeout, timeout.zero());
   for (;;) {
     if (!pending_.empty()) {
+      if (std::optional<std::string> tail = StalledTail()) return *tail;
       const bool joined = pending_.size() >= 2 && arrivals_[1] - arrivals_[0] <= kAltBurst;
       ParsedKey parsed = ParseKey(pending_, false, joined);
+      std::size_t quietLength = 0;  // how much was read as all that came in time
       if (parsed.length == 0) {
         // The start of a sequence, or an Esc that may begin one: the rest
-        // of a sequence comes at once, or soon after over a slow link.
-        const bool onlyEscs = pending_.find_first_not_of(U'\x1b') == std::u32string::npos;
-        const auto delay = onlyEscs ? kEscapeDelay : kSequenceDelay;
-        if (Take(Until(arrivals_.back() + delay, input_.Now()))) continue;
-        parsed = ParseKey(pending_, true, joined);
+        // of a sequence comes at once, or later over a stalled link. What
+        // arrived after the wait would have ended is no part of it, though
+        // it waited for a busy program to read it.
+        const bool onlyEscs = pending_.find_first_not_of(kEscCharacter) == std::u32string::npos;
+        const auto delay = onlyEscs ? kEscapeDelay : kStallDelay;
+        quietLength = pending_.size();
+        if (TakeBy(arrivals_.back() + delay)) continue;
+        parsed = ParseKey(std::u32string_view(pending_).substr(0, quietLength), true, joined);
       }
-      pending_.erase(0, parsed.length);
-      arrivals_.erase(arrivals_.begin(),
-                      arrivals_.begin() + static_cast<std::ptrdiff_t>(parsed.length));
+      const char32_t first = pending_[0];
+      const Clock::time_point arrival = arrivals_[parsed.length - 1];
+      Consume(parsed.length);
+      if (quietLength == 1 && first == kEscCharacter) loneEsc_ = arrival;
+      if (parsed.length == 1) DropLineFeedAfter(first, arrival);
       return parsed.key;
     }
     if (!bytes_.empty()) {

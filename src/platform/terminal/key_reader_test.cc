@@ -31,11 +31,13 @@ class ScriptedInput : public KeyInput {
     last_ += gap;
     for (const char c : bytes) units_.push_back({last_, static_cast<unsigned char>(c)});
   }
-  std::optional<unsigned char> Next(milliseconds wait) override {
+  // The program is busy until `until` and asks for no byte meanwhile.
+  void BusyUntil(milliseconds until) { now_ = std::max(now_, until); }
+  std::optional<Arrived> Next(milliseconds wait) override {
     waits.push_back(wait);
     if (!units_.empty() && (wait.count() < 0 || units_.front().at <= now_ + wait)) {
       now_ = std::max(now_, units_.front().at);
-      const unsigned char byte = units_.front().byte;
+      const Arrived byte{units_.front().byte, Clock::time_point{} + units_.front().at};
       units_.pop_front();
       return byte;
     }
@@ -145,7 +147,7 @@ TEST(KeyReaderTest, KnowsEachTerminalsSpellingOfThePcKeys) {
        {"\x1bOp\x1bOy\x1bOM\x1bOk\x1bOm\x1bOn"},
        {"0", "9", keys::kEnter, "+", "-", "."}},
       {"Enter and Backspace in their forms",
-       {"\r\n\x7f\b\t"},
+       {"\n\r\x7f\b\t"},
        {keys::kEnter, keys::kEnter, keys::kBackspace, keys::kBackspace, keys::kTab}},
       {"NUL is the PC's Ctrl+2", {std::string(1, '\0')}, {X(3)}},
   });
@@ -263,7 +265,7 @@ TEST(KeyReaderTest, AnEscThatCameApartFromTheNextKeyIsAKeyOfItsOwn) {
       {"a sequence split by a slow link", {{0, "\x1b"}, {40, "[D"}}, {keys::kLeft}},
       {"split twice", {{0, "\x1b"}, {45, "[1;"}, {90, "5D"}}, {X(115)}},
       {"Alt+arrow split after its Esc", {{0, "\x1b\x1b"}, {40, "[D"}}, {X(155)}},
-      {"an Esc that nothing follows in time", {{0, "\x1b"}, {60, "[D"}}, {kEsc, "[", "D"}},
+      {"an Esc that nothing follows in time", {{0, "\x1b"}, {60, "[D"}}, {kEsc, kNone}},
       {"keys typed ahead keep their order",
        {{0, "a\x1b"}, {20, "b\x1b"}, {0, "c\x1b[Dd"}},
        {"a", kEsc, "b", X(46), keys::kLeft, "d"}},
@@ -272,6 +274,58 @@ TEST(KeyReaderTest, AnEscThatCameApartFromTheNextKeyIsAKeyOfItsOwn) {
     ScriptedInput input;
     for (const auto& [gap, bytes] : c.chunks) input.Add(milliseconds(gap), bytes);
     EXPECT_EQ(ReadAll(input), c.keys) << c.name;
+  }
+}
+
+// Keys mean what they meant when they were typed, whether the program read
+// them at once or was busy meanwhile; a sequence that a link stalls after
+// any of its bytes is one key, or a key without meaning, never letters.
+TEST(KeyReaderTest, KeysKeepTheMeaningOfTheirArrivalOverStallsAndBusyMoments) {
+  struct TimedCase {
+    const char* name;
+    std::vector<std::pair<milliseconds, std::string>> chunks;  // the gap before each
+    std::vector<std::string> keys;
+  };
+  const milliseconds stall = kStallDelay;
+  const milliseconds justPast = kStallDelay + milliseconds(1);
+  const TimedCase cases[] = {
+      {"Esc, then q 150 ms later", {{{}, "\x1b"}, {milliseconds(150), "q"}}, {kEsc, "q"}},
+      {"Alt+q in one write", {{{}, "\x1bq"}}, {X(16)}},
+      {"Left split 60 ms after its Esc", {{{}, "\x1b"}, {milliseconds(60), "[D"}}, {kEsc, kNone}},
+      {"Up in SS3 split after its Esc", {{{}, "\x1b"}, {milliseconds(60), "OA"}}, {kEsc, kNone}},
+      {"Right split 120 ms after ESC [", {{{}, "\x1b["}, {milliseconds(120), "C"}}, {keys::kRight}},
+      {"Up stalled as long as a link may stall", {{{}, "\x1bO"}, {stall, "A"}}, {keys::kUp}},
+      {"Ctrl+Left stalled after its Esc and again",
+       {{{}, "\x1b"}, {milliseconds(60), "[1"}, {stall, ";5D"}},
+       {kEsc, kNone}},
+      {"the tail of a sequence at the end of the stall",
+       {{{}, "\x1b"}, {stall, "[D"}},
+       {kEsc, kNone}},
+      {"letters past the stall after ESC [", {{{}, "\x1b["}, {justPast, "C"}}, {kNone, "C"}},
+      {"letters past the stall after an Esc", {{{}, "\x1b"}, {justPast, "[D"}}, {kEsc, "[", "D"}},
+      {"an Esc and a letter after it are no tail",
+       {{{}, "\x1b"}, {milliseconds(60), "d"}},
+       {kEsc, "d"}},
+      {"CR LF in one burst is one Enter", {{{}, "\r\n"}}, {keys::kEnter}},
+      {"CR and LF apart are two",
+       {{{}, "\r"}, {milliseconds(30), "\n"}},
+       {keys::kEnter, keys::kEnter}},
+      {"CR LF twice, and a letter", {{{}, "\r\n\r\nx"}}, {keys::kEnter, keys::kEnter, "x"}},
+      {"LF CR is two", {{{}, "\n\r"}}, {keys::kEnter, keys::kEnter}},
+  };
+  // Read as the bytes come, and read only a second after the last byte,
+  // by a program that was busy meanwhile: the same keys.
+  for (const bool busy : {false, true}) {
+    for (const TimedCase& c : cases) {
+      ScriptedInput input;
+      milliseconds last{};
+      for (const auto& [gap, bytes] : c.chunks) {
+        input.Add(gap, bytes);
+        last += gap;
+      }
+      if (busy) input.BusyUntil(last + ScriptedInput::kLongPause);
+      EXPECT_EQ(ReadAll(input), c.keys) << c.name << (busy ? ", read late" : "");
+    }
   }
 }
 
@@ -300,6 +354,12 @@ TEST(KeyReaderTest, TheKeysOfCsiUAndModifyOtherKeysAreTheKeysTheyName) {
       {"a character beyond ASCII", {"\x1b[233u"}, {"\x82"}},
       {"Ctrl+Alt has no code", {"\x1b[97;7u\x1b[27;7;13~"}, {kNone, kNone}},
       {"an Alt sent before one", {"\x1b\x1b[13u"}, {X(28)}},
+      {"Caps Lock and Num Lock change no key",
+       {"\x1b[98;129u\x1b[98;65u\x1b[98;194u\x1b[1;129D\x1b[1;133D\x1b[13;129u"},
+       {"b", "b", "B", keys::kLeft, X(115), keys::kEnter}},
+      {"Super, Hyper and Meta have no code",
+       {"\x1b[98;9u\x1b[1;17D\x1b[98;33u"},
+       {kNone, kNone, kNone}},
   });
 }
 
