@@ -91,13 +91,13 @@ DiskImageOpening OpenInner(Unwrapped unwrapped, std::size_t volume, int depth,
   return inner;
 }
 
-DiskImageOpening OpenZip(ByteSource& zip, const std::vector<ZipMember>& members, std::size_t volume,
-                         int depth) {
+DiskImageOpening OpenZip(ByteSource& zip, const std::vector<ZipCentralEntry>& members,
+                         std::size_t volume, int depth) {
   // The first member that is a disk is the disk; a ZIP of one image and
   // its description is the usual form.
   std::string firstError;
-  for (const ZipMember& member : members) {
-    if (member.IsDirectory() || member.size == 0) continue;
+  for (const ZipCentralEntry& member : members) {
+    if (member.name.ends_with('/') || member.size == 0) continue;
     Unwrapped unpacked = UnpackZipMember(zip, member);
     if (!unpacked.disk) {
       if (firstError.empty()) firstError = unpacked.error;
