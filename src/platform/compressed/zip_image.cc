@@ -154,7 +154,36 @@ Unwrapped UnpackZipMember(ByteSource& zip, const ZipCentralEntry& member) {
   if (crc != member.crc || out.size() != member.size) {
     return Unwrapped::Failed(Damaged("member's data damaged"));
   }
-  return {out.Finish(), ""};
+  return Unwrapped::Disk(out.Finish());
+}
+
+namespace {
+
+class ZipFiles : public HeldFiles {
+ public:
+  ZipFiles(std::unique_ptr<ByteSource> zip, std::vector<ZipCentralEntry> members)
+      : zip_(std::move(zip)), members_(std::move(members)) {}
+  std::size_t Count() const override { return members_.size(); }
+  const std::string& Name(std::size_t index) const override { return members_[index].name; }
+  Unwrapped Unpack(std::size_t index) override { return UnpackZipMember(*zip_, members_[index]); }
+
+ private:
+  std::unique_ptr<ByteSource> zip_;
+  std::vector<ZipCentralEntry> members_;
+};
+
+}  // namespace
+
+Unwrapped ProbeZip(ImageFile& file) {
+  std::string problem;
+  std::optional<std::vector<ZipCentralEntry>> members = ReadZipDirectory(*file.bytes, problem);
+  if (!members) return {};
+  if (!problem.empty()) return Unwrapped::Failed(problem);
+  // A ZIP of one image and its description is the usual form.
+  std::erase_if(*members, [](const ZipCentralEntry& member) {
+    return member.name.ends_with('/') || member.size == 0;
+  });
+  return Unwrapped::Files(std::make_unique<ZipFiles>(std::move(file.bytes), std::move(*members)));
 }
 
 }  // namespace mirnovet

@@ -18,6 +18,11 @@ namespace mirnovet {
 // empty list with `problem` set when the directory is missing or damaged.
 std::optional<std::vector<ZipCentralEntry>> ReadZipDirectory(ByteSource& zip, std::string& problem);
 
+// The files of a ZIP that may be disk images (no directory entry, none
+// empty), the file kept inside; refused when its directory is missing or
+// damaged. Not its kind unless the bytes start as a ZIP file does.
+Unwrapped ProbeZip(ImageFile& file);
+
 // The member's bytes, checked against its CRC. Failed (with the reason)
 // when encrypted, packed by a method other than storing or deflating, or
 // damaged.

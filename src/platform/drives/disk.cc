@@ -41,7 +41,9 @@ std::optional<Disk> OpenDisk(const std::string& hostPath, std::string& error, st
   }
   DiskImageOpening opening = OpenDiskImage(path, volume);
   if (opening.image == nullptr) {
-    error = opening.error == kNotADiskImage ? std::string(kNoDisk) : opening.error;
+    // The kind of file the drives speak of is a directory or an image.
+    error = opening.fault == ImageFault::kUnknownKind ? std::string(kNoDisk)
+                                                      : DescribeImageFault(opening);
     return std::nullopt;
   }
   disk.volume = volume;
