@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/run_command.h"
 #include "support/temp_tree.h"
 
 namespace mirnovet {
@@ -38,8 +39,8 @@ TEST(ImageFileSourceTest, ReadsTheBytesAtAnyOffsetAndLeavesTheAccessTime) {
   EXPECT_EQ(info.st_atime, 946684800);
 }
 
-// A FIFO without a writer would block an open or a read: it is refused
-// on its kind alone, as a directory is.
+// A FIFO without a writer, or a terminal, would block an open or a read:
+// they are refused on their kind alone, as a directory is.
 TEST(ImageFileSourceTest, RefusesWhatIsNoRegularFileWithoutOpeningIt) {
   const TempTree tree;
   tree.MakeDirectory("folder");
@@ -47,15 +48,42 @@ TEST(ImageFileSourceTest, RefusesWhatIsNoRegularFileWithoutOpeningIt) {
   const struct {
     const char* name;
     int error;
-  } cases[] = {{"folder", EISDIR}, {"pipe", ENODEV}, {"missing.img", ENOENT}};
+  } cases[] = {
+      {"folder", EISDIR}, {"pipe", ENODEV}, {"missing.img", ENOENT}, {"/dev/null", ENODEV}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ImageFileSource file(tree.At(c.name));
+    ImageFileSource file(c.name[0] == '/' ? std::string(c.name) : tree.At(c.name));
     EXPECT_FALSE(file.ok());
     EXPECT_EQ(file.error(), c.error);
     std::vector<std::uint8_t> byte(1);
     EXPECT_FALSE(file.ReadAt(0, byte));
   }
+}
+
+// A block device holds a disk's bytes as an image file does: a loop
+// device over an image file reads as the file (made only where losetup
+// may make one: as root, with loop devices at hand).
+TEST(ImageFileSourceTest, ABlockDeviceReadsAsTheImageOfItsBytes) {
+  const TempTree tree;
+  std::string image(64 * 1024, '\0');
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 % 251);
+  tree.WriteFile("disk.img", image);
+  const testing::CommandResult attached =
+      testing::RunCommand({"losetup", "--find", "--show", "--read-only", tree.At("disk.img")});
+  if (attached.exitStatus != 0) GTEST_SKIP() << "no loop device: " << attached.error;
+  const std::string device = attached.output.substr(0, attached.output.find('\n'));
+  std::vector<std::uint8_t> bytes(image.size());
+  bool read = false;
+  std::uint64_t size = 0;
+  {
+    ImageFileSource file(device);
+    size = file.Size();
+    read = file.ok() && file.ReadAt(0, bytes);
+  }
+  testing::RunCommand({"losetup", "--detach", device});
+  EXPECT_EQ(size, image.size());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), image);
 }
 
 }  // namespace
