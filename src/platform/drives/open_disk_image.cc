@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/drives/image_containers.h"
+#include "platform/drives/unread_kinds.h"
 #include "platform/fat/fat_image.h"
 #include "platform/fat/stand_in_boot_sector.h"
 #include "platform/fat/tsk_image.h"
@@ -63,6 +64,7 @@ DiskImageOpening OpenVolume(std::unique_ptr<ByteSource> source, std::size_t volu
     if (offset != 0 && FatVolumeAt(*source, offset)) volumes.push_back(offset);
   }
   if (volumes.empty()) {
+    if (const auto kind = UnreadKind(*source)) return Refused(std::string(*kind));
     // No FAT volume could be looked for without the library: say so.
     std::string unloaded;
     if (!LoadTskLibrary(unloaded)) return Refused(unloaded);
