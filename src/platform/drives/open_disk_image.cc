@@ -27,6 +27,12 @@ DiskImageOpening Faulted(ImageFault fault) {
   return opening;
 }
 
+DiskImageOpening NoSuchVolume(std::size_t volumes) {
+  DiskImageOpening opening = Faulted(ImageFault::kNoSuchVolume);
+  opening.volumes = volumes;
+  return opening;
+}
+
 DiskImageOpening Refused(std::string why) {
   DiskImageOpening opening = Faulted(ImageFault::kRefused);
   opening.reason = std::move(why);
@@ -50,12 +56,12 @@ DiskImageOpening OpenVolume(std::unique_ptr<ByteSource> source, std::size_t volu
   // An ISO's first 32 KiB are its system area, which a hybrid image fills
   // with a partition table: so the ISO comes before the partitions.
   if (auto fat = FatImage::Open(source, tsk, 0)) {
-    if (volume > 0) return Faulted(ImageFault::kNoSuchVolume);
+    if (volume > 0) return NoSuchVolume(1);
     opening.image = std::move(fat);
     return opening;
   }
   if (auto iso = Iso9660Image::Open(source)) {
-    if (volume > 0) return Faulted(ImageFault::kNoSuchVolume);
+    if (volume > 0) return NoSuchVolume(1);
     opening.image = std::move(iso);
     return opening;
   }
@@ -71,7 +77,7 @@ DiskImageOpening OpenVolume(std::unique_ptr<ByteSource> source, std::size_t volu
     return Faulted(ImageFault::kUnknownKind);
   }
   opening.volumes = volumes.size();
-  if (volume >= volumes.size()) return Faulted(ImageFault::kNoSuchVolume);
+  if (volume >= volumes.size()) return NoSuchVolume(volumes.size());
   opening.image = FatImage::Open(source, tsk, volumes[volume]);
   if (!opening.image) return Refused("a FAT partition that cannot be read");
   return opening;
@@ -88,25 +94,59 @@ DiskImageOpening OpenHeld(std::unique_ptr<ByteSource> disk, const ImageContainer
   return inner;
 }
 
-// The first of an archive's files that is a disk is the disk; failing
-// that, the first reason one could not be had.
-DiskImageOpening OpenFirstDisk(HeldFiles& files, const ImageContainer& container,
-                               std::size_t volume, int depth) {
-  DiskImageOpening first;
-  for (std::size_t i = 0; i < files.Count(); ++i) {
-    Unwrapped unpacked = files.Unpack(i);
-    if (unpacked.status != UnwrapStatus::kDisk) {
-      if (first.fault == ImageFault::kNone) first = Refused(std::move(unpacked.error));
-      continue;
-    }
-    DiskImageOpening inner = Open({std::move(unpacked.disk), ""}, volume, depth + 1);
-    if (inner.image || inner.fault == ImageFault::kNoSuchVolume) return inner;
-    if (first.fault == ImageFault::kNone && inner.fault != ImageFault::kUnknownKind) {
-      first = std::move(inner);
-    }
+// What the files of an archive are as disks.
+struct HeldDisks {
+  std::size_t imageVolumes = 0;            // of the files that are disk images
+  DiskImageOpening chosen;                 // the volume asked for, when among those
+  std::vector<DiskImageOpening> refusals;  // files of a known kind that yield no disk
+  std::vector<std::string> refusedNames;
+};
+
+// One file of an archive, opened at the volume asked for when that lies in
+// it, else at its first just to count its volumes.
+void AddHeldFile(HeldDisks& disks, Unwrapped unpacked, const std::string& name, std::size_t volume,
+                 int depth) {
+  const bool asked = volume >= disks.imageVolumes && disks.chosen.fault == ImageFault::kNone &&
+                     !disks.chosen.image;
+  DiskImageOpening inner =
+      unpacked.status == UnwrapStatus::kDisk
+          ? Open({std::move(unpacked.disk), ""}, asked ? volume - disks.imageVolumes : 0, depth + 1)
+          : Refused(std::move(unpacked.error));
+  if (inner.fault == ImageFault::kUnknownKind) return;  // a description, a text: passed over
+  if (inner.image || inner.fault == ImageFault::kNoSuchVolume) {
+    if (asked && inner.image) disks.chosen = std::move(inner);
+    disks.imageVolumes += inner.volumes;
+    return;
   }
-  if (first.fault == ImageFault::kNone) return Refused(std::string(container.holdingNoDisk));
-  return first;
+  disks.refusals.push_back(std::move(inner));
+  disks.refusedNames.push_back(name);
+}
+
+// Each of an archive's files that is a disk image is a disk (as many as
+// it holds volumes), in the archive's order; then each that is of a known
+// kind but yields no disk is one that is refused in its turn, named. Files
+// of no known kind (a description) are passed over. An archive holding no
+// image at all is refused with the first reason, as a disk of its own.
+DiskImageOpening OpenHeldFiles(HeldFiles& files, const ImageContainer& container,
+                               std::size_t volume, int depth) {
+  HeldDisks disks;
+  for (std::size_t i = 0; i < files.Count(); ++i) {
+    AddHeldFile(disks, files.Unpack(i), files.Name(i), volume, depth);
+  }
+  if (disks.imageVolumes == 0) {
+    if (disks.refusals.empty()) return Refused(std::string(container.holdingNoDisk));
+    return std::move(disks.refusals.front());
+  }
+  DiskImageOpening chosen = std::move(disks.chosen);
+  const std::size_t refused = volume - disks.imageVolumes;
+  if (!chosen.image && volume >= disks.imageVolumes && refused < disks.refusals.size()) {
+    chosen =
+        Refused(disks.refusedNames[refused] + ": " + DescribeImageFault(disks.refusals[refused]));
+  } else if (!chosen.image) {
+    chosen = Faulted(ImageFault::kNoSuchVolume);
+  }
+  chosen.volumes = disks.imageVolumes + disks.refusals.size();
+  return chosen;
 }
 
 DiskImageOpening OpenUnwrapped(Unwrapped unwrapped, const ImageContainer& container,
@@ -115,7 +155,7 @@ DiskImageOpening OpenUnwrapped(Unwrapped unwrapped, const ImageContainer& contai
     case UnwrapStatus::kDisk:
       return OpenHeld(std::move(unwrapped.disk), container, volume, depth);
     case UnwrapStatus::kFiles:
-      return OpenFirstDisk(*unwrapped.files, container, volume, depth);
+      return OpenHeldFiles(*unwrapped.files, container, volume, depth);
     case UnwrapStatus::kNotItsKind:
     case UnwrapStatus::kRefused:
       break;
