@@ -138,12 +138,12 @@ DiskImageOpening OpenHeldFiles(HeldFiles& files, const ImageContainer& container
     return std::move(disks.refusals.front());
   }
   DiskImageOpening chosen = std::move(disks.chosen);
-  const std::size_t refused = volume - disks.imageVolumes;
-  if (!chosen.image && volume >= disks.imageVolumes && refused < disks.refusals.size()) {
-    chosen =
-        Refused(disks.refusedNames[refused] + ": " + DescribeImageFault(disks.refusals[refused]));
-  } else if (!chosen.image) {
-    chosen = Faulted(ImageFault::kNoSuchVolume);
+  if (!chosen.image) {
+    // The volume asked for lies past the images' volumes.
+    const std::size_t refused = volume - disks.imageVolumes;
+    chosen = refused < disks.refusals.size() ? Refused(disks.refusedNames[refused] + ": " +
+                                                       DescribeImageFault(disks.refusals[refused]))
+                                             : Faulted(ImageFault::kNoSuchVolume);
   }
   chosen.volumes = disks.imageVolumes + disks.refusals.size();
   return chosen;
