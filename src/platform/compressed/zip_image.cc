@@ -18,7 +18,8 @@ constexpr std::size_t kEndRecord = 22;
 constexpr std::size_t kLocalHeader = 30;
 constexpr std::size_t kMaxMembers = 65535;
 // A ZIP that holds a disk image holds a few files; one of tens of thousands
-// has a directory of a few MiB. A larger size is not read into memory.
+// has a directory of a few MiB. A larger one is refused before its entries
+// are read and kept.
 constexpr std::uint64_t kMaxDirectory = 16 * 1024 * 1024;
 constexpr std::size_t kChunk = 64 * 1024;
 
