@@ -22,7 +22,7 @@ namespace mirnovet {
 namespace {
 
 using testing::CountRows;
-using testing::FileBytes;
+using testing::FileContents;
 using testing::Listing;
 using testing::OpenForWriting;
 using testing::SampleDisk;
@@ -74,7 +74,7 @@ TEST(CollectionDatabaseTest, ANewCollectionIsMadeOursAndOpensAgain) {
   MakeCollection(path);
   EXPECT_EQ(RawPragma(path, "application_id"), kCollectionApplicationId);
   EXPECT_EQ(RawPragma(path, "user_version"), kCollectionSchemaVersion);
-  const std::string header = FileBytes(path).substr(0, 20);
+  const std::string header = FileContents(path).substr(0, 20);
   EXPECT_EQ(header[18], 2) << "the header says WAL";
   CollectionFailure failure;
   EXPECT_NE(Collection::Open(path, Access::kReadOnly, failure), nullptr)
@@ -124,7 +124,7 @@ TEST(CollectionDatabaseTest, ABadDatabaseIsRefusedAndNothingChanges) {
       {"corrupt",
        [](TempTree& t, const std::string& p) {
          MakeCollection(p, 400);
-         std::string bytes = FileBytes(p);
+         std::string bytes = FileContents(p);
          for (std::size_t i = 4096; i < bytes.size(); i += 7) bytes[i] = '\x55';
          t.WriteFile("c.db", bytes);
        },
@@ -160,8 +160,8 @@ TEST(CollectionDatabaseTest, ABadDatabaseIsRefusedAndNothingChanges) {
     const std::string path = tree.At("c.db");
     c.make(tree, path);
     const std::vector<std::string> before = Listing(tree.path());
-    const std::string bytes = FileBytes(path);
-    const std::string elsewhere = FileBytes(tree.At("elsewhere"));
+    const std::string bytes = FileContents(path);
+    const std::string elsewhere = FileContents(tree.At("elsewhere"));
     for (const Access access : {Access::kReadWrite, Access::kReadOnly}) {
       CollectionFailure failure;
       EXPECT_EQ(Collection::Open(path, access, failure), nullptr);
@@ -169,8 +169,8 @@ TEST(CollectionDatabaseTest, ABadDatabaseIsRefusedAndNothingChanges) {
       EXPECT_FALSE(DescribeCollectionFailure(failure).empty());
     }
     EXPECT_EQ(Listing(tree.path()), before);
-    EXPECT_EQ(FileBytes(path), bytes);
-    EXPECT_EQ(FileBytes(tree.At("elsewhere")), elsewhere);
+    EXPECT_EQ(FileContents(path), bytes);
+    EXPECT_EQ(FileContents(tree.At("elsewhere")), elsewhere);
   }
 }
 
@@ -218,11 +218,11 @@ TEST(CollectionDatabaseTest, ACollectionThatCannotBeWrittenIsRefusedForWriting) 
   ::chmod(locked.c_str(), 0444);
   ::chmod(inShut.c_str(), 0666);
   ::chmod(tree.At("shut").c_str(), 0555);
-  const std::string before = FileBytes(locked);
+  const std::string before = FileContents(locked);
   const std::vector<std::string> shutBefore = Listing(tree.At("shut"));
   EXPECT_EQ(InChild(kNobody, [&] { return RefusedAs(locked, CollectionError::kReadOnly); }), 0);
   EXPECT_EQ(InChild(kNobody, [&] { return RefusedAs(inShut, CollectionError::kReadOnly); }), 0);
-  EXPECT_EQ(FileBytes(locked), before);
+  EXPECT_EQ(FileContents(locked), before);
   EXPECT_EQ(Listing(tree.At("shut")), shutBefore);
   // Still a collection to ask.
   EXPECT_EQ(InChild(kNobody,
@@ -259,13 +259,13 @@ TEST(CollectionDatabaseTest, AnotherUsersFileInASharedDirectoryIsNeverUsed) {
     }
     ASSERT_EQ(::chown(tree.At(std::string("shared/") + planted).c_str(), other, other), 0);
     const std::vector<std::string> before = Listing(tree.At("shared"));
-    const std::string bytes = FileBytes(path);
+    const std::string bytes = FileContents(path);
     for (const uid_t user : {kNobody, uid_t{0}}) {
       EXPECT_EQ(InChild(user, [&] { return RefusedAs(path, CollectionError::kOtherUsersFile); }),
                 0);
     }
     EXPECT_EQ(Listing(tree.At("shared")), before);
-    EXPECT_EQ(FileBytes(path), bytes);
+    EXPECT_EQ(FileContents(path), bytes);
   }
 }
 

@@ -61,6 +61,13 @@ void MakeZip(const std::string& to, const std::vector<std::string>& members) {
   Run(argv);
 }
 
+void MakeZip64(const std::string& to, const std::vector<std::string>& members) {
+  std::filesystem::remove(to);
+  std::vector<std::string> argv = {"zip", "-q", "-j", "-9", "-fz", to};
+  argv.insert(argv.end(), members.begin(), members.end());
+  Run(argv);
+}
+
 void ConvertFloppy(const std::string& from, const std::string& to, const std::string& type) {
   const auto size = std::filesystem::file_size(from);
   const std::string format = size == 368640 ? "ibm360" : size == 737280 ? "pcw720" : "pcw1440";

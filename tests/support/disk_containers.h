@@ -19,6 +19,10 @@ void MakeGzip(const std::string& from, const std::string& to);
 // names) in that order, deflated.
 void MakeZip(const std::string& to, const std::vector<std::string>& members);
 
+// The same written with ZIP64's records (`zip -fz`): 64-bit sizes and
+// offsets in each entry's extra field, a ZIP64 end record and its locator.
+void MakeZip64(const std::string& to, const std::vector<std::string>& members);
+
 // A floppy image (a whole number of 9- or 18-sector tracks, two sides)
 // converted by libdsk's dsktrans: "imd" or "tele".
 void ConvertFloppy(const std::string& from, const std::string& to, const std::string& type);

@@ -118,6 +118,11 @@ const std::vector<DiskKind>& DiskKinds() {
          MakeFatImage(Beside(i, "DISK2.IMA"), f, {12, 1440, l, 0});
          MakeZip(i, {Beside(i, "FILE_ID.DIZ"), Beside(i, "DISK2.IMA")});
        }},
+      {"zip64",
+       [](Path i, Path f, Label l) {
+         MakeFatImage(Beside(i, "DISK3.IMA"), f, {12, 1440, l, 0});
+         MakeZip64(i, {Beside(i, "DISK3.IMA")});
+       }},
       {"imd",
        [](Path i, Path f, Label l) {
          MakeFatImage(Beside(i, "plain.img"), f, {12, 360, l, 0});

@@ -20,7 +20,7 @@ struct DiskKind {
 };
 
 // FAT floppies and hard disks, ISO 9660 CDs, and each container form they
-// come in: compressed, zipped, ImageDisk, Teledisk, DOS 1.x, dynamic VHD,
+// come in: compressed, zipped (also with ZIP64 records), ImageDisk, Teledisk, DOS 1.x, dynamic VHD,
 // raw CD sectors, Nero, a second session.
 const std::vector<DiskKind>& DiskKinds();
 

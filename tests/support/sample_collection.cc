@@ -108,7 +108,7 @@ std::int64_t CountRows(const std::string& path, const std::string& table) {
   return count;
 }
 
-std::string FileBytes(const std::string& path) {
+std::string FileContents(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << file.rdbuf();

@@ -50,7 +50,7 @@ std::unique_ptr<Collection> OpenForWriting(const std::string& path);
 std::int64_t CountRows(const std::string& path, const std::string& table);
 
 // The whole file's bytes, or "" when there is none.
-std::string FileBytes(const std::string& path);
+std::string FileContents(const std::string& path);
 
 // The names in directory `path`, sorted.
 std::vector<std::string> Listing(const std::string& path);

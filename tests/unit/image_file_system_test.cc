@@ -84,7 +84,7 @@ void MakeFloppy(const TempTree& tree, const std::string& image) {
 
 std::unique_ptr<ImageFileSystem> Open(const std::string& image) {
   DiskImageOpening opening = OpenDiskImage(image);
-  EXPECT_NE(opening.image, nullptr) << opening.error;
+  EXPECT_NE(opening.image, nullptr) << DescribeImageFault(opening);
   if (opening.image == nullptr) return nullptr;
   return std::make_unique<ImageFileSystem>(std::move(opening.image));
 }

@@ -78,7 +78,8 @@ std::optional<NrgTrack> FirstDataTrack(std::string_view id, std::span<const std:
 
 }  // namespace
 
-Unwrapped OpenNrg(std::unique_ptr<ByteSource>& file) {
+Unwrapped ProbeNrg(ImageFile& image) {
+  std::unique_ptr<ByteSource>& file = image.bytes;
   const std::uint64_t size = file->Size();
   if (size < 12) return {};
   std::array<std::uint8_t, 12> footer{};

@@ -11,7 +11,7 @@
 namespace mirnovet {
 
 // The first data track, as a CD of 2048-byte sectors; the file is kept
-// inside. Not recognised (and `file` left alone) without the footer.
-Unwrapped OpenNrg(std::unique_ptr<ByteSource>& file);
+// inside. Not its kind (and the file left alone) without the footer.
+Unwrapped ProbeNrg(ImageFile& file);
 
 }  // namespace mirnovet

@@ -92,7 +92,7 @@ std::optional<RawCdLayout> DetectRawCd(ByteSource& file, std::uint64_t start,
 }
 
 Unwrapped OpenRawCd(std::unique_ptr<ByteSource>& file, const RawCdLayout& layout) {
-  return {std::make_unique<RawCdSource>(std::move(file), layout), ""};
+  return Unwrapped::Disk(std::make_unique<RawCdSource>(std::move(file), layout));
 }
 
 std::optional<RawCdLayout> LayoutOfMode(ByteSource& file, std::string_view mode,
@@ -124,6 +124,14 @@ std::optional<RawCdLayout> LayoutOfMode(ByteSource& file, std::string_view mode,
     if (!SetDataOffset(file, layout, problem)) return std::nullopt;
   }
   return layout;
+}
+
+Unwrapped ProbeRawCd(ImageFile& file) {
+  std::string problem;
+  const std::optional<RawCdLayout> layout = DetectRawCd(*file.bytes, 0, problem);
+  if (layout) return OpenRawCd(file.bytes, *layout);
+  if (!problem.empty()) return Unwrapped::Failed(problem);
+  return {};
 }
 
 }  // namespace mirnovet

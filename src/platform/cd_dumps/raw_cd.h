@@ -41,6 +41,10 @@ class RawCdSource : public ByteSource {
 // hold no 2048 bytes of data.
 std::optional<RawCdLayout> DetectRawCd(ByteSource& file, std::uint64_t start, std::string& problem);
 
+// A file that starts with raw sectors as a CD, the file kept inside. Not
+// its kind without the sync; refused as DetectRawCd refuses.
+Unwrapped ProbeRawCd(ImageFile& file);
+
 // A raw track of `file` as a CD, the file kept inside; for a layout that
 // DetectRawCd gave or a sheet named.
 Unwrapped OpenRawCd(std::unique_ptr<ByteSource>& file, const RawCdLayout& layout);

@@ -16,13 +16,19 @@ constexpr std::size_t kChunk = 64 * 1024;
 
 }  // namespace
 
+namespace {
+
+// Whether the bytes start as a gzip member does (1F 8B, method 8).
 bool LooksLikeGzip(ByteSource& source) {
   std::array<std::uint8_t, 3> magic{};
   return source.Size() >= 18 && source.ReadAt(0, magic) && magic[0] == 0x1F && magic[1] == 0x8B &&
          magic[2] == 8;
 }
 
-Unwrapped UnpackGzip(ByteSource& source) {
+}  // namespace
+
+Unwrapped ProbeGzip(ImageFile& file) {
+  ByteSource& source = *file.bytes;
   if (!LooksLikeGzip(source)) return {};
   const ZlibFunctions* zlib = Zlib();
   if (zlib == nullptr) return Unwrapped::Failed(kNoZlib);
@@ -74,7 +80,7 @@ Unwrapped UnpackGzip(ByteSource& source) {
                                  ? "not a disk image: a damaged gzip file"
                                  : "not a disk image: a gzip file cut short");
   }
-  return {out.Finish(), ""};
+  return Unwrapped::Disk(out.Finish());
 }
 
 }  // namespace mirnovet

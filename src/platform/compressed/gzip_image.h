@@ -7,12 +7,9 @@
 
 namespace mirnovet {
 
-// Whether the bytes start as a gzip member does (1F 8B, method 8).
-bool LooksLikeGzip(ByteSource& source);
-
 // The unpacked bytes of every member in turn, as gunzip gives them. Not
-// recognised unless LooksLikeGzip; an error when the stream is damaged or
-// cut short.
-Unwrapped UnpackGzip(ByteSource& source);
+// its kind unless the bytes start as a gzip member does (1F 8B, method 8);
+// refused when the stream is damaged or cut short.
+Unwrapped ProbeGzip(ImageFile& file);
 
 }  // namespace mirnovet

@@ -1,9 +1,6 @@
-// End of central directory (22 bytes and a comment): 0 "PK\5\6" | 10 entries
-//   (2) | 12 directory size (4) | 16 directory offset (4).
-// Central directory entry: 0 "PK\1\2" | 8 flags | 10 method | 16 CRC |
-//   20 packed size | 24 size | 28 name length | 30 extra length |
-//   32 comment length | 42 local header offset | 46 name.
-// Local header: 0 "PK\3\4" | 26 name length | 28 extra length | 30 name.
+// The central directory is read through zip_directory.h; the member's data
+// starts after its local header: 0 "PK\3\4" | 26 name length | 28 extra
+// length | 30 name, extra, data.
 #include "platform/compressed/zip_image.h"
 
 #include <algorithm>
@@ -12,17 +9,17 @@
 #include "platform/base/little_endian.h"
 #include "platform/compressed/unpacked_bytes.h"
 #include "platform/compressed/zlib_functions.h"
+#include "platform/other_archives/byte_window.h"
 
 namespace mirnovet {
 namespace {
 
 constexpr std::size_t kEndRecord = 22;
-constexpr std::size_t kCentralEntry = 46;
 constexpr std::size_t kLocalHeader = 30;
-constexpr std::uint64_t kMaxComment = 65535;
 constexpr std::size_t kMaxMembers = 65535;
 // A ZIP that holds a disk image holds a few files; one of tens of thousands
-// has a directory of a few MiB. A larger size is not read into memory.
+// has a directory of a few MiB. A larger one is refused before its entries
+// are read and kept.
 constexpr std::uint64_t kMaxDirectory = 16 * 1024 * 1024;
 constexpr std::size_t kChunk = 64 * 1024;
 
@@ -37,78 +34,51 @@ std::string Damaged(const std::string& what) {
 
 }  // namespace
 
-std::optional<std::vector<ZipMember>> ReadZipDirectory(ByteSource& zip, std::string& problem) {
-  const std::uint64_t size = zip.Size();
-  if (size < kEndRecord) return std::nullopt;
+std::optional<std::vector<ZipCentralEntry>> ReadZipDirectory(ByteSource& zip,
+                                                             std::string& problem) {
+  if (zip.Size() < kEndRecord) return std::nullopt;
   std::array<std::uint8_t, 4> first{};
   if (!zip.ReadAt(0, first)) return std::nullopt;
   // An empty archive starts with its end record.
   if (!Signature(first, 0, 3, 4) && !Signature(first, 0, 5, 6)) return std::nullopt;
-  const std::uint64_t tailSize = std::min<std::uint64_t>(size, kEndRecord + kMaxComment);
-  std::vector<std::uint8_t> tail(static_cast<std::size_t>(tailSize));
-  if (!zip.ReadAt(size - tailSize, tail)) return std::nullopt;
-  std::optional<std::size_t> end;
-  for (std::size_t at = tail.size() - kEndRecord + 1; at-- > 0;) {
-    if (Signature(tail, at, 5, 6)) {
-      end = at;
+  std::vector<ZipCentralEntry> members;
+  ByteWindow window(zip);
+  const ZipDirectoryPlace place = FindZipDirectory(window);
+  switch (place.fault) {
+    case ZipDirectoryFault::kNone:
+    case ZipDirectoryFault::kNotThere:
       break;
-    }
+    case ZipDirectoryFault::kNoEndRecord:
+    case ZipDirectoryFault::kOnEarlierDisk:
+      problem = Damaged("no central directory");
+      return members;
+    case ZipDirectoryFault::kPastTheEnd:
+      problem = Damaged("central directory past the end");
+      return members;
   }
-  std::vector<ZipMember> members;
-  if (!end) {
-    problem = Damaged("no central directory");
-    return members;
-  }
-  const std::size_t count = Little16(tail, *end + 10);
-  const std::uint64_t directorySize = Little32(tail, *end + 12);
-  const std::uint64_t directoryAt = Little32(tail, *end + 16);
-  if (count == 0xFFFF || directoryAt == 0xFFFFFFFF) {
-    problem = "not a disk image: a ZIP64 file, which is not read here";
-    return members;
-  }
-  if (directoryAt > size || directorySize > size - directoryAt) {
-    problem = Damaged("central directory past the end");
-    return members;
-  }
-  if (directorySize > kMaxDirectory) {
+  if (place.size > kMaxDirectory) {
     problem = Damaged("central directory too large");
     return members;
   }
-  std::vector<std::uint8_t> directory(static_cast<std::size_t>(directorySize));
-  if (!zip.ReadAt(directoryAt, directory)) {
-    problem = "not a disk image: a ZIP file that cannot be read";
+  if (place.fault == ZipDirectoryFault::kNotThere) {
+    problem = Damaged("central directory cut short");
     return members;
   }
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < count && i < kMaxMembers; ++i) {
-    if (directory.size() - at < kCentralEntry || !Signature(directory, at, 1, 2)) {
-      problem = Damaged("central directory cut short");
-      return members;
-    }
-    const std::size_t nameLength = Little16(directory, at + 28);
-    const std::size_t entryLength =
-        kCentralEntry + nameLength + Little16(directory, at + 30) + Little16(directory, at + 32);
-    if (directory.size() - at < entryLength) {
-      problem = Damaged("central directory cut short");
-      return members;
-    }
-    ZipMember member;
-    member.flags = Little16(directory, at + 8);
-    member.method = Little16(directory, at + 10);
-    member.crc = Little32(directory, at + 16);
-    member.packedSize = Little32(directory, at + 20);
-    member.size = Little32(directory, at + 24);
-    member.localHeader = Little32(directory, at + 42);
-    member.name.assign(
-        directory.begin() + static_cast<std::ptrdiff_t>(at + kCentralEntry),
-        directory.begin() + static_cast<std::ptrdiff_t>(at + kCentralEntry + nameLength));
-    members.push_back(std::move(member));
-    at += entryLength;
+  ZipDirectoryReader entries(window, place);
+  while (const ZipCentralEntry* entry = entries.Next()) {
+    if (members.size() == kMaxMembers) return members;
+    members.push_back(*entry);
   }
+  if (entries.Fault() == ZipEntryFault::kReadError) {
+    problem = "not a disk image: a ZIP file that cannot be read";
+  } else if (entries.Fault() == ZipEntryFault::kDamaged) {
+    problem = Damaged("central directory cut short");
+  }
+  if (!problem.empty()) members.clear();
   return members;
 }
 
-Unwrapped UnpackZipMember(ByteSource& zip, const ZipMember& member) {
+Unwrapped UnpackZipMember(ByteSource& zip, const ZipCentralEntry& member) {
   if ((member.flags & 1) != 0) {
     return Unwrapped::Failed("not a disk image: a ZIP file whose image is encrypted");
   }
@@ -185,7 +155,36 @@ Unwrapped UnpackZipMember(ByteSource& zip, const ZipMember& member) {
   if (crc != member.crc || out.size() != member.size) {
     return Unwrapped::Failed(Damaged("member's data damaged"));
   }
-  return {out.Finish(), ""};
+  return Unwrapped::Disk(out.Finish());
+}
+
+namespace {
+
+class ZipFiles : public HeldFiles {
+ public:
+  ZipFiles(std::unique_ptr<ByteSource> zip, std::vector<ZipCentralEntry> members)
+      : zip_(std::move(zip)), members_(std::move(members)) {}
+  std::size_t Count() const override { return members_.size(); }
+  const std::string& Name(std::size_t index) const override { return members_[index].name; }
+  Unwrapped Unpack(std::size_t index) override { return UnpackZipMember(*zip_, members_[index]); }
+
+ private:
+  std::unique_ptr<ByteSource> zip_;
+  std::vector<ZipCentralEntry> members_;
+};
+
+}  // namespace
+
+Unwrapped ProbeZip(ImageFile& file) {
+  std::string problem;
+  std::optional<std::vector<ZipCentralEntry>> members = ReadZipDirectory(*file.bytes, problem);
+  if (!members) return {};
+  if (!problem.empty()) return Unwrapped::Failed(problem);
+  // A ZIP of one image and its description is the usual form.
+  std::erase_if(*members, [](const ZipCentralEntry& member) {
+    return member.name.ends_with('/') || member.size == 0;
+  });
+  return Unwrapped::Files(std::make_unique<ZipFiles>(std::move(file.bytes), std::move(*members)));
 }
 
 }  // namespace mirnovet

@@ -9,28 +9,23 @@
 
 #include "platform/base/byte_source.h"
 #include "platform/images/unwrapped.h"
+#include "platform/other_archives/zip_directory.h"
 
 namespace mirnovet {
 
-struct ZipMember {
-  std::string name;
-  std::uint16_t flags = 0;
-  std::uint16_t method = 0;  // 0 stored, 8 deflated
-  std::uint32_t crc = 0;
-  std::uint64_t packedSize = 0;
-  std::uint64_t size = 0;
-  std::uint64_t localHeader = 0;
-  bool IsDirectory() const { return !name.empty() && name.back() == '/'; }
-};
+// The members of the central directory, in its order, ZIP64's sizes and
+// offsets read; nullopt when the bytes do not start as a ZIP file, and an
+// empty list with `problem` set when the directory is missing or damaged.
+std::optional<std::vector<ZipCentralEntry>> ReadZipDirectory(ByteSource& zip, std::string& problem);
 
-// The members of the central directory, in its order; nullopt when the
-// bytes are no ZIP file (no end record in the last 64 KiB), and an empty
-// list with `problem` set when the directory is damaged.
-std::optional<std::vector<ZipMember>> ReadZipDirectory(ByteSource& zip, std::string& problem);
+// The files of a ZIP that may be disk images (no directory entry, none
+// empty), the file kept inside; refused when its directory is missing or
+// damaged. Not its kind unless the bytes start as a ZIP file does.
+Unwrapped ProbeZip(ImageFile& file);
 
 // The member's bytes, checked against its CRC. Failed (with the reason)
 // when encrypted, packed by a method other than storing or deflating, or
 // damaged.
-Unwrapped UnpackZipMember(ByteSource& zip, const ZipMember& member);
+Unwrapped UnpackZipMember(ByteSource& zip, const ZipCentralEntry& member);
 
 }  // namespace mirnovet

@@ -1,5 +1,6 @@
 // A directory is the host's file system at that directory; a regular file
-// is opened as a disk image and told by its content, whatever its name.
+// or a block device is opened as a disk image and told by its content,
+// whatever its name.
 #include "platform/drives/disk.h"
 
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include "platform/drives/open_disk_image.h"
 #include "platform/files/host_file_system.h"
 #include "platform/files/volume_label.h"
+#include "platform/images/image_file_source.h"
 
 namespace mirnovet {
 
@@ -35,13 +37,15 @@ std::optional<Disk> OpenDisk(const std::string& hostPath, std::string& error, st
     if (auto label = FileSystemLabel(path)) disk.label = DosLabel(*label);
     return disk;
   }
-  if (!S_ISREG(info.st_mode)) {
+  if (!ImageFileSource::ReadsAsImage(info.st_mode)) {
     error = kNoDisk;
     return std::nullopt;
   }
   DiskImageOpening opening = OpenDiskImage(path, volume);
   if (opening.image == nullptr) {
-    error = opening.error == kNotADiskImage ? std::string(kNoDisk) : opening.error;
+    // The kind of file the drives speak of is a directory or an image.
+    error = opening.fault == ImageFault::kUnknownKind ? std::string(kNoDisk)
+                                                      : DescribeImageFault(opening);
     return std::nullopt;
   }
   disk.volume = volume;

@@ -84,7 +84,7 @@ TEST_P(DamagedImageTest, ListsWhatCanBeRead) {
   MakeFloppy(tree);
   param.damage(tree.At("disk.img"));
   DiskImageOpening opening = OpenDiskImage(tree.At("disk.img"));
-  ASSERT_NE(opening.image, nullptr) << opening.error;
+  ASSERT_NE(opening.image, nullptr) << DescribeImageFault(opening);
   DiskImage& image = *opening.image;
   const ImageListing& root = image.ListDirectory(image.Root());
   std::vector<std::string> names;
@@ -191,7 +191,8 @@ TEST(DamagedImage, CutInsideTheRootOrFatOpensOrIsRefusedButNeverHangs) {
     std::filesystem::resize_file(tree.At("disk.img"), size);
     DiskImageOpening opening = OpenDiskImage(tree.At("disk.img"));
     if (!opening.image) {
-      EXPECT_EQ(opening.error, kNotADiskImage) << size;
+      EXPECT_EQ(opening.fault, ImageFault::kUnknownKind) << size;
+      EXPECT_EQ(DescribeImageFault(opening), "not a disk image of a known kind");
       continue;
     }
     const ImageListing& root = opening.image->ListDirectory(opening.image->Root());

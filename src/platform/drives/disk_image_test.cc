@@ -136,7 +136,7 @@ TEST_P(FatImageTest, ShowsWhatMdirShows) {
   const std::string path = tree.At("disk.img");
   testing::MakeFatImage(path, tree.At("content"), param.options);
   DiskImageOpening opening = OpenDiskImage(path);
-  ASSERT_NE(opening.image, nullptr) << opening.error;
+  ASSERT_NE(opening.image, nullptr) << DescribeImageFault(opening);
   DiskImage& image = *opening.image;
   EXPECT_EQ(image.Kind(), param.kind);
   EXPECT_EQ(image.Label(), std::optional<std::string>("UTILS 2"));
@@ -228,7 +228,7 @@ TEST_P(IsoImageTest, ShowsThePrimaryNames) {
   const std::string path = tree.At("disk.iso");
   testing::MakeIsoImage(path, tree.At("content"), {"MY CD LABEL 2", GetParam().longNames});
   DiskImageOpening opening = OpenDiskImage(path);
-  ASSERT_NE(opening.image, nullptr) << opening.error;
+  ASSERT_NE(opening.image, nullptr) << DescribeImageFault(opening);
   DiskImage& image = *opening.image;
   EXPECT_EQ(image.Kind(), DiskImageKind::kIso9660);
   EXPECT_EQ(image.Label(), std::optional<std::string>("MY CD LABEL"));
@@ -281,10 +281,11 @@ TEST(DiskImage, RefusesWhatIsNoImage) {
   for (const char* name : {"empty.img", "text.img", "noise.img"}) {
     const DiskImageOpening opening = OpenDiskImage(tree.At(name));
     EXPECT_EQ(opening.image, nullptr) << name;
-    EXPECT_EQ(opening.error, kNotADiskImage) << name;
+    EXPECT_EQ(opening.fault, ImageFault::kUnknownKind) << name;
+    EXPECT_EQ(DescribeImageFault(opening), "not a disk image of a known kind");
   }
-  EXPECT_EQ(OpenDiskImage(tree.At("folder.img")).error, "Is a directory");
-  EXPECT_EQ(OpenDiskImage(tree.At("missing.img")).error, "No such file or directory");
+  EXPECT_EQ(DescribeImageFault(OpenDiskImage(tree.At("folder.img"))), "Is a directory");
+  EXPECT_EQ(DescribeImageFault(OpenDiskImage(tree.At("missing.img"))), "No such file or directory");
 }
 
 TEST(DiskImage, LeavesTheImageFileAsItWas) {
@@ -345,7 +346,7 @@ TEST(IsoImage, TheNewestSessionOfAMultiSessionCd) {
     if (session < 2) next = disc.size() / 2048 + gaps[session];
   }
   DiskImageOpening opening = OpenDiskImage(tree.At("disc.iso"));
-  ASSERT_NE(opening.image, nullptr) << opening.error;
+  ASSERT_NE(opening.image, nullptr) << DescribeImageFault(opening);
   EXPECT_EQ(opening.image->Label(), "SESSION2");
   std::vector<std::string> names;
   for (const ImageEntry& entry : opening.image->ListDirectory(opening.image->Root()).entries) {

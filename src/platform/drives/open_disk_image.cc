@@ -5,33 +5,37 @@
 
 #include <array>
 #include <cstring>
-#include <filesystem>
 
-#include "platform/cd_dumps/cue_sheet.h"
-#include "platform/cd_dumps/nrg_image.h"
-#include "platform/cd_dumps/raw_cd.h"
-#include "platform/compressed/gzip_image.h"
-#include "platform/compressed/zip_image.h"
+#include "platform/drives/image_containers.h"
+#include "platform/drives/unread_kinds.h"
 #include "platform/fat/fat_image.h"
 #include "platform/fat/stand_in_boot_sector.h"
 #include "platform/fat/tsk_image.h"
 #include "platform/fat/tsk_library.h"
 #include "platform/images/image_file_source.h"
 #include "platform/iso9660/iso9660_image.h"
-#include "platform/sector_files/imd_image.h"
-#include "platform/sector_files/td0_image.h"
-#include "platform/sector_files/vhd_image.h"
 
 namespace mirnovet {
 namespace {
 
 // A ZIP holding a gzip file holding an image is as deep as collections go.
 constexpr int kMaxNesting = 3;
-constexpr std::string_view kNoSuchVolume = "no such volume on the disk";
+
+DiskImageOpening Faulted(ImageFault fault) {
+  DiskImageOpening opening;
+  opening.fault = fault;
+  return opening;
+}
+
+DiskImageOpening NoSuchVolume(std::size_t volumes) {
+  DiskImageOpening opening = Faulted(ImageFault::kNoSuchVolume);
+  opening.volumes = volumes;
+  return opening;
+}
 
 DiskImageOpening Refused(std::string why) {
-  DiskImageOpening opening;
-  opening.error = std::move(why);
+  DiskImageOpening opening = Faulted(ImageFault::kRefused);
+  opening.reason = std::move(why);
   return opening;
 }
 
@@ -52,12 +56,12 @@ DiskImageOpening OpenVolume(std::unique_ptr<ByteSource> source, std::size_t volu
   // An ISO's first 32 KiB are its system area, which a hybrid image fills
   // with a partition table: so the ISO comes before the partitions.
   if (auto fat = FatImage::Open(source, tsk, 0)) {
-    if (volume > 0) return Refused(std::string(kNoSuchVolume));
+    if (volume > 0) return NoSuchVolume(1);
     opening.image = std::move(fat);
     return opening;
   }
   if (auto iso = Iso9660Image::Open(source)) {
-    if (volume > 0) return Refused(std::string(kNoSuchVolume));
+    if (volume > 0) return NoSuchVolume(1);
     opening.image = std::move(iso);
     return opening;
   }
@@ -66,145 +70,142 @@ DiskImageOpening OpenVolume(std::unique_ptr<ByteSource> source, std::size_t volu
     if (offset != 0 && FatVolumeAt(*source, offset)) volumes.push_back(offset);
   }
   if (volumes.empty()) {
+    if (const auto kind = UnreadKind(*source)) return Refused(std::string(*kind));
     // No FAT volume could be looked for without the library: say so.
     std::string unloaded;
-    return Refused(LoadTskLibrary(unloaded) ? std::string(kNotADiskImage) : unloaded);
+    if (!LoadTskLibrary(unloaded)) return Refused(unloaded);
+    return Faulted(ImageFault::kUnknownKind);
   }
   opening.volumes = volumes.size();
-  if (volume >= volumes.size()) return Refused(std::string(kNoSuchVolume));
+  if (volume >= volumes.size()) return NoSuchVolume(volumes.size());
   opening.image = FatImage::Open(source, tsk, volumes[volume]);
-  if (!opening.image) opening.error = "a FAT partition that cannot be read";
+  if (!opening.image) return Refused("a FAT partition that cannot be read");
   return opening;
 }
 
-DiskImageOpening Open(std::unique_ptr<ByteSource> source, std::size_t volume, int depth);
+DiskImageOpening Open(ImageFile file, std::size_t volume, int depth);
 
-// The disk a container gave, told in turn; `what` names the container for
-// the refusal when it holds none.
-DiskImageOpening OpenInner(Unwrapped unwrapped, std::size_t volume, int depth,
-                           std::string_view what) {
-  if (!unwrapped.disk) return Refused(unwrapped.error);
-  DiskImageOpening inner = Open(std::move(unwrapped.disk), volume, depth + 1);
-  if (!inner.image && inner.error == kNotADiskImage) {
-    inner.error = "not a disk image: " + std::string(what) + " holding no disk of a known kind";
-  }
+// The disk a container gave, told in turn: a disk of no known kind is
+// refused as the container holding none.
+DiskImageOpening OpenHeld(std::unique_ptr<ByteSource> disk, const ImageContainer& container,
+                          std::size_t volume, int depth) {
+  DiskImageOpening inner = Open({std::move(disk), ""}, volume, depth + 1);
+  if (inner.fault == ImageFault::kUnknownKind) return Refused(std::string(container.holdingNoDisk));
   return inner;
 }
 
-DiskImageOpening OpenZip(ByteSource& zip, const std::vector<ZipMember>& members, std::size_t volume,
-                         int depth) {
-  // The first member that is a disk is the disk; a ZIP of one image and
-  // its description is the usual form.
-  std::string firstError;
-  for (const ZipMember& member : members) {
-    if (member.IsDirectory() || member.size == 0) continue;
-    Unwrapped unpacked = UnpackZipMember(zip, member);
-    if (!unpacked.disk) {
-      if (firstError.empty()) firstError = unpacked.error;
-      continue;
-    }
-    DiskImageOpening inner = Open(std::move(unpacked.disk), volume, depth + 1);
-    if (inner.image || inner.error == kNoSuchVolume) return inner;
-    if (firstError.empty() && inner.error != kNotADiskImage) firstError = inner.error;
+// What the files of an archive are as disks.
+struct HeldDisks {
+  std::size_t imageVolumes = 0;            // of the files that are disk images
+  DiskImageOpening chosen;                 // the volume asked for, when among those
+  std::vector<DiskImageOpening> refusals;  // files of a known kind that yield no disk
+  std::vector<std::string> refusedNames;
+};
+
+// One file of an archive, opened at the volume asked for when that lies in
+// it, else at its first just to count its volumes.
+void AddHeldFile(HeldDisks& disks, Unwrapped unpacked, const std::string& name, std::size_t volume,
+                 int depth) {
+  const bool asked = volume >= disks.imageVolumes && disks.chosen.fault == ImageFault::kNone &&
+                     !disks.chosen.image;
+  DiskImageOpening inner =
+      unpacked.status == UnwrapStatus::kDisk
+          ? Open({std::move(unpacked.disk), ""}, asked ? volume - disks.imageVolumes : 0, depth + 1)
+          : Refused(std::move(unpacked.error));
+  if (inner.fault == ImageFault::kUnknownKind) return;  // a description, a text: passed over
+  if (inner.image || inner.fault == ImageFault::kNoSuchVolume) {
+    if (asked && inner.image) disks.chosen = std::move(inner);
+    disks.imageVolumes += inner.volumes;
+    return;
   }
-  return Refused(firstError.empty() ? "not a disk image: a ZIP file holding no image" : firstError);
+  disks.refusals.push_back(std::move(inner));
+  disks.refusedNames.push_back(name);
 }
 
-DiskImageOpening Open(std::unique_ptr<ByteSource> source, std::size_t volume, int depth) {
-  if (source->Size() == 0) return Refused(std::string(kNotADiskImage));
+// Each of an archive's files that is a disk image is a disk (as many as
+// it holds volumes), in the archive's order; then each that is of a known
+// kind but yields no disk is one that is refused in its turn, named. Files
+// of no known kind (a description) are passed over. An archive holding no
+// image at all is refused with the first reason, as a disk of its own.
+DiskImageOpening OpenHeldFiles(HeldFiles& files, const ImageContainer& container,
+                               std::size_t volume, int depth) {
+  HeldDisks disks;
+  for (std::size_t i = 0; i < files.Count(); ++i) {
+    AddHeldFile(disks, files.Unpack(i), files.Name(i), volume, depth);
+  }
+  if (disks.imageVolumes == 0) {
+    if (disks.refusals.empty()) return Refused(std::string(container.holdingNoDisk));
+    return std::move(disks.refusals.front());
+  }
+  DiskImageOpening chosen = std::move(disks.chosen);
+  if (!chosen.image) {
+    // The volume asked for lies past the images' volumes.
+    const std::size_t refused = volume - disks.imageVolumes;
+    chosen = refused < disks.refusals.size() ? Refused(disks.refusedNames[refused] + ": " +
+                                                       DescribeImageFault(disks.refusals[refused]))
+                                             : Faulted(ImageFault::kNoSuchVolume);
+  }
+  chosen.volumes = disks.imageVolumes + disks.refusals.size();
+  return chosen;
+}
+
+DiskImageOpening OpenUnwrapped(Unwrapped unwrapped, const ImageContainer& container,
+                               std::size_t volume, int depth) {
+  switch (unwrapped.status) {
+    case UnwrapStatus::kDisk:
+      return OpenHeld(std::move(unwrapped.disk), container, volume, depth);
+    case UnwrapStatus::kFiles:
+      return OpenHeldFiles(*unwrapped.files, container, volume, depth);
+    case UnwrapStatus::kNotItsKind:
+    case UnwrapStatus::kRefused:
+      break;
+  }
+  return Refused(std::move(unwrapped.error));
+}
+
+DiskImageOpening Open(ImageFile file, std::size_t volume, int depth) {
+  if (file.bytes->Size() == 0) return Faulted(ImageFault::kUnknownKind);
   if (depth < kMaxNesting) {
-    if (LooksLikeGzip(*source)) {
-      return OpenInner(UnpackGzip(*source), volume, depth, "a gzip file");
+    for (const ImageContainer& container : ImageContainers()) {
+      Unwrapped unwrapped = container.probe(file);
+      if (unwrapped.Recognised()) {
+        return OpenUnwrapped(std::move(unwrapped), container, volume, depth);
+      }
     }
-    std::string problem;
-    if (const auto members = ReadZipDirectory(*source, problem)) {
-      if (!problem.empty()) return Refused(problem);
-      return OpenZip(*source, *members, volume, depth);
-    }
-    if (Unwrapped imd = UnpackImd(*source); imd.Recognised()) {
-      return OpenInner(std::move(imd), volume, depth, "an ImageDisk file");
-    }
-    if (Unwrapped td0 = UnpackTd0(*source); td0.Recognised()) {
-      return OpenInner(std::move(td0), volume, depth, "a Teledisk file");
-    }
-    if (Unwrapped vhd = OpenDynamicVhd(source); vhd.Recognised()) {
-      return OpenInner(std::move(vhd), volume, depth, "a dynamic VHD");
-    }
-    if (Unwrapped nrg = OpenNrg(source); nrg.Recognised()) {
-      return OpenInner(std::move(nrg), volume, depth, "a Nero image");
-    }
-    if (const auto layout = DetectRawCd(*source, 0, problem)) {
-      return OpenInner(OpenRawCd(source, *layout), volume, depth, "a raw CD image");
-    }
-    if (!problem.empty()) return Refused(problem);
   }
-  return OpenVolume(std::move(source), volume);
-}
-
-// A file of that name in `dir`, found as DOS found names whatever their
-// case (sheets written on DOS name their BIN in upper case).
-std::string FindInDirectory(const std::filesystem::path& dir, const std::string& name) {
-  const std::filesystem::path exact = dir / name;
-  std::error_code failure;
-  if (std::filesystem::exists(exact, failure)) return exact.string();
-  const auto folded = [](std::string text) {
-    for (char& c : text) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-  };
-  for (const auto& entry : std::filesystem::directory_iterator(dir, failure)) {
-    if (folded(entry.path().filename().string()) == folded(name)) return entry.path().string();
-  }
-  return exact.string();
-}
-
-// The data track a CUE sheet names, as a CD.
-DiskImageOpening OpenCueSheet(const std::string& sheetPath, const std::string& text,
-                              std::size_t volume) {
-  std::string problem;
-  const std::optional<CueDataTrack> track = ParseCueSheet(text, problem);
-  if (!track) return Refused("not a disk image: " + problem);
-  // The name is the sheet's own: only its last part counts, so that a
-  // sheet cannot send the reading elsewhere than beside itself.
-  std::string name = track->file;
-  for (char& c : name) {
-    if (c == '\\') c = '/';
-  }
-  name = std::filesystem::path(name).filename().string();
-  if (name.empty() || name == "." || name == "..") {
-    return Refused("not a disk image: a CUE sheet naming no file");
-  }
-  const std::string binPath = FindInDirectory(std::filesystem::path(sheetPath).parent_path(), name);
-  auto bin = std::make_unique<ImageFileSource>(binPath);
-  if (!bin->ok()) {
-    return Refused("a CUE sheet whose data file " + name +
-                   " cannot be read: " + std::strerror(bin->error()));
-  }
-  const std::uint32_t sectorSize = track->mode == "MODE1/2048"   ? 2048
-                                   : track->mode == "MODE2/2336" ? 2336
-                                                                 : 2352;
-  const std::optional<RawCdLayout> layout =
-      LayoutOfMode(*bin, track->mode, track->startSector * sectorSize, problem);
-  if (!layout) return Refused(problem);
-  std::unique_ptr<ByteSource> file = std::move(bin);
-  Unwrapped cd = OpenRawCd(file, *layout);
-  return OpenInner(std::move(cd), volume, 1, "a CUE sheet's data track");
+  return OpenVolume(std::move(file.bytes), volume);
 }
 
 }  // namespace
 
+std::string DescribeImageFault(const DiskImageOpening& opening) {
+  switch (opening.fault) {
+    case ImageFault::kNone:
+      return "";
+    case ImageFault::kCannotOpen:
+      return std::strerror(opening.systemError);
+    case ImageFault::kUnknownKind:
+      return "not a disk image of a known kind";
+    case ImageFault::kNoSuchVolume:
+      return "no such volume on the disk";
+    case ImageFault::kRefused:
+      break;
+  }
+  return opening.reason;
+}
+
 DiskImageOpening OpenDiskImage(std::unique_ptr<ByteSource> source, std::size_t volume) {
-  return Open(std::move(source), volume, 0);
+  return Open({std::move(source), ""}, volume, 0);
 }
 
 DiskImageOpening OpenDiskImage(const std::string& path, std::size_t volume) {
   auto file = std::make_unique<ImageFileSource>(path);
-  if (!file->ok()) return Refused(std::strerror(file->error()));
-  if (const std::optional<std::string> sheet = ReadCueSheet(*file)) {
-    return OpenCueSheet(path, *sheet, volume);
+  if (!file->ok()) {
+    DiskImageOpening opening = Faulted(ImageFault::kCannotOpen);
+    opening.systemError = file->error();
+    return opening;
   }
-  return OpenDiskImage(std::unique_ptr<ByteSource>(std::move(file)), volume);
+  return Open({std::move(file), path}, volume, 0);
 }
 
 }  // namespace mirnovet

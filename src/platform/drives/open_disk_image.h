@@ -6,34 +6,45 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "platform/images/disk_image.h"
 
 namespace mirnovet {
 
-// What opening an image gives: the image, or the reason there is none.
-// An image of a hard disk holds one volume per FAT partition, in DOS's
-// order (primary, then logical); every other kind holds one. `volumes` says
-// how many the image holds, also when `image` is the first of them.
+// Why an image gives no disk.
+enum class ImageFault : std::uint8_t {
+  kNone,
+  kCannotOpen,    // the file cannot be opened: `systemError` says why
+  kUnknownKind,   // its content is of no known kind
+  kNoSuchVolume,  // the volume asked for is past the image's last
+  kRefused,       // of a known kind, but it yields no disk: `reason` says why
+};
+
+// What opening an image gives: the image, or the fault that kept it. An
+// image of a hard disk holds one volume per FAT partition, in DOS's order
+// (primary, then logical); every other kind holds one. `volumes` says how
+// many the image holds, also when `image` is the first of them.
 struct DiskImageOpening {
   std::unique_ptr<DiskImage> image;
-  std::string error;
+  ImageFault fault = ImageFault::kNone;
+  int systemError = 0;  // kCannotOpen: the errno
+  std::string reason;   // kRefused: the reader's words ("not a disk image: a ZIP file ...")
   std::size_t volumes = 1;
 };
 
-// The message for a file whose content is none of the kinds above.
-inline constexpr std::string_view kNotADiskImage = "not a disk image of a known kind";
+// The fault as people read it: the system's message, "not a disk image of
+// a known kind", "no such volume on the disk", or the reader's reason.
+std::string DescribeImageFault(const DiskImageOpening& opening);
 
 // Opens the image file at `path` read-only, without changing its times, and
 // tells its kind by its content; `volume` picks one of a hard disk's
-// volumes (0 is the first). `error` is the system's reason when the file
-// cannot be opened, kNotADiskImage when it is of no known kind, and says
-// what the file is not when it is a container of a known kind holding no
-// disk ("not a disk image: a ZIP file holding no image"). A CUE sheet opens
-// the data track of the file it names beside it.
+// volumes (0 is the first). A container of a known kind holding no disk is
+// refused with what the file is not ("not a disk image: a ZIP file holding
+// no image"). A CUE sheet opens the data track of the file it names beside
+// it.
 DiskImageOpening OpenDiskImage(const std::string& path, std::size_t volume = 0);
 
 // The same over bytes from anywhere (tests, fuzzing); the image keeps

@@ -4,12 +4,33 @@
 #include "platform/images/image_file_source.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace mirnovet {
+namespace {
+
+// A regular file's size is in its status; a block device's is asked of it.
+bool SizeOf(int fd, const struct stat& info, std::uint64_t& size) {
+  if (S_ISREG(info.st_mode)) {
+    size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+  }
+  std::uint64_t bytes = 0;
+  if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0) return false;
+  size = bytes;
+  return true;
+}
+
+}  // namespace
+
+bool ImageFileSource::ReadsAsImage(unsigned mode) {
+  return S_ISREG(mode) || S_ISBLK(mode);
+}
 
 ImageFileSource::ImageFileSource(const std::string& hostPath) {
   struct stat info {};
@@ -17,21 +38,21 @@ ImageFileSource::ImageFileSource(const std::string& hostPath) {
     error_ = errno;
     return;
   }
-  if (!S_ISREG(info.st_mode)) {
-    // Never open a FIFO or a device: the open or the first read could block.
+  if (!ReadsAsImage(info.st_mode)) {
+    // Never open a FIFO or a character device: the open or the first read
+    // could block.
     error_ = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
     return;
   }
   constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   fd_ = ::open(hostPath.c_str(), kFlags | O_NOATIME);
   if (fd_ < 0 && errno == EPERM) fd_ = ::open(hostPath.c_str(), kFlags);
-  if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !ReadsAsImage(info.st_mode) ||
+      !SizeOf(fd_, info, size_)) {
     error_ = fd_ < 0 ? errno : ENODEV;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    return;
   }
-  size_ = static_cast<std::uint64_t>(info.st_size);
 }
 
 ImageFileSource::~ImageFileSource() {

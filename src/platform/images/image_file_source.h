@@ -1,5 +1,6 @@
-// The bytes of an image file, opened read-only and without touching its
-// access time where the system lets us, read with pread.
+// The bytes of an image file, or of a block device (a loop device, a CD
+// drive) as the image of the same bytes, opened read-only and without
+// touching its access time where the system lets us, read with pread.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,15 @@ namespace mirnovet {
 
 class ImageFileSource : public ByteSource {
  public:
-  // Opens `hostPath`; a file that is not a regular one (a directory, a FIFO,
-  // a device) is refused without reading from it. ok() tells, error() gives
-  // the errno of the failure (EISDIR, ENODEV for a FIFO or device, ...).
+  // Opens `hostPath`; what is neither a regular file nor a block device (a
+  // directory, a FIFO, a character device) is refused without opening it.
+  // ok() tells, error() gives the errno of the failure (EISDIR, ENODEV for
+  // a FIFO or character device, ...).
   explicit ImageFileSource(const std::string& hostPath);
+
+  // Whether a file of this mode (stat's st_mode) is read as an image: a
+  // regular file or a block device.
+  static bool ReadsAsImage(unsigned mode);
   ~ImageFileSource() override;
   ImageFileSource(const ImageFileSource&) = delete;
   ImageFileSource& operator=(const ImageFileSource&) = delete;

@@ -1,20 +1,9 @@
-// The ZIP reader. Records used (all little-endian):
-//   end of central directory  "PK\5\6" | 4 this disk (2) | 6 disk of the
-//     directory (2) | 8 entries here (2) | 10 entries (2) | 12 size (4) |
-//     16 offset (4) | 20 comment length (2); 22 bytes and the comment
-//   ZIP64 locator "PK\6\7" (20 bytes, just before it) | 8 record offset (8)
-//   ZIP64 end record "PK\6\6" | 24 entries here (8) | 32 entries (8) |
-//     40 size (8) | 48 offset (8)
-//   central entry "PK\1\2" | 5 made on (1) | 8 flags | 10 method | 12 time |
-//     14 date | 16 CRC-32 (4) | 20 packed (4) | 24 size (4) | 28 name
-//     length | 30 extra length | 32 comment length | 38 attributes (4) |
-//     42 local header offset (4) | 46 name, extra, comment
+// The ZIP reader: the central directory through zip_directory.h, and the
+// local headers where it is missing or damaged (all little-endian):
 //   local header "PK\3\4" | 6 flags | 8 method | 10 time | 12 date |
 //     14 CRC-32 | 18 packed | 22 size | 26 name length | 28 extra length |
 //     30 name, extra, data; flag bit 3: sizes in a data descriptor after
 //     the data ("PK\7\8", CRC, packed, size)
-//   extra field 1 (ZIP64): the 64-bit size, packed size and offset of the
-//     fields that hold 0xFFFFFFFF, in that order
 #include "platform/other_archives/zip_reader.h"
 
 #include <algorithm>
@@ -27,6 +16,7 @@
 #include "platform/base/little_endian.h"
 #include "platform/other_archives/byte_window.h"
 #include "platform/other_archives/dos_member_name.h"
+#include "platform/other_archives/zip_directory.h"
 
 namespace mirnovet {
 namespace {
@@ -35,15 +25,10 @@ constexpr std::uint32_t kLocalSignature = 0x04034B50;
 constexpr std::uint32_t kCentralSignature = 0x02014B50;
 constexpr std::uint32_t kEndSignature = 0x06054B50;
 constexpr std::uint32_t kZip64EndSignature = 0x06064B50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;
 constexpr std::uint32_t kDescriptorSignature = 0x08074B50;  // also a spanned archive's marker
 constexpr std::uint32_t kSplitMarker = 0x30304B50;          // "PK00"
 constexpr std::size_t kEndSize = 22;
-constexpr std::size_t kLocatorSize = 20;
-constexpr std::size_t kZip64EndSize = 56;
-constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kLocalSize = 30;
-constexpr std::size_t kMaxComment = 0xFFFF;
 constexpr std::uint32_t kFull32 = 0xFFFFFFFF;
 constexpr std::uint16_t kDataDescriptorFlag = 1u << 3;
 constexpr std::uint32_t kVolumeLabelAttribute = 0x08;
@@ -90,32 +75,6 @@ bool EndsInSeparator(std::string_view name) {
   return !name.empty() && (name.back() == '/' || name.back() == '\\');
 }
 
-// The 64-bit fields of a ZIP64 extra field that stand in for those that
-// hold 0xFFFFFFFF. False when the extra field does not hold them.
-bool ReadZip64(Bytes extra, std::uint64_t& original, std::uint64_t& compressed,
-               std::uint64_t* offset) {
-  std::size_t at = 0;
-  while (at + 4 <= extra.size()) {
-    const std::uint16_t id = Little16(extra, at);
-    const std::uint16_t length = Little16(extra, at + 2);
-    if (length > extra.size() - at - 4) return false;
-    if (id == 1) {
-      Bytes field = extra.subspan(at + 4, length);
-      std::size_t next = 0;
-      for (std::uint64_t* value : {&original, &compressed, offset}) {
-        if (value == nullptr || *value != kFull32) continue;
-        if (next + 8 > field.size()) return false;
-        *value =
-            Little32(field, next) | (static_cast<std::uint64_t>(Little32(field, next + 4)) << 32);
-        next += 8;
-      }
-      return true;
-    }
-    at += 4 + std::size_t{length};
-  }
-  return false;
-}
-
 class ZipWalker {
  public:
   ZipWalker(ByteSource& source, ArchiveMemberSink& sink) : window_(source), sink_(sink) {}
@@ -123,15 +82,9 @@ class ZipWalker {
   ArchiveWalkResult Run();
 
  private:
-  struct Directory {
-    std::uint64_t start = 0;
-    std::uint64_t size = 0;
-  };
-
-  std::optional<Directory> FindDirectory();
   // Walks the central directory; gives the local header after the last
   // member listed, where a damaged directory's walk goes on.
-  ArchiveWalkResult WalkDirectory(const Directory& directory);
+  ArchiveWalkResult WalkDirectory(const ZipDirectoryPlace& directory);
   // Walks local headers from `offset`; `why` is the damage already found
   // (empty when none), reported when the walk itself finds none.
   ArchiveWalkResult WalkLocal(std::uint64_t offset, std::uint64_t damageAt, std::string_view why);
@@ -202,129 +155,37 @@ void ZipWalker::Deliver(Place place, std::string_view storedName, std::uint16_t 
   sink_.OnMember(member_);
 }
 
-std::optional<ZipWalker::Directory> ZipWalker::FindDirectory() {
-  const std::uint64_t size = window_.Size();
-  if (size < kEndSize) return std::nullopt;
-  const std::uint64_t tailLength = std::min<std::uint64_t>(size, kEndSize + kMaxComment);
-  const std::uint64_t tailStart = size - tailLength;
-  const std::uint8_t* tail = window_.Fetch(tailStart, static_cast<std::size_t>(tailLength));
-  if (tail == nullptr) return std::nullopt;
-  const Bytes bytes(tail, static_cast<std::size_t>(tailLength));
-  // The last end record whose comment ends within the file; one whose
-  // comment ends exactly at the end is taken first.
-  std::optional<std::size_t> found;
-  for (std::size_t at = bytes.size() - kEndSize + 1; at-- > 0;) {
-    if (Little32(bytes, at) != kEndSignature) continue;
-    const std::size_t commentEnd = at + kEndSize + Little16(bytes, at + 20);
-    if (commentEnd == bytes.size()) {
-      found = at;
-      break;
-    }
-    if (commentEnd < bytes.size() && !found) found = at;
-  }
-  if (!found) return std::nullopt;
-  const std::size_t at = *found;
-  const std::uint64_t endOffset = tailStart + at;
-  const std::uint16_t thisDisk = Little16(bytes, at + 4);
-  const std::uint16_t directoryDisk = Little16(bytes, at + 6);
-  Directory directory{Little32(bytes, at + 16), Little32(bytes, at + 12)};
-  std::uint64_t recordOffset = endOffset;  // where the directory ends
-  if (at >= kLocatorSize && Little32(bytes, at - kLocatorSize) == kZip64LocatorSignature) {
-    const std::uint64_t zip64At = Little32(bytes, at - kLocatorSize + 8) |
-                                  (std::uint64_t{Little32(bytes, at - kLocatorSize + 12)} << 32);
-    const std::uint8_t* record = window_.Fetch(zip64At, kZip64EndSize);
-    if (record != nullptr && Little32(Bytes(record, kZip64EndSize), 0) == kZip64EndSignature) {
-      const Bytes r(record, kZip64EndSize);
-      auto wide = [&](std::size_t field) {
-        return Little32(r, field) | (static_cast<std::uint64_t>(Little32(r, field + 4)) << 32);
-      };
-      directory = {wide(48), wide(40)};
-      recordOffset = zip64At;
-    }
-  } else if (thisDisk != directoryDisk) {
-    return std::nullopt;  // the directory begins on an earlier disk
-  }
-  // Bytes put before the archive (a self-extractor's) move the directory
-  // from where the end record says it is to just before that record.
-  const auto isDirectoryAt = [&](std::uint64_t offset) {
-    return directory.size == 0 || Signature(offset) == kCentralSignature;
-  };
-  if (directory.start <= recordOffset && directory.size <= recordOffset - directory.start &&
-      isDirectoryAt(directory.start)) {
-    return directory;
-  }
-  if (directory.size <= recordOffset && isDirectoryAt(recordOffset - directory.size)) {
-    directory.start = recordOffset - directory.size;
-    return directory;
-  }
-  return std::nullopt;
-}
-
-ArchiveWalkResult ZipWalker::WalkDirectory(const Directory& directory) {
-  std::uint64_t offset = directory.start;
-  const std::uint64_t end = directory.start + directory.size;
+ArchiveWalkResult ZipWalker::WalkDirectory(const ZipDirectoryPlace& directory) {
+  ZipDirectoryReader entries(window_, directory);
   std::optional<std::uint64_t> lastLocal;  // the last listed member's local header
-  // The directory's size, not its count of entries, says where it ends:
-  // archivers before ZIP64 wrote the count of a larger archive modulo 65,536.
-  while (offset < end) {
-    const std::uint8_t* p = nullptr;
-    const char* why = "central directory entry damaged";
-    if (end - offset >= kCentralSize) p = window_.Fetch(offset, kCentralSize);
-    if (p == nullptr && window_.Holds(offset, kCentralSize) && end - offset >= kCentralSize) {
-      why = "read error";
+  while (const ZipCentralEntry* entry = entries.Next()) {
+    const std::string_view name(entry->name);
+    const bool directoryEntry =
+        EndsInSeparator(name) ||
+        ((entry->attributes & kDirectoryAttribute) != 0 && entry->size == 0);
+    const bool label = (entry->attributes & kVolumeLabelAttribute) != 0 && entry->madeOn == 0;
+    if (!directoryEntry && !label) {
+      Deliver({.header = entry->localHeader, .attributes = entry->attributes}, name, entry->method,
+              entry->time, entry->date, entry->crc, entry->size, entry->packedSize);
     }
-    std::size_t variable = 0;
-    if (p != nullptr && Little32(Bytes(p, kCentralSize), 0) == kCentralSignature) {
-      const Bytes h(p, kCentralSize);
-      variable = std::size_t{Little16(h, 28)} + Little16(h, 30) + Little16(h, 32);
-      if (end - offset - kCentralSize < variable) p = nullptr;
-    } else {
-      p = nullptr;
-    }
-    if (p != nullptr) {
-      // Copy the fixed part before the variable part replaces the window.
-      std::array<std::uint8_t, kCentralSize> fixed;
-      std::memcpy(fixed.data(), p, kCentralSize);
-      const Bytes h(fixed);
-      const std::uint16_t nameLength = Little16(h, 28);
-      const std::uint16_t extraLength = Little16(h, 30);
-      const std::uint8_t* rest = window_.Fetch(offset + kCentralSize, variable);
-      if (rest != nullptr) {
-        name_.assign(reinterpret_cast<const char*>(rest), nameLength);
-        const std::string_view name(name_);
-        std::uint64_t compressed = Little32(h, 20);
-        std::uint64_t original = Little32(h, 24);
-        std::uint64_t local = Little32(h, 42);
-        if (compressed == kFull32 || original == kFull32 || local == kFull32) {
-          ReadZip64(Bytes(rest + nameLength, extraLength), original, compressed, &local);
-        }
-        const std::uint32_t attributes = Little32(h, 38);
-        const bool directoryEntry =
-            EndsInSeparator(name) || ((attributes & kDirectoryAttribute) != 0 && original == 0);
-        const bool label = (attributes & kVolumeLabelAttribute) != 0 && h[5] == 0;
-        if (!directoryEntry && !label) {
-          Deliver({.header = local, .attributes = attributes}, name, Little16(h, 10),
-                  Little16(h, 12), Little16(h, 14), Little32(h, 16), original, compressed);
-        }
-        lastLocal = local;
-        offset += kCentralSize + variable;
-        continue;
-      }
-      why = "read error";
-    }
-    // The rest is looked for in the local headers after the last member
-    // that the directory gave.
-    std::uint64_t resume = 0;
-    if (lastLocal) {
-      const std::optional<std::uint64_t> next = LocalEnd(*lastLocal);
-      if (!next) return Damaged(offset, why);
-      resume = *next;
-    } else if (Signature(0) == kDescriptorSignature || Signature(0) == kSplitMarker) {
-      resume = 4;
-    }
-    return WalkLocal(resume, offset, why);
+    lastLocal = entry->localHeader;
   }
-  return {};
+  if (entries.Fault() == ZipEntryFault::kNone) return {};
+  const std::uint64_t offset = entries.Offset();
+  const char* why = entries.Fault() == ZipEntryFault::kReadError
+                        ? "read error"
+                        : "central directory entry damaged";
+  // The rest is looked for in the local headers after the last member
+  // that the directory gave.
+  std::uint64_t resume = 0;
+  if (lastLocal) {
+    const std::optional<std::uint64_t> next = LocalEnd(*lastLocal);
+    if (!next) return Damaged(offset, why);
+    resume = *next;
+  } else if (Signature(0) == kDescriptorSignature || Signature(0) == kSplitMarker) {
+    resume = 4;
+  }
+  return WalkLocal(resume, offset, why);
 }
 
 std::optional<std::uint64_t> ZipWalker::FindDescriptor(std::uint64_t dataStart,
@@ -389,7 +250,8 @@ std::optional<ZipWalker::LocalHeader> ZipWalker::ReadLocalHeader(std::uint64_t o
   header.original = Little32(h, 22);
   header.zip64Sizes = header.compressed == kFull32 || header.original == kFull32;
   if (header.zip64Sizes) {
-    ReadZip64(Bytes(rest + nameLength, extraLength), header.original, header.compressed, nullptr);
+    ReadZip64Extra(Bytes(rest + nameLength, extraLength), header.original, header.compressed,
+                   nullptr);
   }
   header.dataStart = offset + kLocalSize + nameLength + extraLength;
   return header;
@@ -456,7 +318,10 @@ ArchiveWalkResult ZipWalker::WalkLocal(std::uint64_t offset, std::uint64_t damag
 }
 
 ArchiveWalkResult ZipWalker::Run() {
-  if (const std::optional<Directory> directory = FindDirectory()) return WalkDirectory(*directory);
+  if (const ZipDirectoryPlace directory = FindZipDirectory(window_);
+      directory.fault == ZipDirectoryFault::kNone) {
+    return WalkDirectory(directory);
+  }
   // No central directory: a piece of a spanned archive, or one cut short.
   std::uint64_t start = 0;
   if (const auto first = Signature(0); first == kDescriptorSignature || first == kSplitMarker) {

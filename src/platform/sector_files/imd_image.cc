@@ -46,7 +46,8 @@ class Cursor {
 
 }  // namespace
 
-Unwrapped UnpackImd(ByteSource& file) {
+Unwrapped ProbeImd(ImageFile& image) {
+  ByteSource& file = *image.bytes;
   std::array<std::uint8_t, 4> magic{};
   if (file.Size() < 4 || !file.ReadAt(0, magic) || std::memcmp(magic.data(), "IMD ", 4) != 0) {
     return {};
@@ -108,7 +109,7 @@ Unwrapped UnpackImd(ByteSource& file) {
   std::string problem;
   std::unique_ptr<ByteSource> disk = tracks.Build(problem);
   if (!disk) return Unwrapped::Failed("not a disk image: " + problem);
-  return {std::move(disk), ""};
+  return Unwrapped::Disk(std::move(disk));
 }
 
 }  // namespace mirnovet

@@ -7,8 +7,8 @@
 
 namespace mirnovet {
 
-// The disk as a plain image in memory. Not recognised unless the file
-// starts with "IMD "; an error when its tracks are damaged.
-Unwrapped UnpackImd(ByteSource& file);
+// The disk as a plain image in memory. Not its kind unless the file
+// starts with "IMD "; refused when its tracks are damaged.
+Unwrapped ProbeImd(ImageFile& file);
 
 }  // namespace mirnovet

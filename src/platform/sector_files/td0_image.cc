@@ -75,7 +75,8 @@ bool DecodeSector(std::span<const std::uint8_t> data, std::uint32_t size,
 
 }  // namespace
 
-Unwrapped UnpackTd0(ByteSource& file) {
+Unwrapped ProbeTd0(ImageFile& image) {
+  ByteSource& file = *image.bytes;
   std::array<std::uint8_t, kHeader> header{};
   if (file.Size() < kHeader || !file.ReadAt(0, header)) return {};
   const bool packed = header[0] == 't' && header[1] == 'd';
@@ -135,7 +136,7 @@ Unwrapped UnpackTd0(ByteSource& file) {
   std::string problem;
   std::unique_ptr<ByteSource> disk = tracks.Build(problem);
   if (!disk) return Unwrapped::Failed("not a disk image: " + problem);
-  return {std::move(disk), ""};
+  return Unwrapped::Disk(std::move(disk));
 }
 
 }  // namespace mirnovet

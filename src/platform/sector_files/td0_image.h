@@ -9,8 +9,8 @@
 
 namespace mirnovet {
 
-// The disk as a plain image in memory. Not recognised unless the file
-// starts with "TD" or "td" and a plausible header; an error when damaged.
-Unwrapped UnpackTd0(ByteSource& file);
+// The disk as a plain image in memory. Not its kind unless the file
+// starts with "TD" or "td" and a plausible header; refused when damaged.
+Unwrapped ProbeTd0(ImageFile& file);
 
 }  // namespace mirnovet

@@ -67,7 +67,8 @@ constexpr std::string_view kDamaged = "not a disk image: a damaged dynamic VHD";
 
 }  // namespace
 
-Unwrapped OpenDynamicVhd(std::unique_ptr<ByteSource>& file) {
+Unwrapped ProbeDynamicVhd(ImageFile& image) {
+  std::unique_ptr<ByteSource>& file = image.bytes;
   const std::uint64_t size = file->Size();
   if (size < 3 * kSector) return {};
   std::array<std::uint8_t, kSector> footer{};
@@ -98,9 +99,8 @@ Unwrapped OpenDynamicVhd(std::unique_ptr<ByteSource>& file) {
   if (!file->ReadAt(tableAt, raw)) return Unwrapped::Failed(std::string(kDamaged));
   std::vector<std::uint32_t> table(entries);
   for (std::size_t i = 0; i < entries; ++i) table[i] = Big32(raw, i * 4);
-  return {
-      std::make_unique<DynamicVhdSource>(std::move(file), diskSize, blockSize, std::move(table)),
-      ""};
+  return Unwrapped::Disk(
+      std::make_unique<DynamicVhdSource>(std::move(file), diskSize, blockSize, std::move(table)));
 }
 
 }  // namespace mirnovet

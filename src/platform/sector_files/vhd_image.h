@@ -11,9 +11,9 @@
 namespace mirnovet {
 
 // The disk of a dynamic VHD, read through its block table as asked; blocks
-// never written read as zeros. The file is kept inside. Not recognised (and
-// `file` left alone) unless the footer names a dynamic or differencing
+// never written read as zeros. The file is kept inside. Not its kind (and
+// the file left alone) unless the footer names a dynamic or differencing
 // disk; a differencing one is refused, as it needs its parent.
-Unwrapped OpenDynamicVhd(std::unique_ptr<ByteSource>& file);
+Unwrapped ProbeDynamicVhd(ImageFile& file);
 
 }  // namespace mirnovet
