@@ -29,6 +29,8 @@ class DecodedOutput {
   bool Halted() const { return halted_; }
   // Bytes put so far.
   std::uint64_t Count() const { return flushed_ + fill_; }
+  // The member's original size.
+  std::uint64_t Expected() const { return expected_; }
   // True while fewer bytes were put than the member holds.
   bool Short() const { return Count() < expected_; }
 
