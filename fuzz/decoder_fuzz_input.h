@@ -22,7 +22,7 @@ class CountingSink : public DecodedSink {
   std::uint64_t count = 0;
 };
 
-// Bytes: method (modulo `methods`), original size (3 bytes, little-endian),
+// Bytes: method (modulo `methods`), original size (20 bits of 3 bytes, little-endian),
 // CRC (4 bytes), then the packed bytes.
 inline void CheckDecode(DecodeResult (*decode)(const DecodeRequest&, DecodedSink&),
                         unsigned methods, MemberCheck check, const std::uint8_t* data,
@@ -34,7 +34,8 @@ inline void CheckDecode(DecodeResult (*decode)(const DecodeRequest&, DecodedSink
   request.packed = &source;
   request.packedSize = size - kPrefix;
   request.method = data[0] % methods;
-  request.originalSize = data[1] | (data[2] << 8) | (std::uint32_t{data[3]} << 16);
+  // Up to 1 MiB: a few packed bytes may stand for that much.
+  request.originalSize = data[1] | (data[2] << 8) | (std::uint32_t{data[3] & 0x0F} << 16);
   request.storedCrc =
       data[4] | (data[5] << 8) | (std::uint32_t{data[6]} << 16) | (std::uint32_t{data[7]} << 24);
   request.check = check;
