@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/arc_bytes.h"
@@ -166,6 +169,47 @@ TEST(ArcMemberDecoderTest, ASinkThatRefusesStopsTheDecode) {
   const DecodeResult result = DecodeArcMember(request, sink);
   EXPECT_EQ(result.status, DecodeStatus::kStopped);
   EXPECT_LT(sink.bytes().size(), made.request.originalSize);
+}
+
+// A source that notes the largest read asked of it, and a sink the largest
+// write it is given.
+class ReadSizeSource : public MemoryByteSource {
+ public:
+  using MemoryByteSource::MemoryByteSource;
+  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+    largest = std::max(largest, buffer.size());
+    return MemoryByteSource::ReadAt(offset, buffer);
+  }
+  std::size_t largest = 0;
+};
+
+class WriteSizeSink : public DecodedSink {
+ public:
+  bool Write(std::span<const std::uint8_t> bytes) override {
+    largest = std::max(largest, bytes.size());
+    total += bytes.size();
+    return true;
+  }
+  std::size_t largest = 0;
+  std::size_t total = 0;
+};
+
+TEST(ArcMemberDecoderTest, ALargeMemberGoesThroughInChunks) {
+  TempTree tree;
+  for (const auto& [command, method] : {std::pair{"a", 8u}, std::pair{"aq", 9u}}) {
+    const MadeArchive made = MakeArchive(tree, {"lines.txt", Lines(60000), command, method});
+    ASSERT_EQ(made.request.method, method);
+    ASSERT_GT(made.request.packedSize, 2 * 64 * 1024u);
+    ReadSizeSource source(made.archive);
+    DecodeRequest request = made.request;
+    request.packed = &source;
+    WriteSizeSink sink;
+    EXPECT_EQ(DecodeArcMember(request, sink).status, DecodeStatus::kOk);
+    EXPECT_EQ(sink.total, made.request.originalSize);
+    EXPECT_LE(source.largest, 64 * 1024u);
+    EXPECT_LE(sink.largest, 64 * 1024u);
+    std::remove(tree.At("T.ARC").c_str());
+  }
 }
 
 TEST(ArcMemberDecoderTest, PakMethodsAndUnknownOnesAreNotDecoded) {
