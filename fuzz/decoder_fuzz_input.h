@@ -35,7 +35,7 @@ inline void CheckDecode(DecodeResult (*decode)(const DecodeRequest&, DecodedSink
   request.packedSize = size - kPrefix;
   request.method = data[0] % methods;
   // Up to 1 MiB: a few packed bytes may stand for that much.
-  request.originalSize = data[1] | (data[2] << 8) | (std::uint32_t{data[3] & 0x0F} << 16);
+  request.originalSize = data[1] | (data[2] << 8) | ((std::uint32_t{data[3]} & 0x0F) << 16);
   request.storedCrc =
       data[4] | (data[5] << 8) | (std::uint32_t{data[6]} << 16) | (std::uint32_t{data[7]} << 24);
   request.check = check;
