@@ -12,6 +12,8 @@
 namespace mirnovet {
 namespace {
 
+constexpr std::uint16_t kGarbled = 0x01;
+
 using MethodDecoder = DecodeStatus (*)(PackedInput&, DecodedOutput&);
 
 struct ArjMethod {
@@ -39,7 +41,9 @@ MethodDecoder FindMethod(unsigned method) {
 
 DecodeResult DecodeArjMember(const DecodeRequest& request, DecodedSink& sink) {
   const MethodDecoder decode = FindMethod(request.method);
-  if (decode == nullptr) return {.status = DecodeStatus::kUnsupportedMethod};
+  if (decode == nullptr || (request.flags & kGarbled) != 0) {
+    return {.status = DecodeStatus::kUnsupportedMethod};
+  }
   PackedInput in(request);
   DecodedOutput out(sink, request);
   const DecodeStatus status = decode(in, out);

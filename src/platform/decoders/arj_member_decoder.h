@@ -10,6 +10,8 @@ namespace mirnovet {
 // request.method (0 stored, 1 to 3 LZ77 and Huffman, 4 the fast method),
 // handing the bytes to `sink`, and checks the length and request.storedCrc.
 // The methods end at request.originalSize: they have no end mark.
+// request.flags is the header's ARJ flags byte: a garbled (password-coded)
+// member, bit 0, is kUnsupportedMethod.
 DecodeResult DecodeArjMember(const DecodeRequest& request, DecodedSink& sink);
 
 }  // namespace mirnovet

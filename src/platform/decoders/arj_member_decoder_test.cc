@@ -29,6 +29,7 @@ std::uint32_t Little(const Bytes& bytes, std::size_t at, int count) {
 struct ArjMember {
   std::string name;
   DecodeRequest request;
+  std::size_t flagsAt = 0;  // where the header's ARJ flags byte is
 };
 
 // The members of an archive arj made, in order: each local header's name and
@@ -51,6 +52,7 @@ std::vector<ArjMember> Members(const Bytes& archive) {
       member.request.storedCrc = Little(archive, basic + 20, 4);
       member.request.check = MemberCheck::kCrc32;
       member.request.method = archive[basic + 5];
+      member.flagsAt = basic + 4;
       members.push_back(member);
     }
     first = false;
@@ -184,6 +186,23 @@ TEST(ArjMemberDecoderTest, ASinkThatRefusesStopsTheDecode) {
   CollectingSink sink(2);
   EXPECT_EQ(DecodeArjMember(request, sink).status, DecodeStatus::kStopped);
   EXPECT_EQ(sink.bytes().size(), 2 * 64 * 1024u);
+}
+
+TEST(ArjMemberDecoderTest, AGarbledMemberIsNotDecoded) {
+  TempTree tree;
+  tree.WriteFile("secret.txt", Lines(100));
+  ASSERT_EQ(
+      RunCommand({"arj", "a", "-gpassword", "-y", "-e", tree.At("G.ARJ"), tree.At("secret.txt")})
+          .exitStatus,
+      0);
+  const Bytes archive = ReadBytes(tree.At("G.ARJ"));
+  const std::vector<ArjMember> members = Members(archive);
+  ASSERT_EQ(members.size(), 1u);
+  DecodeRequest request = members[0].request;
+  request.flags = archive[members[0].flagsAt];
+  ASSERT_EQ(request.flags & 0x01, 0x01);
+  EXPECT_EQ(DecodeFromMemory(DecodeArjMember, archive, request).result.status,
+            DecodeStatus::kUnsupportedMethod);
 }
 
 TEST(ArjMemberDecoderTest, UnknownMethodsAreNotDecoded) {
