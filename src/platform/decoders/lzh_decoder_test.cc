@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/decoders/zoo_member_decoder.h"
 #include "support/decoder_fixtures.h"
 #include "support/other_archive_bytes.h"
 #include "support/run_command.h"
@@ -151,6 +152,11 @@ TEST(LzhDecoder, Lh5IsDecodedWhateverTheNameSays) {
   CollectingSink sink;
   EXPECT_EQ(DecodeLh5(request, sink).status, DecodeStatus::kOk);
   EXPECT_EQ(sink.bytes(), Bytes(content.begin(), content.end()));
+  // ZOO's method 2 is the same stream with the same CRC.
+  request.method = 2;
+  CollectingSink zoo;
+  EXPECT_EQ(DecodeZooMember(request, zoo).status, DecodeStatus::kOk);
+  EXPECT_EQ(zoo.bytes(), Bytes(content.begin(), content.end()));
 }
 
 TEST(LzhDecoder, BothStoredMethodsGiveTheirBytes) {

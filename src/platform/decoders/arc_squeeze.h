@@ -1,0 +1,12 @@
+// ARC's squeezed method (4): a Huffman tree stored before the data, codes
+// read low bit first, then the run-length stage (0x90).
+#pragma once
+
+#include "platform/decoders/decoded_output.h"
+#include "platform/decoders/packed_byte_reader.h"
+
+namespace mirnovet {
+
+DecodeStatus DecodeArcSqueezed(PackedByteReader& in, DecodedOutput& out);
+
+}  // namespace mirnovet

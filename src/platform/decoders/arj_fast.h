@@ -1,0 +1,13 @@
+// ARJ's method 4, its fastest: LZ77 over the same window, with lengths and
+// distances in codes of a unary prefix and a few bits, and no Huffman.
+#pragma once
+
+#include "platform/decoders/decoded_output.h"
+#include "platform/decoders/packed_byte_reader.h"
+
+namespace mirnovet {
+
+// Decodes until the member's original size is reached.
+DecodeStatus DecodeArjFast(PackedByteReader& in, DecodedOutput& out);
+
+}  // namespace mirnovet

@@ -1,0 +1,12 @@
+// ZOO's LZW method (1): codes of 9 to 13 bits read low bit first, code 256
+// clears the table, code 257 ends the stream.
+#pragma once
+
+#include "platform/decoders/decoded_output.h"
+#include "platform/decoders/packed_byte_reader.h"
+
+namespace mirnovet {
+
+DecodeStatus DecodeZooLzw(PackedByteReader& in, DecodedOutput& out);
+
+}  // namespace mirnovet

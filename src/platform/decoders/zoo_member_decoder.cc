@@ -1,0 +1,49 @@
+// The table of ZOO's methods, and the decode of one member.
+#include "platform/decoders/zoo_member_decoder.h"
+
+#include <array>
+
+#include "platform/decoders/decoded_output.h"
+#include "platform/decoders/lzh_decoder.h"
+#include "platform/decoders/packed_byte_reader.h"
+#include "platform/decoders/stored_copy.h"
+#include "platform/decoders/zoo_lzw.h"
+
+namespace mirnovet {
+namespace {
+
+using MethodDecoder = DecodeStatus (*)(PackedByteReader&, DecodedOutput&);
+
+struct ZooMethod {
+  unsigned method;
+  MethodDecoder decode;  // nullptr: known, but not decoded here
+};
+
+constexpr std::array<ZooMethod, 3> kMethods = {{
+    {0, CopyStored},
+    {1, DecodeZooLzw},
+    // -lh5-, as LZH stores it: decoded by the LZH decoder (see below).
+    {2, nullptr},
+}};
+
+MethodDecoder FindMethod(unsigned method) {
+  for (const ZooMethod& row : kMethods) {
+    if (row.method == method) return row.decode;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+DecodeResult DecodeZooMember(const DecodeRequest& request, DecodedSink& sink) {
+  // ZOO's method 2 is LZH's -lh5- stream with the same CRC-16.
+  if (request.method == 2) return DecodeLh5(request, sink);
+  const MethodDecoder decode = FindMethod(request.method);
+  if (decode == nullptr) return {.status = DecodeStatus::kUnsupportedMethod};
+  PackedByteReader in(request);
+  DecodedOutput out(sink, request);
+  const DecodeStatus status = decode(in, out);
+  return out.Finish(status, in);
+}
+
+}  // namespace mirnovet
