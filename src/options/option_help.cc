@@ -144,24 +144,17 @@ std::string OptionList(Mode mode) {
 }
 
 std::string FormatsForHelp() {
-  // The words come from the one message that holds them all, the one for
-  // a word that is no format: "'' is no format (arc, pak, ..., all)".
-  std::string error;
-  ArchiveFormats formats;
-  ParseArchiveFormats("", formats, error);
-  const std::size_t open = error.rfind('(');
-  const std::string words = error.substr(open + 1, error.size() - open - 2);
   std::string text;
-  for (const std::string& comma : Words(words)) {
-    const std::string word = comma.back() == ',' ? comma.substr(0, comma.size() - 1) : comma;
+  std::string error;
+  for (std::string_view word : ArchiveFormatWords()) {
     if (!text.empty()) text += ", ";
     ArchiveFormats chosen;
     ParseArchiveFormats(word, chosen, error);
     if (chosen == ArchiveFormats::All()) {
-      text += "or " + word;
+      text.append("or ").append(word);
       continue;
     }
-    text += word;
+    text.append(word);
     std::vector<std::string_view> extensions = chosen.Extensions();
     if (chosen != ArchiveFormats() && extensions.size() < 2) continue;
     std::string note;
