@@ -26,19 +26,33 @@ namespace {
 
 constexpr char kDrive = 'A';
 
-// "A:", or "A:\UTILS" for --path \UTILS (also UTILS, \UTILS\, /UTILS).
+// "A:", or "A:\UTILS" for --path \UTILS (also UTILS, A:\UTILS, \UTILS\,
+// /UTILS). "." is skipped and ".." goes up, never above the root, so that
+// the directory is named as the walk's problem lines name it.
 std::string StartDirectory(const std::string& path) {
+  std::string_view rest = path;
+  if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
+  std::vector<std::string> names;
+  std::string name;
+  auto endName = [&] {
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      names.push_back(name);
+    }
+    name.clear();
+  };
+  for (const char c : rest) {
+    if (c == '\\' || c == '/') {
+      endName();
+    } else {
+      name += c;
+    }
+  }
+  endName();
   std::string directory(1, kDrive);
   directory += ':';
-  std::string below = path;
-  for (char& c : below) {
-    if (c == '/') c = '\\';
-  }
-  while (!below.empty() && below.back() == '\\') below.pop_back();
-  std::size_t first = 0;
-  while (first < below.size() && below[first] == '\\') ++first;
-  below.erase(0, first);
-  if (!below.empty()) directory += "\\" + below;
+  for (const std::string& each : names) directory.append("\\").append(each);
   return directory;
 }
 

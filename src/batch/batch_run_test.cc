@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -54,6 +55,57 @@ TEST(BatchRunTest, ADiskListOnANamedPipeWaitsForItsWriter) {
   EXPECT_EQ(run.get(), kBatchAllRead);
   std::fclose(error);
   EXPECT_NE(tree.ReadFile("CATALOG.TXT").find("READ.ME"), std::string::npos);
+}
+
+// A copy of a CD made on Linux has lower-case and long directory names:
+// the run goes into them by the names dir shows, as the program does.
+TEST(BatchRunTest, GoesIntoLowerCaseAndLongNamedDirectoriesByTheirDosNames) {
+  const testing::TempTree tree;
+  const auto archive = [](const char* member) {
+    testing::Bytes arc;
+    testing::Append(arc, testing::Member(member, 3));
+    testing::Append(arc, testing::EndMarker());
+    return std::string(arc.begin(), arc.end());
+  };
+  tree.WriteFile("cd/games/PLAY.ARC", archive("GAME.EXE"));
+  tree.WriteFile("cd/Utils/tools.arc", archive("TOOL.COM"));
+  tree.WriteFile("cd/Utils/Long Named Folder/DEEP.ARC", archive("DEEP.TXT"));
+  struct Case {
+    bool recursive;
+    std::string path;
+    std::vector<std::string> members;  // in the catalogue's order
+  };
+  const Case cases[] = {
+      {true, "", {"GAME.EXE", "TOOL.COM", "DEEP.TXT"}},
+      {false, "\\GAMES", {"GAME.EXE"}},
+      {false, "games", {"GAME.EXE"}},
+      {false, "A:\\UTILS", {"TOOL.COM"}},
+      {false, "a:/utils/", {"TOOL.COM"}},
+      {false, "\\UTILS\\LONGNA~1", {"DEEP.TXT"}},
+      {false, "\\GAMES\\..\\..\\UTILS\\.", {"TOOL.COM"}},
+      {true, "\\UTILS", {"TOOL.COM", "DEEP.TXT"}},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.path);
+    BatchOptions options;
+    options.output = tree.At("CATALOG.TXT");
+    options.disks = {tree.At("cd")};
+    options.recursive = each.recursive;
+    options.path = each.path;
+    std::FILE* error = std::tmpfile();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(RunBatch(options, error), kBatchAllRead);
+    std::fclose(error);
+    const std::string catalogue = tree.ReadFile("CATALOG.TXT");
+    std::size_t at = 0;
+    for (const std::string& member : each.members) {
+      at = catalogue.find(member, at);
+      EXPECT_NE(at, std::string::npos) << member << " in\n" << catalogue;
+    }
+    EXPECT_EQ(std::count(catalogue.begin(), catalogue.end(), '\n'),
+              static_cast<std::ptrdiff_t>(each.members.size()));
+    ASSERT_EQ(::unlink(tree.At("CATALOG.TXT").c_str()), 0);
+  }
 }
 
 }  // namespace
