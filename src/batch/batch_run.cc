@@ -4,6 +4,7 @@
 #include "batch/batch_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include "catalogue/disk_walk.h"
 #include "catalogue/memory_listings.h"
 #include "platform/drives/disk_changer.h"
+#include "platform/drives/open_disk_image.h"
 #include "platform/files/volume_label.h"
 
 namespace mirnovet {
@@ -92,6 +94,25 @@ bool ReadDiskList(const std::string& from, std::vector<std::string>& disks, std:
   }
   for (std::string& disk : DiskListLines(text)) disks.push_back(std::move(disk));
   return true;
+}
+
+// Why `catalogue` must not be written by a run that reads `disks`: it is
+// one of them (by device and inode, so through a link too), or its content
+// is a disk image, which is only ever read. "" when it may be written.
+std::string CatalogueOverDisk(const std::string& catalogue, const std::vector<std::string>& disks) {
+  struct stat file {};
+  if (::stat(catalogue.c_str(), &file) != 0) return "";  // made by the run, then
+  for (const std::string& disk : disks) {
+    struct stat each {};
+    if (::stat(disk.c_str(), &each) == 0 && each.st_dev == file.st_dev &&
+        each.st_ino == file.st_ino) {
+      return "it is the disk " + disk + ", which is only read";
+    }
+  }
+  if (S_ISREG(file.st_mode) && OpenDiskImage(catalogue).image != nullptr) {
+    return "it holds a disk image, which is only read";
+  }
+  return "";
 }
 
 class BatchRun {
@@ -178,6 +199,11 @@ int RunBatch(const BatchOptions& options, std::FILE* error) {
   if (options.output == "-") {
     sink = std::make_unique<StandardOutputSink>();
   } else {
+    if (const std::string refusal = CatalogueOverDisk(options.output, disks); !refusal.empty()) {
+      std::fprintf(error, "mirnovet: cannot write the catalogue %s: %s\n", options.output.c_str(),
+                   refusal.c_str());
+      return kBatchCannotStart;
+    }
     auto file = std::make_unique<CatalogueFileSink>(options.output, InterruptedWrite::kHoldSignals);
     std::string reason;
     if (!file->Start(reason)) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "support/arc_bytes.h"
+#include "support/disk_images.h"
 #include "support/temp_tree.h"
 
 namespace mirnovet {
@@ -55,6 +56,51 @@ TEST(BatchRunTest, ADiskListOnANamedPipeWaitsForItsWriter) {
   EXPECT_EQ(run.get(), kBatchAllRead);
   std::fclose(error);
   EXPECT_NE(tree.ReadFile("CATALOG.TXT").find("READ.ME"), std::string::npos);
+}
+
+// A disk is only ever read: a catalogue that is one of the disks, by any
+// name, or whose content is a disk image (the shell's *.img taken the
+// first for -o), is refused before anything is written.
+TEST(BatchRunTest, ACatalogueThatIsADiskOrHoldsAnImageIsRefusedAtStart) {
+  const testing::TempTree tree;
+  testing::Bytes arc;
+  testing::Append(arc, testing::Member("READ.ME", 3));
+  testing::Append(arc, testing::EndMarker());
+  tree.WriteFile("files/ONE.ARC", std::string(arc.begin(), arc.end()));
+  testing::MakeFatImage(tree.At("d1.img"), tree.At("files"), {});
+  testing::MakeFatImage(tree.At("d2.img"), tree.At("files"), {});
+  ASSERT_EQ(::symlink(tree.At("d1.img").c_str(), tree.At("link.img").c_str()), 0);
+  struct Case {
+    std::string output;
+    std::vector<std::string> disks;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"d1.img", {"d1.img", "d2.img"}, "it is the disk "},
+      {"d1.img", {"link.img"}, "it is the disk "},
+      {"d1.img", {"d2.img"}, "it holds a disk image"},
+      {"files", {"d2.img"}, "it is the disk "},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.output);
+    const std::string before = tree.ReadFile("d1.img");
+    BatchOptions options;
+    options.output = tree.At(each.output);
+    for (const std::string& disk : each.disks) options.disks.push_back(tree.At(disk));
+    if (each.output == "files") options.disks.push_back(tree.At("files"));
+    std::FILE* error = std::tmpfile();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(RunBatch(options, error), kBatchCannotStart);
+    std::rewind(error);
+    char text[512] = {};
+    EXPECT_GT(std::fread(text, 1, sizeof text - 1, error), 0u);
+    std::fclose(error);
+    EXPECT_NE(
+        std::string(text).find("cannot write the catalogue " + options.output + ": " + each.reason),
+        std::string::npos)
+        << text;
+    EXPECT_EQ(tree.ReadFile("d1.img"), before);
+  }
 }
 
 // A copy of a CD made on Linux has lower-case and long directory names:
