@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace mirnovet {
 namespace {
@@ -88,12 +89,13 @@ std::string BatchReport::ProgressText(std::size_t disk, std::size_t disks, const
   return text;
 }
 
-std::string BatchReport::SummaryText(const BatchTotals& totals) {
+std::string BatchReport::SummaryText(const BatchTotals& totals, const std::string& stoppedAt) {
   std::string text = "mirnovet: " + Count(totals.disks, "disk", "disks") + ", " +
                      Count(totals.archives, "archive", "archives") + ", " +
                      Count(totals.lines, "line", "lines");
+  if (!stoppedAt.empty()) text += "; not written from " + stoppedAt + " on";
   if (totals.disksNotRead == 0 && totals.archivesNotRead == 0 && totals.archivesDamaged == 0) {
-    return text + "; everything read";
+    return stoppedAt.empty() ? text + "; everything read" : text;
   }
   text += "; not read:";
   const char* separator = " ";
@@ -146,10 +148,32 @@ void BatchReport::Problem(const std::string& disk, const std::string& where,
   std::fflush(error_);
 }
 
-void BatchReport::Summary(const BatchTotals& totals) {
+void BatchReport::Waiting() {
+  static constexpr const char* kWaiting = "waiting for the catalogue's lock";
+  if (progress_) {
+    std::string text = disk_ == 0 ? std::string()
+                                  : "disk " + std::to_string(disk_) + " of " +
+                                        std::to_string(diskCount_) + " " + title_ + ": ";
+    const std::size_t columns = TerminalColumns(error_);
+    text = NameEnd(text, columns > std::strlen(kWaiting) ? columns - std::strlen(kWaiting) : 0);
+    text += kWaiting;
+    if (text.size() > columns) text.resize(columns);
+    std::fprintf(error_, "\r%s\033[K", text.c_str());
+    std::fflush(error_);
+    drawn_ = true;
+    lastDrawn_ = std::chrono::steady_clock::now();
+    return;
+  }
+  if (!summary_ || toldWaiting_) return;
+  toldWaiting_ = true;
+  std::fprintf(error_, "mirnovet: %s, held by another program\n", kWaiting);
+  std::fflush(error_);
+}
+
+void BatchReport::Summary(const BatchTotals& totals, const std::string& stoppedAt) {
   Clear();
   if (!summary_) return;
-  std::fputs((SummaryText(totals) + "\n").c_str(), error_);
+  std::fputs((SummaryText(totals, stoppedAt) + "\n").c_str(), error_);
   std::fflush(error_);
 }
 

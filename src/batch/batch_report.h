@@ -28,9 +28,15 @@ class BatchReport {
   void StartDisk(std::size_t number, const std::string& title);
   // Redraws the progress line, at most every tenth of a second.
   void Progress(const BatchTotals& totals);
+  // The catalogue's lock is held by another program and the run waits for
+  // it: said on the progress line, or once in a line of its own where
+  // there is none but a summary.
+  void Waiting();
   // "mirnovet: DISK: WHERE: reason", the progress line cleared first.
   void Problem(const std::string& disk, const std::string& where, const std::string& reason);
-  void Summary(const BatchTotals& totals);
+  // `totals` count what landed; `stoppedAt`, when writing stopped, names
+  // the archive from which on nothing did ("d2.img: \BIG.ARC").
+  void Summary(const BatchTotals& totals, const std::string& stoppedAt = "");
 
   // The progress line's text (for tests): disk k of N and its name,
   // archives and lines so far, the rate and the time left, in at most
@@ -38,11 +44,12 @@ class BatchReport {
   static std::string ProgressText(std::size_t disk, std::size_t disks, const std::string& title,
                                   const BatchTotals& totals, double seconds,
                                   std::size_t columns = 79);
-  static std::string SummaryText(const BatchTotals& totals);
+  static std::string SummaryText(const BatchTotals& totals, const std::string& stoppedAt = "");
 
- private:
+  // Clears the progress line, if drawn.
   void Clear();
 
+ private:
   std::FILE* error_;
   bool progress_;
   bool summary_;
@@ -50,6 +57,7 @@ class BatchReport {
   std::size_t disk_ = 0;
   std::string title_;
   bool drawn_ = false;
+  bool toldWaiting_ = false;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDrawn_;
 };

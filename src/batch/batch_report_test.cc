@@ -59,6 +59,14 @@ TEST(BatchReportTest, TheSummarySaysWhatCouldNotBeRead) {
   EXPECT_EQ(BatchReport::SummaryText(totals),
             "mirnovet: 1 disk, 1 archive, 1 line; not read: 2 disks or directories, 1 archive, "
             "3 damaged archives");
+  // Writing stopped: what landed is counted, and where it stopped named.
+  totals = {2, 4, 105, 0, 0, 0};
+  EXPECT_EQ(BatchReport::SummaryText(totals, "d2.img: \\BIG.ARC"),
+            "mirnovet: 2 disks, 4 archives, 105 lines; not written from d2.img: \\BIG.ARC on");
+  totals = {2, 4, 105, 0, 0, 1};
+  EXPECT_EQ(BatchReport::SummaryText(totals, "d2.img: \\BIG.ARC"),
+            "mirnovet: 2 disks, 4 archives, 105 lines; not written from d2.img: \\BIG.ARC on; "
+            "not read: 1 damaged archive");
 }
 
 // On a terminal the progress line is drawn over itself, and cleared for a

@@ -195,6 +195,11 @@ int RunBatch(const BatchOptions& options, std::FILE* error) {
     std::fprintf(error, "%s\n", missing.c_str());
     return kBatchCannotStart;
   }
+  // No progress line where the catalogue's own lines are shown too: on a
+  // terminal it would run into them.
+  const bool terminal =
+      ::isatty(::fileno(error)) == 1 && !(options.output == "-" && ::isatty(STDOUT_FILENO) == 1);
+  BatchReport report(error, terminal && !options.quiet, !options.quiet, disks.size());
   std::unique_ptr<CatalogueSink> sink;
   if (options.output == "-") {
     sink = std::make_unique<StandardOutputSink>();
@@ -204,27 +209,29 @@ int RunBatch(const BatchOptions& options, std::FILE* error) {
                    refusal.c_str());
       return kBatchCannotStart;
     }
-    auto file = std::make_unique<CatalogueFileSink>(options.output, InterruptedWrite::kHoldSignals);
+    auto file = std::make_unique<CatalogueFileSink>(options.output, InterruptedWrite::kHoldSignals,
+                                                    [&report] { report.Waiting(); });
     std::string reason;
     if (!file->Start(reason)) {
+      report.Clear();  // a progress line that told of waiting
       std::fprintf(error, "mirnovet: cannot write the catalogue %s: %s\n", options.output.c_str(),
                    reason.c_str());
       return kBatchCannotStart;
     }
     sink = std::move(file);
   }
-  // No progress line where the catalogue's own lines are shown too: on a
-  // terminal it would run into them.
-  const bool terminal =
-      ::isatty(::fileno(error)) == 1 && !(options.output == "-" && ::isatty(STDOUT_FILENO) == 1);
-  BatchReport report(error, terminal && !options.quiet, !options.quiet, disks.size());
   BatchRun run(options, *sink, report);
   const bool whole = run.Run(disks);
   if (!whole) {
-    report.Problem(options.output == "-" ? "standard output" : options.output, "",
-                   "cannot be written: " + sink->Failure() + "; the run stopped there");
+    report.Problem(
+        options.output == "-" ? "standard output" : options.output, "",
+        "cannot be written: " + sink->Failure() + "; the run stopped at " + sink->StoppedAt());
   }
-  report.Summary(run.totals());
+  // The summary counts what landed, not what was read.
+  BatchTotals landed = run.totals();
+  landed.archives = sink->Landed().archives;
+  landed.lines = sink->Landed().lines;
+  report.Summary(landed, sink->StoppedAt());
   return whole && !run.AnythingNotRead() ? kBatchAllRead : kBatchSomethingNotRead;
 }
 

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +103,49 @@ TEST(BatchRunTest, ACatalogueThatIsADiskOrHoldsAnImageIsRefusedAtStart) {
         << text;
     EXPECT_EQ(tree.ReadFile("d1.img"), before);
   }
+}
+
+// Another program holding the catalogue's lock is waited for as long as it
+// holds it: the run says that it waits, and once the lock is let go it
+// writes every line. The lock here is let go only after that word.
+TEST(BatchRunTest, WaitsForTheCataloguesLockWhileAnotherHoldsIt) {
+  const testing::TempTree tree;
+  testing::Bytes arc;
+  testing::Append(arc, testing::Member("READ.ME", 3));
+  testing::Append(arc, testing::Member("GAME.EXE", 5));
+  testing::Append(arc, testing::EndMarker());
+  tree.WriteFile("disk/ONE.ARC", std::string(arc.begin(), arc.end()));
+  tree.WriteFile("CATALOG.TXT", "");
+  const int holder = ::open(tree.At("CATALOG.TXT").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  int pipe[2];
+  ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+  std::FILE* error = ::fdopen(pipe[1], "w");
+  ASSERT_NE(error, nullptr);
+  BatchOptions options;
+  options.output = tree.At("CATALOG.TXT");
+  options.disks = {tree.At("disk")};
+  std::future<int> run = std::async(std::launch::async, [&] { return RunBatch(options, error); });
+  // The run's words, up to the one that says it waits, or to its end.
+  std::string said;
+  while (said.find("waiting for the catalogue's lock") == std::string::npos &&
+         run.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    pollfd words{pipe[0], POLLIN, 0};
+    if (::poll(&words, 1, 10) <= 0) continue;
+    char text[256];
+    const ssize_t got = ::read(pipe[0], text, sizeof text);
+    if (got > 0) said.append(text, static_cast<std::size_t>(got));
+  }
+  EXPECT_NE(said.find("waiting for the catalogue's lock"), std::string::npos) << said;
+  ::flock(holder, LOCK_UN);
+  ::close(holder);
+  EXPECT_EQ(run.get(), kBatchAllRead);
+  std::fclose(error);
+  ::close(pipe[0]);
+  const std::string catalogue = tree.ReadFile("CATALOG.TXT");
+  EXPECT_NE(catalogue.find("READ.ME"), std::string::npos) << catalogue;
+  EXPECT_NE(catalogue.find("GAME.EXE"), std::string::npos) << catalogue;
 }
 
 // A copy of a CD made on Linux has lower-case and long directory names:

@@ -43,6 +43,11 @@ WalkOn DiskFindings::OnDirectoryTrouble(const std::string& dosDirectory,
   return WalkOn::kGoOn;
 }
 
+WalkOn DiskFindings::OnArchive(const ArchiveLine&, std::string_view archivePath) {
+  sink_.StartArchive(disk_ + ": " + OnDisk(archivePath));
+  return WalkOn::kGoOn;
+}
+
 void DiskFindings::OnRecord(const CatalogRecord& record) {
   sink_.AppendRecord(record);
   ++totals_.lines;

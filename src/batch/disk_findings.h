@@ -20,6 +20,7 @@ class DiskFindings final : public WalkFindings {
       : sink_(sink), totals_(totals), report_(report), disk_(std::move(disk)) {}
 
   WalkOn OnDirectoryTrouble(const std::string& dosDirectory, const WalkProblem& problem) override;
+  WalkOn OnArchive(const ArchiveLine& archive, std::string_view archivePath) override;
   void OnRecord(const CatalogRecord& record) override;
   WalkOn OnArchiveEnd(std::string_view archivePath, const WalkProblem& problem) override;
   WalkOn OnDirectoryEnd(const std::string& dosDirectory, DirectoryEnd end,

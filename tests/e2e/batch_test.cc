@@ -179,6 +179,34 @@ TEST_F(BatchTest, NamesADiskAndAnArchiveThatCannotBeReadAndGoesOn) {
   EXPECT_EQ(result.error, error);
 }
 
+// The catalogue's file system fills (here its file size limit is reached):
+// the summary counts the lines that are in the file, not those read, and
+// names the disk and archive from which on none went in.
+TEST_F(BatchTest, TheSummaryCountsOnlyTheLinesThatLanded) {
+  const std::vector<std::string> disks = {At("dir"), At("floppy.img"), At("hd.img"), At("dir"),
+                                          At("floppy.img")};
+  std::string line = "ulimit -f 1 && exec " + Quoted(kMirnovetBinary) + " --batch -o " +
+                     Quoted(output_.At("CATALOG.TXT"));
+  for (const std::string& disk : disks) line += " " + Quoted(disk);
+  const CommandResult result = Shell(line);
+  EXPECT_EQ(result.exitStatus, 1) << result.error;
+  const std::string written = output_.ReadFile("CATALOG.TXT");
+  const auto lines = static_cast<std::size_t>(std::count(written.begin(), written.end(), '\n'));
+  EXPECT_GT(lines, 0u);
+  const std::string counted = ", " + std::to_string(lines) + " lines; not written from ";
+  const std::size_t summary = result.error.rfind("mirnovet: ");
+  ASSERT_NE(summary, std::string::npos) << result.error;
+  EXPECT_NE(result.error.find(counted, summary), std::string::npos) << result.error;
+  bool named = false;
+  for (const std::string& disk : disks) {
+    named = named ||
+            result.error.find("not written from " + disk + ": \\", summary) != std::string::npos;
+  }
+  EXPECT_TRUE(named) << result.error;
+  EXPECT_NE(result.error.find("File too large; the run stopped at "), std::string::npos)
+      << result.error;
+}
+
 TEST_F(BatchTest, RefusesAtStartEveryDiskThatIsNotThereAndAWrongOption) {
   const CommandResult missing =
       Batch({"-o", output_.At("out.txt"), At("nope1.img"), At("dir"), At("nope2.img")});
