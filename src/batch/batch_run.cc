@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -115,6 +117,36 @@ std::string CatalogueOverDisk(const std::string& catalogue, const std::vector<st
   return "";
 }
 
+// The bytes a run reads of `disk`, as far as they can be told without
+// reading it: an image's size, or the sizes of the files of a directory
+// (of all below it too with `recursion`). nullopt when they cannot be told
+// (a start directory given by --path, a directory that cannot be read).
+std::optional<std::uint64_t> DiskBytes(const std::string& disk, Recursion recursion) {
+  namespace fs = std::filesystem;
+  std::error_code failure;
+  const fs::file_status status = fs::status(disk, failure);
+  if (failure) return std::nullopt;
+  if (fs::is_regular_file(status)) {
+    const std::uintmax_t size = fs::file_size(disk, failure);
+    return failure ? std::nullopt : std::optional<std::uint64_t>(size);
+  }
+  if (!fs::is_directory(status)) return std::nullopt;
+  std::uint64_t bytes = 0;
+  const auto add = [&](const fs::directory_entry& entry) {
+    std::error_code ignored;
+    if (entry.is_regular_file(ignored)) bytes += entry.file_size(ignored);
+  };
+  if (recursion == Recursion::kSubdirectories) {
+    fs::recursive_directory_iterator it(disk, fs::directory_options::skip_permission_denied,
+                                        failure);
+    for (; !failure && it != fs::recursive_directory_iterator(); it.increment(failure)) add(*it);
+  } else {
+    fs::directory_iterator it(disk, fs::directory_options::skip_permission_denied, failure);
+    for (; !failure && it != fs::directory_iterator(); it.increment(failure)) add(*it);
+  }
+  return failure ? std::nullopt : std::optional<std::uint64_t>(bytes);
+}
+
 class BatchRun {
  public:
   BatchRun(const BatchOptions& options, CatalogueSink& sink, BatchReport& report)
@@ -163,7 +195,8 @@ bool BatchRun::Run(const std::vector<std::string>& disks) {
 bool BatchRun::CatalogueDisk(const DiskChanger& changer) {
   const DrivesHold held(drives_);
   MemoryListings listings(drives_, options_.formats);
-  DiskFindings findings(sink_, totals_, report_, changer.Naming());
+  totals_.diskBytesRead = 0;
+  DiskFindings findings(sink_, totals_, report_, changer.Naming(), &drives_);
   DiskWalk walk(drives_, listings, findings);
   const WalkOn walked =
       walk.Walk(StartDirectory(options_.path),
@@ -219,6 +252,18 @@ int RunBatch(const BatchOptions& options, std::FILE* error) {
       return kBatchCannotStart;
     }
     sink = std::move(file);
+  }
+  if (terminal && !options.quiet) {
+    // Only the progress line's time left needs them.
+    const Recursion recursion =
+        options.recursive ? Recursion::kSubdirectories : Recursion::kStartOnly;
+    std::vector<std::optional<std::uint64_t>> sizes;
+    for (const std::string& disk : disks) {
+      std::error_code failure;
+      const bool image = std::filesystem::is_regular_file(disk, failure);
+      sizes.push_back(image || options.path.empty() ? DiskBytes(disk, recursion) : std::nullopt);
+    }
+    report.KnowSizes(std::move(sizes));
   }
   BatchRun run(options, *sink, report);
   const bool whole = run.Run(disks);
