@@ -26,16 +26,22 @@ std::string AbsolutePath(const std::string& path) {
 CatalogueFileSink::CatalogueFileSink(std::string hostPath, InterruptedWrite interruptedWrite,
                                      LockWaitNotice lockWait)
     : path_(AbsolutePath(hostPath)),
-      lockWait_(std::move(lockWait)),
-      file_(interruptedWrite, kWaitWhileHeld) {
-  file_.NoticeLockWait(lockWait_);
+      interruptedWrite_(interruptedWrite),
+      lockWait_(std::move(lockWait)) {}
+
+CatalogueFile& CatalogueFileSink::NewFile() {
+  file_.reset();
+  file_.emplace(interruptedWrite_, kWaitWhileHeld);
+  file_->NoticeLockWait(lockWait_);
+  return *file_;
 }
 
 bool CatalogueFileSink::Start(std::string& error) {
   if (!MendCatalogueEnd(HostFileSystem(), path_, error, kWaitWhileHeld, lockWait_)) return false;
-  if (!file_.Open(HostFileSystem(), path_, error)) return false;
-  if (!file_.Close(error)) return false;
-  identity_ = file_.identity();
+  CatalogueFile& file = NewFile();
+  if (!file.Open(HostFileSystem(), path_, error)) return false;
+  if (!file.Close(error)) return false;
+  identity_ = file.identity();
   return true;
 }
 
@@ -63,13 +69,13 @@ bool CatalogueFileSink::EndDisk() {
   return failure_.empty() && Flush();
 }
 
-bool CatalogueFileSink::Pour() {
+bool CatalogueFileSink::Pour(CatalogueFile& file) {
   std::string carried;
   const int failure = spill_.ReadBack([&](std::string_view block) {
     carried += block;
     const std::size_t end = carried.rfind(kCatalogueLineEnd);
     if (end == std::string::npos) return;
-    file_.AppendLine(std::string_view(carried).substr(0, end));
+    file.AppendLine(std::string_view(carried).substr(0, end));
     carried.erase(0, end + kCatalogueLineEnd.size());
   });
   if (failure != 0) {
@@ -78,7 +84,7 @@ bool CatalogueFileSink::Pour() {
   }
   // The lines end in a line end, which AppendLine gives them again.
   if (!gathered_.empty()) {
-    file_.AppendLine(std::string_view(gathered_).substr(0, gathered_.size() - 2));
+    file.AppendLine(std::string_view(gathered_).substr(0, gathered_.size() - 2));
   }
   return true;
 }
@@ -89,16 +95,20 @@ bool CatalogueFileSink::Flush() {
     return true;
   }
   // A catalogue deleted or put in its place since is not written to.
-  bool written = file_.Open(HostFileSystem(), path_, failure_, identity_);
-  written = written && Pour();
-  written = file_.Close(failure_) && written;
+  CatalogueFile& file = NewFile();
+  bool written = file.Open(HostFileSystem(), path_, failure_, identity_);
+  if (written && !Pour(file)) {
+    file_.reset();  // what went in of the group comes out again
+    written = false;
+  }
+  written = written && file.Close(failure_);
   spill_.Clear();
   gathered_.clear();
   if (!written) {
     account_.NotWritten();
     return false;
   }
-  identity_ = file_.identity();
+  identity_ = file.identity();
   account_.Written();
   return true;
 }

@@ -40,12 +40,16 @@ class CatalogueFileSink : public CatalogueSink {
 
  private:
   bool Flush();
-  // Hands what is gathered to the open catalogue, to be written by Close.
-  bool Pour();
+  // The catalogue, made anew for each write: one dropped takes back the
+  // parts of its write already in the file.
+  CatalogueFile& NewFile();
+  // Hands what is gathered to `file`, open, to be written by its Close.
+  bool Pour(CatalogueFile& file);
 
   std::string path_;
+  InterruptedWrite interruptedWrite_;
   LockWaitNotice lockWait_;
-  CatalogueFile file_;
+  std::optional<CatalogueFile> file_;
   std::optional<CatalogueFile::Identity> identity_;
   std::string gathered_;  // whole lines, after those in the spill
   LineSpill spill_;
