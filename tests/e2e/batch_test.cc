@@ -3,7 +3,10 @@
 // Continue give over the same disks, the problems it names, the
 // directories it goes through, a long stack in few descriptors, and
 // several runs at once under GNU parallel.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -322,6 +325,35 @@ TEST_F(BatchTest, TheProgressLineFitsTheTerminalAndKeepsOutOfTheLines) {
     EXPECT_NE(std::find(rows.begin(), rows.end(), summary), rows.end()) << tmux.Capture();
     EXPECT_EQ(tmux.Capture().find("disk 1 of"), std::string::npos) << tmux.Capture();
   }
+}
+
+// While another program holds the catalogue's lock the progress line says
+// that the run waits, for as long as it is held; once it is let go, the
+// run writes its lines and ends well.
+TEST_F(BatchTest, TheProgressLineSaysTheRunWaitsForTheCataloguesLock) {
+  const std::string catalogue = output_.At("out.txt");
+  output_.WriteFile("out.txt", "");
+  const int holder = ::open(catalogue.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  TmuxOptions options = ProgramOptions(kMirnovetBinary, output_.path());
+  options.command = {
+      "sh",      "-c",     "read x && exec \"$0\" --batch -o \"$1\" \"$2\"", kMirnovetBinary,
+      catalogue, At("dir")};
+  TmuxSession tmux(options);
+  const std::string recorded = output_.At("recorded");
+  tmux.RecordOutput(recorded);
+  tmux.SendKeys({"Enter"});
+  const bool waited = tmux.WaitUntil([&] {
+    return output_.Exists("recorded") &&
+           output_.ReadFile("recorded").find("waiting for the catalogue's lock") !=
+               std::string::npos;
+  });
+  ::flock(holder, LOCK_UN);
+  ::close(holder);
+  EXPECT_TRUE(waited) << tmux.Capture();
+  ASSERT_EQ(tmux.WaitForExit(), 0) << tmux.Capture();
+  EXPECT_EQ(CrLfLines(output_.ReadFile("out.txt")).size(), 4u);
 }
 
 // A directory linked into itself is gone through once.
