@@ -47,22 +47,35 @@ bool CatalogueFileSink::Start(std::string& error) {
 
 void CatalogueFileSink::AppendRecord(const CatalogRecord& record) {
   if (!failure_.empty()) return;
+  account_.Line();
+  if (gathering_ == Gathering::kInCatalogue) {
+    file_->AppendRecord(record);
+    return;
+  }
   AppendCatalogRecord(record, gathered_);
   gathered_ += kCatalogueLineEnd;
-  account_.Line();
   if (gathered_.size() < kBatchMemoryLines) return;
-  if (const int failure = spill_.Append(gathered_); failure != 0) {
-    failure_ = "cannot keep a long archive's lines aside: " + DescribeFileError(failure);
+  if (spill_.Append(gathered_) == 0) {
+    gathered_.clear();
+    return;
+  }
+  // No room to keep them aside: the rest of the archive goes into the
+  // catalogue in parts as it comes, under its lock until the archive ends.
+  // Slower for other runs, but memory stays bounded and the lines whole.
+  if (!OpenAndPour()) {
     account_.NotWritten();
     return;
   }
+  spill_.Clear();
   gathered_.clear();
+  gathering_ = Gathering::kInCatalogue;
 }
 
 bool CatalogueFileSink::EndArchive() {
   if (!failure_.empty()) return false;
   account_.EndArchive();
-  return spill_.size() + gathered_.size() < kBatchWriteGroup || Flush();
+  return (gathering_ == Gathering::kAside && spill_.size() + gathered_.size() < kBatchWriteGroup) ||
+         Flush();
 }
 
 bool CatalogueFileSink::EndDisk() {
@@ -89,26 +102,33 @@ bool CatalogueFileSink::Pour(CatalogueFile& file) {
   return true;
 }
 
-bool CatalogueFileSink::Flush() {
-  if (spill_.size() == 0 && gathered_.empty()) {
-    account_.Written();  // archives without lines
-    return true;
-  }
+bool CatalogueFileSink::OpenAndPour() {
   // A catalogue deleted or put in its place since is not written to.
   CatalogueFile& file = NewFile();
-  bool written = file.Open(HostFileSystem(), path_, failure_, identity_);
-  if (written && !Pour(file)) {
-    file_.reset();  // what went in of the group comes out again
-    written = false;
+  if (!file.Open(HostFileSystem(), path_, failure_, identity_)) return false;
+  if (Pour(file)) return true;
+  file_.reset();  // what went in of the group comes out again
+  return false;
+}
+
+bool CatalogueFileSink::Flush() {
+  bool written = true;
+  if (gathering_ == Gathering::kAside) {
+    if (spill_.size() == 0 && gathered_.empty()) {
+      account_.Written();  // archives without lines
+      return true;
+    }
+    written = OpenAndPour();
   }
-  written = written && file.Close(failure_);
+  gathering_ = Gathering::kAside;
+  written = written && file_->Close(failure_);
   spill_.Clear();
   gathered_.clear();
   if (!written) {
     account_.NotWritten();
     return false;
   }
-  identity_ = file.identity();
+  identity_ = file_->identity();
   account_.Written();
   return true;
 }

@@ -45,6 +45,14 @@ class CatalogueFileSink : public CatalogueSink {
   CatalogueFile& NewFile();
   // Hands what is gathered to `file`, open, to be written by its Close.
   bool Pour(CatalogueFile& file);
+  // Opens the catalogue anew and pours into it; false, with the reason in
+  // failure_, when it cannot be.
+  bool OpenAndPour();
+
+  // Where the lines of the archive being read go: aside, until the
+  // catalogue takes them in one go, or (no room aside) into the open
+  // catalogue.
+  enum class Gathering : std::uint8_t { kAside, kInCatalogue };
 
   std::string path_;
   InterruptedWrite interruptedWrite_;
@@ -53,6 +61,7 @@ class CatalogueFileSink : public CatalogueSink {
   std::optional<CatalogueFile::Identity> identity_;
   std::string gathered_;  // whole lines, after those in the spill
   LineSpill spill_;
+  Gathering gathering_ = Gathering::kAside;
   std::string failure_;
 };
 

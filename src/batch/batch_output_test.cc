@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/temp_tree.h"
@@ -84,6 +85,36 @@ TEST(BatchOutputTest, TheLockIsFreeWhileALongArchiveIsGathered) {
   EXPECT_EQ(tree.ReadFile("CAT.TXT"), all);
   EXPECT_EQ(sink.Landed().lines, lines);
   EXPECT_EQ(sink.Landed().archives, 1u);
+}
+
+// Where no file can be kept aside (no temporary directory), a long
+// archive still goes in whole, the lock held while it is read instead.
+TEST(BatchOutputTest, WithNoRoomAsideALongArchiveStillGoesInWhole) {
+  const testing::TempTree tree;
+  const char* before = std::getenv("TMPDIR");
+  const std::string kept = before != nullptr ? before : "";
+  ::setenv("TMPDIR", tree.At("missing").c_str(), 1);
+  CatalogueFileSink sink(tree.At("CAT.TXT"), InterruptedWrite::kHoldSignals);
+  std::string error;
+  ASSERT_TRUE(sink.Start(error)) << error;
+  const std::size_t lines = 3 * kBatchMemoryLines / kLine.size();
+  sink.StartArchive("disk: \\BIG.ARC");
+  for (std::size_t i = 0; i < lines; ++i) sink.AppendRecord(kRecord);
+  EXPECT_TRUE(sink.EndArchive()) << sink.Failure();
+  sink.StartArchive("disk: \\SMALL.ARC");
+  sink.AppendRecord(kRecord);
+  EXPECT_TRUE(sink.EndArchive()) << sink.Failure();
+  EXPECT_TRUE(sink.EndDisk()) << sink.Failure();
+  if (before != nullptr) {
+    ::setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  std::string all;
+  for (std::size_t i = 0; i <= lines; ++i) all += kLine;
+  EXPECT_EQ(tree.ReadFile("CAT.TXT"), all);
+  EXPECT_EQ(sink.Landed().lines, lines + 1);
+  EXPECT_EQ(sink.Landed().archives, 2u);
 }
 
 TEST(BatchOutputTest, AStandardOutputThatCannotBeWrittenSaysWhy) {
