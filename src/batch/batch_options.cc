@@ -56,6 +56,11 @@ BatchParse ParseBatchOptions(const std::vector<std::string>& arguments) {
     if (!ParseArchiveFormats(*options.formatsList, options.formats, wrong)) return Wrong(wrong);
   }
   if (options.output.empty()) return Wrong("the catalogue's name is empty");
+  // Every disk goes into drive A:; a path on another drive names nothing.
+  if (const std::string& path = options.path;
+      path.size() >= 2 && path[1] == ':' && path[0] != 'A' && path[0] != 'a') {
+    return Wrong("--path " + path + ": the disks are read in drive A:");
+  }
   if (options.disks.empty() && options.disksFrom.empty()) return Wrong("no disk named");
   return {options, ""};
 }

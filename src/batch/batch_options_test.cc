@@ -64,6 +64,7 @@ TEST(BatchOptionsTest, AWrongOptionOrNoDiskIsAUsageError) {
       {{"-r=1", "a.img"}, "unknown option '-='"},
       {{"--recursive=yes", "a.img"}, "option '--recursive' takes no value"},
       {{"-o", "", "a.img"}, "the catalogue's name is empty"},
+      {{"--path", "C:\\UTILS", "a.img"}, "--path C:\\UTILS: the disks are read in drive A:"},
       {{"-r", "-q"}, "no disk named"},
       {{}, "no disk named"},
   };

@@ -1,8 +1,10 @@
-// The catalogue file is opened for a group of whole archives and closed
-// with their one write; standard output takes the same groups.
+// The catalogue file is opened for a group of whole archives, gathered
+// before, and closed with their one write; standard output takes the same
+// groups.
 #include "batch/batch_output.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "platform/files/host_file_system.h"
 #include "platform/process/write_all.h"
@@ -21,63 +23,137 @@ std::string AbsolutePath(const std::string& path) {
 
 }  // namespace
 
-CatalogueFileSink::CatalogueFileSink(std::string hostPath, InterruptedWrite interruptedWrite)
-    : path_(AbsolutePath(hostPath)), file_(interruptedWrite) {}
+CatalogueFileSink::CatalogueFileSink(std::string hostPath, InterruptedWrite interruptedWrite,
+                                     LockWaitNotice lockWait)
+    : path_(AbsolutePath(hostPath)),
+      interruptedWrite_(interruptedWrite),
+      lockWait_(std::move(lockWait)) {}
+
+CatalogueFile& CatalogueFileSink::NewFile() {
+  file_.reset();
+  file_.emplace(interruptedWrite_, kWaitWhileHeld);
+  file_->NoticeLockWait(lockWait_);
+  return *file_;
+}
 
 bool CatalogueFileSink::Start(std::string& error) {
-  if (!MendCatalogueEnd(HostFileSystem(), path_, error)) return false;
-  if (!file_.Open(HostFileSystem(), path_, error)) return false;
-  if (!file_.Close(error)) return false;
-  identity_ = file_.identity();
+  if (!MendCatalogueEnd(HostFileSystem(), path_, error, kWaitWhileHeld, lockWait_)) return false;
+  CatalogueFile& file = NewFile();
+  if (!file.Open(HostFileSystem(), path_, error)) return false;
+  if (!file.Close(error)) return false;
+  identity_ = file.identity();
   return true;
 }
 
 void CatalogueFileSink::AppendRecord(const CatalogRecord& record) {
   if (!failure_.empty()) return;
-  if (!file_.IsOpen()) {
-    // A catalogue deleted or put in its place since is not written to.
-    if (!file_.Open(HostFileSystem(), path_, failure_, identity_)) return;
-    gathered_ = 0;
+  account_.Line();
+  if (gathering_ == Gathering::kInCatalogue) {
+    file_->AppendRecord(record);
+    return;
   }
-  file_.AppendRecord(record);
-  gathered_ += CatalogueLineBytes(record);
+  AppendCatalogRecord(record, gathered_);
+  gathered_ += kCatalogueLineEnd;
+  if (gathered_.size() < kBatchMemoryLines) return;
+  if (spill_.Append(gathered_) == 0) {
+    gathered_.clear();
+    return;
+  }
+  // No room to keep them aside: the rest of the archive goes into the
+  // catalogue in parts as it comes, under its lock until the archive ends.
+  // Slower for other runs, but memory stays bounded and the lines whole.
+  if (!OpenAndPour()) {
+    account_.NotWritten();
+    return;
+  }
+  spill_.Clear();
+  gathered_.clear();
+  gathering_ = Gathering::kInCatalogue;
 }
 
 bool CatalogueFileSink::EndArchive() {
   if (!failure_.empty()) return false;
-  return gathered_ < kBatchWriteGroup || Flush();
+  account_.EndArchive();
+  return (gathering_ == Gathering::kAside && spill_.size() + gathered_.size() < kBatchWriteGroup) ||
+         Flush();
 }
 
 bool CatalogueFileSink::EndDisk() {
   return failure_.empty() && Flush();
 }
 
+bool CatalogueFileSink::Pour(CatalogueFile& file) {
+  std::string carried;
+  const int failure = spill_.ReadBack([&](std::string_view block) {
+    carried += block;
+    const std::size_t end = carried.rfind(kCatalogueLineEnd);
+    if (end == std::string::npos) return;
+    file.AppendLine(std::string_view(carried).substr(0, end));
+    carried.erase(0, end + kCatalogueLineEnd.size());
+  });
+  if (failure != 0) {
+    failure_ = "cannot read a long archive's lines back: " + DescribeFileError(failure);
+    return false;
+  }
+  // The lines end in a line end, which AppendLine gives them again.
+  if (!gathered_.empty()) {
+    file.AppendLine(std::string_view(gathered_).substr(0, gathered_.size() - 2));
+  }
+  return true;
+}
+
+bool CatalogueFileSink::OpenAndPour() {
+  // A catalogue deleted or put in its place since is not written to.
+  CatalogueFile& file = NewFile();
+  if (!file.Open(HostFileSystem(), path_, failure_, identity_)) return false;
+  if (Pour(file)) return true;
+  file_.reset();  // what went in of the group comes out again
+  return false;
+}
+
 bool CatalogueFileSink::Flush() {
-  if (!file_.IsOpen()) return true;
-  if (!file_.Close(failure_)) return false;
-  identity_ = file_.identity();
-  gathered_ = 0;
+  bool written = true;
+  if (gathering_ == Gathering::kAside) {
+    if (spill_.size() == 0 && gathered_.empty()) {
+      account_.Written();  // archives without lines
+      return true;
+    }
+    written = OpenAndPour();
+  }
+  gathering_ = Gathering::kAside;
+  written = written && file_->Close(failure_);
+  spill_.Clear();
+  gathered_.clear();
+  if (!written) {
+    account_.NotWritten();
+    return false;
+  }
+  identity_ = file_->identity();
+  account_.Written();
   return true;
 }
 
 void StandardOutputSink::AppendRecord(const CatalogRecord& record) {
   AppendCatalogRecord(record, pending_);
   pending_ += "\r\n";
+  account_.Line();
   if (pending_.size() >= kLongArchivePart) Flush();
 }
 
 bool StandardOutputSink::EndArchive() {
+  account_.EndArchive();
   return failure_.empty() && (pending_.size() < kBatchWriteGroup || Flush());
 }
 
 bool StandardOutputSink::Flush() {
   if (!failure_.empty()) return false;
-  if (pending_.empty()) return true;
-  if (const int failure = WriteAll(descriptor_, pending_); failure != 0) {
+  if (const int failure = pending_.empty() ? 0 : WriteAll(descriptor_, pending_); failure != 0) {
     failure_ = DescribeFileError(failure);
+    account_.NotWritten();
     return false;
   }
   pending_.clear();
+  account_.Written();
   return true;
 }
 

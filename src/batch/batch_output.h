@@ -1,6 +1,8 @@
 // The two places a batch run's lines go: the catalogue file, under its
 // rules (appended whole under its lock, never through a link, a file
-// swapped during the run not written), or standard output.
+// swapped during the run not written), or standard output. Lines are
+// gathered before the catalogue is opened, so that its lock is held only
+// for the write of lines already there, never while an archive is read.
 #pragma once
 
 #include <memory>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "batch/catalogue_sink.h"
+#include "batch/line_spill.h"
 #include "catalogue/catalogue_file.h"
 
 namespace mirnovet {
@@ -16,10 +19,16 @@ namespace mirnovet {
 // disk, and then written with one write: a stack of small disks costs a
 // write a disk, a disk of many archives a write every so many.
 inline constexpr std::size_t kBatchWriteGroup = std::size_t{64} << 10;
+// Lines gathered beyond this many bytes wait in a spill (LineSpill): an
+// archive of any length costs no more memory than this.
+inline constexpr std::size_t kBatchMemoryLines = std::size_t{256} << 10;
 
 class CatalogueFileSink : public CatalogueSink {
  public:
-  CatalogueFileSink(std::string hostPath, InterruptedWrite interruptedWrite);
+  // The lock is waited for while another program holds it; `lockWait` is
+  // told each time a wait begins.
+  CatalogueFileSink(std::string hostPath, InterruptedWrite interruptedWrite,
+                    LockWaitNotice lockWait = {});
   // Mends the file's end and makes it when it is missing; false, with the
   // reason in `error`, when it cannot be written at all.
   bool Start(std::string& error);
@@ -31,11 +40,28 @@ class CatalogueFileSink : public CatalogueSink {
 
  private:
   bool Flush();
+  // The catalogue, made anew for each write: one dropped takes back the
+  // parts of its write already in the file.
+  CatalogueFile& NewFile();
+  // Hands what is gathered to `file`, open, to be written by its Close.
+  bool Pour(CatalogueFile& file);
+  // Opens the catalogue anew and pours into it; false, with the reason in
+  // failure_, when it cannot be.
+  bool OpenAndPour();
+
+  // Where the lines of the archive being read go: aside, until the
+  // catalogue takes them in one go, or (no room aside) into the open
+  // catalogue.
+  enum class Gathering : std::uint8_t { kAside, kInCatalogue };
 
   std::string path_;
-  CatalogueFile file_;
+  InterruptedWrite interruptedWrite_;
+  LockWaitNotice lockWait_;
+  std::optional<CatalogueFile> file_;
   std::optional<CatalogueFile::Identity> identity_;
-  std::size_t gathered_ = 0;  // bytes of lines since the file was opened
+  std::string gathered_;  // whole lines, after those in the spill
+  LineSpill spill_;
+  Gathering gathering_ = Gathering::kAside;
   std::string failure_;
 };
 

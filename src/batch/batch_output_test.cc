@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/temp_tree.h"
@@ -48,10 +50,71 @@ TEST(BatchOutputTest, ACatalogueGoneDuringTheRunIsNotWritten) {
   ASSERT_TRUE(sink.Start(error)) << error;
   std::filesystem::remove(tree.At("CAT.TXT"));
   sink.AppendRecord(kRecord);
-  EXPECT_FALSE(sink.EndArchive());
+  EXPECT_TRUE(sink.EndArchive());  // gathered: the catalogue is opened for the write
   EXPECT_FALSE(sink.EndDisk());
   EXPECT_EQ(sink.Failure(), "deleted during the run");
   EXPECT_FALSE(tree.Exists("CAT.TXT"));
+}
+
+// An archive of many members is gathered before the catalogue is opened:
+// its lock is free while the archive is read, however long that takes,
+// and the lines go in whole at the end.
+TEST(BatchOutputTest, TheLockIsFreeWhileALongArchiveIsGathered) {
+  const testing::TempTree tree;
+  CatalogueFileSink sink(tree.At("CAT.TXT"), InterruptedWrite::kHoldSignals);
+  std::string error;
+  ASSERT_TRUE(sink.Start(error)) << error;
+  const int other = ::open(tree.At("CAT.TXT").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  const std::size_t lines = 3 * kBatchMemoryLines / kLine.size();  // some in the spill
+  sink.StartArchive("disk: \\BIG.ARC");
+  for (std::size_t i = 0; i < lines; ++i) {
+    sink.AppendRecord(kRecord);
+    if (i % 1000 == 0) {
+      EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "after " << i << " lines";
+      ::flock(other, LOCK_UN);
+    }
+  }
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::flock(other, LOCK_UN);
+  ::close(other);
+  EXPECT_EQ(tree.ReadFile("CAT.TXT"), "");
+  EXPECT_TRUE(sink.EndArchive());
+  std::string all;
+  for (std::size_t i = 0; i < lines; ++i) all += kLine;
+  EXPECT_EQ(tree.ReadFile("CAT.TXT"), all);
+  EXPECT_EQ(sink.Landed().lines, lines);
+  EXPECT_EQ(sink.Landed().archives, 1u);
+}
+
+// Where no file can be kept aside (no temporary directory), a long
+// archive still goes in whole, the lock held while it is read instead.
+TEST(BatchOutputTest, WithNoRoomAsideALongArchiveStillGoesInWhole) {
+  const testing::TempTree tree;
+  const char* before = std::getenv("TMPDIR");
+  const std::string kept = before != nullptr ? before : "";
+  ::setenv("TMPDIR", tree.At("missing").c_str(), 1);
+  CatalogueFileSink sink(tree.At("CAT.TXT"), InterruptedWrite::kHoldSignals);
+  std::string error;
+  ASSERT_TRUE(sink.Start(error)) << error;
+  const std::size_t lines = 3 * kBatchMemoryLines / kLine.size();
+  sink.StartArchive("disk: \\BIG.ARC");
+  for (std::size_t i = 0; i < lines; ++i) sink.AppendRecord(kRecord);
+  EXPECT_TRUE(sink.EndArchive()) << sink.Failure();
+  sink.StartArchive("disk: \\SMALL.ARC");
+  sink.AppendRecord(kRecord);
+  EXPECT_TRUE(sink.EndArchive()) << sink.Failure();
+  EXPECT_TRUE(sink.EndDisk()) << sink.Failure();
+  if (before != nullptr) {
+    ::setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  std::string all;
+  for (std::size_t i = 0; i <= lines; ++i) all += kLine;
+  EXPECT_EQ(tree.ReadFile("CAT.TXT"), all);
+  EXPECT_EQ(sink.Landed().lines, lines + 1);
+  EXPECT_EQ(sink.Landed().archives, 2u);
 }
 
 TEST(BatchOutputTest, AStandardOutputThatCannotBeWrittenSaysWhy) {
@@ -62,6 +125,7 @@ TEST(BatchOutputTest, AStandardOutputThatCannotBeWrittenSaysWhy) {
   EXPECT_TRUE(sink.EndArchive());  // held until the disk ends
   EXPECT_FALSE(sink.EndDisk());
   EXPECT_EQ(sink.Failure(), "No space left on device");
+  EXPECT_EQ(sink.Landed().lines, 0u);
   ::close(full);
 }
 

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace mirnovet {
 namespace {
@@ -51,6 +52,34 @@ std::string NameEnd(const std::string& name, std::size_t room) {
 
 }  // namespace
 
+std::optional<double> SecondsLeft(const std::vector<std::optional<std::uint64_t>>& sizes,
+                                  std::size_t current, std::uint64_t read, double seconds) {
+  double known = 0;
+  std::size_t knownCount = 0;
+  for (const std::optional<std::uint64_t>& size : sizes) {
+    if (!size) continue;
+    known += static_cast<double>(*size);
+    ++knownCount;
+  }
+  const double mean = knownCount == 0 ? 1 : known / static_cast<double>(knownCount);
+  double done = 0;
+  double left = 0;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const double size = sizes[i] ? static_cast<double>(*sizes[i]) : mean;
+    if (i < current) {
+      done += size;
+    } else if (i == current && sizes[i]) {
+      const double part = std::min(static_cast<double>(read), size);
+      done += part;
+      left += size - part;
+    } else {
+      left += size;
+    }
+  }
+  if (done <= 0 || seconds <= 0) return std::nullopt;
+  return seconds * left / done;
+}
+
 BatchReport::BatchReport(std::FILE* error, bool progress, bool summary, std::size_t diskCount)
     : error_(error),
       progress_(progress),
@@ -60,7 +89,7 @@ BatchReport::BatchReport(std::FILE* error, bool progress, bool summary, std::siz
 
 std::string BatchReport::ProgressText(std::size_t disk, std::size_t disks, const std::string& title,
                                       const BatchTotals& totals, double seconds,
-                                      std::size_t columns) {
+                                      std::optional<double> secondsLeft, std::size_t columns) {
   const std::string where = "disk " + std::to_string(disk) + " of " + std::to_string(disks) + " ";
   const std::string counts = ": " + Count(totals.archives, "archive", "archives") + ", " +
                              Count(totals.lines, "line", "lines");
@@ -70,10 +99,7 @@ std::string BatchReport::ProgressText(std::size_t disk, std::size_t disks, const
     rate = ", " +
            std::to_string(static_cast<long long>(static_cast<double>(totals.archives) / seconds)) +
            " archives/s";
-    if (disk > 1 && disks >= disk) {
-      const double perDisk = seconds / static_cast<double>(disk - 1);
-      left = ", " + Duration(perDisk * static_cast<double>(disks - disk + 1)) + " left";
-    }
+    if (secondsLeft) left = ", " + Duration(*secondsLeft) + " left";
   }
   // The name gives way first, down to its last few characters; then the
   // rate goes, and the name has what is left.
@@ -88,12 +114,13 @@ std::string BatchReport::ProgressText(std::size_t disk, std::size_t disks, const
   return text;
 }
 
-std::string BatchReport::SummaryText(const BatchTotals& totals) {
+std::string BatchReport::SummaryText(const BatchTotals& totals, const std::string& stoppedAt) {
   std::string text = "mirnovet: " + Count(totals.disks, "disk", "disks") + ", " +
                      Count(totals.archives, "archive", "archives") + ", " +
                      Count(totals.lines, "line", "lines");
+  if (!stoppedAt.empty()) text += "; not written from " + stoppedAt + " on";
   if (totals.disksNotRead == 0 && totals.archivesNotRead == 0 && totals.archivesDamaged == 0) {
-    return text + "; everything read";
+    return stoppedAt.empty() ? text + "; everything read" : text;
   }
   text += "; not read:";
   const char* separator = " ";
@@ -122,8 +149,12 @@ void BatchReport::Progress(const BatchTotals& totals) {
   if (drawn_ && now - lastDrawn_ < kRedrawEvery) return;
   lastDrawn_ = now;
   const double seconds = std::chrono::duration<double>(now - start_).count();
+  std::vector<std::optional<std::uint64_t>> sizes = sizes_;
+  sizes.resize(diskCount_);  // without sizes, every disk alike
+  const std::optional<double> left =
+      disk_ > 0 ? SecondsLeft(sizes, disk_ - 1, totals.diskBytesRead, seconds) : std::nullopt;
   const std::string text =
-      ProgressText(disk_, diskCount_, title_, totals, seconds, TerminalColumns(error_));
+      ProgressText(disk_, diskCount_, title_, totals, seconds, left, TerminalColumns(error_));
   // Back to the line's start, the new text, the rest of the old one cleared.
   std::fprintf(error_, "\r%s\033[K", text.c_str());
   std::fflush(error_);
@@ -146,10 +177,32 @@ void BatchReport::Problem(const std::string& disk, const std::string& where,
   std::fflush(error_);
 }
 
-void BatchReport::Summary(const BatchTotals& totals) {
+void BatchReport::Waiting() {
+  static constexpr const char* kWaiting = "waiting for the catalogue's lock";
+  if (progress_) {
+    std::string text = disk_ == 0 ? std::string()
+                                  : "disk " + std::to_string(disk_) + " of " +
+                                        std::to_string(diskCount_) + " " + title_ + ": ";
+    const std::size_t columns = TerminalColumns(error_);
+    text = NameEnd(text, columns > std::strlen(kWaiting) ? columns - std::strlen(kWaiting) : 0);
+    text += kWaiting;
+    if (text.size() > columns) text.resize(columns);
+    std::fprintf(error_, "\r%s\033[K", text.c_str());
+    std::fflush(error_);
+    drawn_ = true;
+    lastDrawn_ = std::chrono::steady_clock::now();
+    return;
+  }
+  if (!summary_ || toldWaiting_) return;
+  toldWaiting_ = true;
+  std::fprintf(error_, "mirnovet: %s, held by another program\n", kWaiting);
+  std::fflush(error_);
+}
+
+void BatchReport::Summary(const BatchTotals& totals, const std::string& stoppedAt) {
   Clear();
   if (!summary_) return;
-  std::fputs((SummaryText(totals) + "\n").c_str(), error_);
+  std::fputs((SummaryText(totals, stoppedAt) + "\n").c_str(), error_);
   std::fflush(error_);
 }
 

@@ -2,23 +2,68 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 namespace mirnovet {
 namespace {
+
+using Sizes = std::vector<std::optional<std::uint64_t>>;
 
 TEST(BatchReportTest, TheProgressLineSaysWhereTheRunIsAndWhatIsLeft) {
   BatchTotals totals;
   totals.archives = 1;
   totals.lines = 20;
-  EXPECT_EQ(BatchReport::ProgressText(1, 10, "DISK1.IMG", totals, 0.1),
-            "disk 1 of 10 DISK1.IMG: 1 archive, 20 lines");
+  EXPECT_EQ(
+      BatchReport::ProgressText(1, 10, "DISK1.IMG", totals, 0.1, SecondsLeft(Sizes(10), 0, 0, 0.1)),
+      "disk 1 of 10 DISK1.IMG: 1 archive, 20 lines");
   totals.archives = 300;
-  // Four disks done in 60 s: the six left take 90 s more.
-  EXPECT_EQ(BatchReport::ProgressText(5, 10, "HD.IMG 2/3", totals, 60),
-            "disk 5 of 10 HD.IMG 2/3: 300 archives, 20 lines, 5 archives/s, 1:30 left");
-  EXPECT_EQ(BatchReport::ProgressText(2, 2, "B", totals, 7200),
+  // Four disks of no known size done in 60 s: the six left take 90 s more.
+  EXPECT_EQ(
+      BatchReport::ProgressText(5, 10, "HD.IMG 2/3", totals, 60, SecondsLeft(Sizes(10), 4, 0, 60)),
+      "disk 5 of 10 HD.IMG 2/3: 300 archives, 20 lines, 5 archives/s, 1:30 left");
+  EXPECT_EQ(BatchReport::ProgressText(2, 2, "B", totals, 7200, SecondsLeft(Sizes(2), 1, 0, 7200)),
             "disk 2 of 2 B: 300 archives, 20 lines, 0 archives/s, 2:00:00 left");
+}
+
+// The time left goes by the bytes still to read: a run that ends on large
+// disks after many small ones has most of its time still before it.
+TEST(BatchReportTest, TheTimeLeftIsWeightedByTheBytesStillToRead) {
+  constexpr std::uint64_t kFloppy = 1'000;
+  constexpr std::uint64_t kBig = 1'000'000;
+  Sizes endingOnBigOnes(10, kFloppy);
+  endingOnBigOnes.insert(endingOnBigOnes.end(), 3, kBig);
+  struct Case {
+    const char* what;
+    Sizes sizes;
+    std::size_t current;
+    std::uint64_t read;
+    double seconds;
+    std::optional<double> left;
+  };
+  const Case cases[] = {
+      {"nothing read yet", Sizes(3, 100), 0, 0, 5, std::nullopt},
+      {"half of one disk of two", Sizes(2, 100), 0, 50, 10, 30},
+      {"the floppies done, the big ones ahead", endingOnBigOnes, 10, 0, 10, 3'000},
+      {"halfway through the big ones", endingOnBigOnes, 11, kBig / 2, 10,
+       10.0 * 1'500'000 / 1'510'000},
+      // A disk read past its size is done, no more.
+      {"past its size", Sizes(2, 100), 0, 500, 10, 10},
+      // A disk of no known size weighs as the mean of the others, and its
+      // part read counts once it is done.
+      {"an unknown size among known", Sizes{100, std::nullopt, 300}, 1, 77, 10, 50},
+      {"no size known", Sizes(4), 2, 77, 10, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<double> left = SecondsLeft(c.sizes, c.current, c.read, c.seconds);
+    ASSERT_EQ(left.has_value(), c.left.has_value());
+    if (left) {
+      EXPECT_NEAR(*left, *c.left, 1e-6);
+    }
+  }
 }
 
 // A terminal's width holds the whole line: the disk's name gives way, from
@@ -45,7 +90,8 @@ TEST(BatchReportTest, ALongNameGivesWayToTheFigures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.columns);
-    const std::string text = BatchReport::ProgressText(464, 1501, title, totals, 600, c.columns);
+    const std::string text = BatchReport::ProgressText(
+        464, 1501, title, totals, 600, SecondsLeft(Sizes(1501), 463, 0, 600), c.columns);
     EXPECT_EQ(text, c.text);
     EXPECT_LE(text.size(), c.columns);
   }
@@ -59,6 +105,14 @@ TEST(BatchReportTest, TheSummarySaysWhatCouldNotBeRead) {
   EXPECT_EQ(BatchReport::SummaryText(totals),
             "mirnovet: 1 disk, 1 archive, 1 line; not read: 2 disks or directories, 1 archive, "
             "3 damaged archives");
+  // Writing stopped: what landed is counted, and where it stopped named.
+  totals = {2, 4, 105, 0, 0, 0};
+  EXPECT_EQ(BatchReport::SummaryText(totals, "d2.img: \\BIG.ARC"),
+            "mirnovet: 2 disks, 4 archives, 105 lines; not written from d2.img: \\BIG.ARC on");
+  totals = {2, 4, 105, 0, 0, 1};
+  EXPECT_EQ(BatchReport::SummaryText(totals, "d2.img: \\BIG.ARC"),
+            "mirnovet: 2 disks, 4 archives, 105 lines; not written from d2.img: \\BIG.ARC on; "
+            "not read: 1 damaged archive");
 }
 
 // On a terminal the progress line is drawn over itself, and cleared for a

@@ -4,12 +4,15 @@
 #include "batch/batch_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "catalogue/disk_walk.h"
 #include "catalogue/memory_listings.h"
 #include "platform/drives/disk_changer.h"
+#include "platform/drives/open_disk_image.h"
 #include "platform/files/volume_label.h"
 
 namespace mirnovet {
@@ -26,19 +30,33 @@ namespace {
 
 constexpr char kDrive = 'A';
 
-// "A:", or "A:\UTILS" for --path \UTILS (also UTILS, \UTILS\, /UTILS).
+// "A:", or "A:\UTILS" for --path \UTILS (also UTILS, A:\UTILS, \UTILS\,
+// /UTILS). "." is skipped and ".." goes up, never above the root, so that
+// the directory is named as the walk's problem lines name it.
 std::string StartDirectory(const std::string& path) {
+  std::string_view rest = path;
+  if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
+  std::vector<std::string> names;
+  std::string name;
+  auto endName = [&] {
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      names.push_back(name);
+    }
+    name.clear();
+  };
+  for (const char c : rest) {
+    if (c == '\\' || c == '/') {
+      endName();
+    } else {
+      name += c;
+    }
+  }
+  endName();
   std::string directory(1, kDrive);
   directory += ':';
-  std::string below = path;
-  for (char& c : below) {
-    if (c == '/') c = '\\';
-  }
-  while (!below.empty() && below.back() == '\\') below.pop_back();
-  std::size_t first = 0;
-  while (first < below.size() && below[first] == '\\') ++first;
-  below.erase(0, first);
-  if (!below.empty()) directory += "\\" + below;
+  for (const std::string& each : names) directory.append("\\").append(each);
   return directory;
 }
 
@@ -78,6 +96,55 @@ bool ReadDiskList(const std::string& from, std::vector<std::string>& disks, std:
   }
   for (std::string& disk : DiskListLines(text)) disks.push_back(std::move(disk));
   return true;
+}
+
+// Why `catalogue` must not be written by a run that reads `disks`: it is
+// one of them (by device and inode, so through a link too), or its content
+// is a disk image, which is only ever read. "" when it may be written.
+std::string CatalogueOverDisk(const std::string& catalogue, const std::vector<std::string>& disks) {
+  struct stat file {};
+  if (::stat(catalogue.c_str(), &file) != 0) return "";  // made by the run, then
+  for (const std::string& disk : disks) {
+    struct stat each {};
+    if (::stat(disk.c_str(), &each) == 0 && each.st_dev == file.st_dev &&
+        each.st_ino == file.st_ino) {
+      return "it is the disk " + disk + ", which is only read";
+    }
+  }
+  if (S_ISREG(file.st_mode) && OpenDiskImage(catalogue).image != nullptr) {
+    return "it holds a disk image, which is only read";
+  }
+  return "";
+}
+
+// The bytes a run reads of `disk`, as far as they can be told without
+// reading it: an image's size, or the sizes of the files of a directory
+// (of all below it too with `recursion`). nullopt when they cannot be told
+// (a start directory given by --path, a directory that cannot be read).
+std::optional<std::uint64_t> DiskBytes(const std::string& disk, Recursion recursion) {
+  namespace fs = std::filesystem;
+  std::error_code failure;
+  const fs::file_status status = fs::status(disk, failure);
+  if (failure) return std::nullopt;
+  if (fs::is_regular_file(status)) {
+    const std::uintmax_t size = fs::file_size(disk, failure);
+    return failure ? std::nullopt : std::optional<std::uint64_t>(size);
+  }
+  if (!fs::is_directory(status)) return std::nullopt;
+  std::uint64_t bytes = 0;
+  const auto add = [&](const fs::directory_entry& entry) {
+    std::error_code ignored;
+    if (entry.is_regular_file(ignored)) bytes += entry.file_size(ignored);
+  };
+  if (recursion == Recursion::kSubdirectories) {
+    fs::recursive_directory_iterator it(disk, fs::directory_options::skip_permission_denied,
+                                        failure);
+    for (; !failure && it != fs::recursive_directory_iterator(); it.increment(failure)) add(*it);
+  } else {
+    fs::directory_iterator it(disk, fs::directory_options::skip_permission_denied, failure);
+    for (; !failure && it != fs::directory_iterator(); it.increment(failure)) add(*it);
+  }
+  return failure ? std::nullopt : std::optional<std::uint64_t>(bytes);
 }
 
 class BatchRun {
@@ -128,7 +195,8 @@ bool BatchRun::Run(const std::vector<std::string>& disks) {
 bool BatchRun::CatalogueDisk(const DiskChanger& changer) {
   const DrivesHold held(drives_);
   MemoryListings listings(drives_, options_.formats);
-  DiskFindings findings(sink_, totals_, report_, changer.Naming());
+  totals_.diskBytesRead = 0;
+  DiskFindings findings(sink_, totals_, report_, changer.Naming(), &drives_);
   DiskWalk walk(drives_, listings, findings);
   const WalkOn walked =
       walk.Walk(StartDirectory(options_.path),
@@ -160,31 +228,55 @@ int RunBatch(const BatchOptions& options, std::FILE* error) {
     std::fprintf(error, "%s\n", missing.c_str());
     return kBatchCannotStart;
   }
+  // No progress line where the catalogue's own lines are shown too: on a
+  // terminal it would run into them.
+  const bool terminal =
+      ::isatty(::fileno(error)) == 1 && !(options.output == "-" && ::isatty(STDOUT_FILENO) == 1);
+  BatchReport report(error, terminal && !options.quiet, !options.quiet, disks.size());
   std::unique_ptr<CatalogueSink> sink;
   if (options.output == "-") {
     sink = std::make_unique<StandardOutputSink>();
   } else {
-    auto file = std::make_unique<CatalogueFileSink>(options.output, InterruptedWrite::kHoldSignals);
+    if (const std::string refusal = CatalogueOverDisk(options.output, disks); !refusal.empty()) {
+      std::fprintf(error, "mirnovet: cannot write the catalogue %s: %s\n", options.output.c_str(),
+                   refusal.c_str());
+      return kBatchCannotStart;
+    }
+    auto file = std::make_unique<CatalogueFileSink>(options.output, InterruptedWrite::kHoldSignals,
+                                                    [&report] { report.Waiting(); });
     std::string reason;
     if (!file->Start(reason)) {
+      report.Clear();  // a progress line that told of waiting
       std::fprintf(error, "mirnovet: cannot write the catalogue %s: %s\n", options.output.c_str(),
                    reason.c_str());
       return kBatchCannotStart;
     }
     sink = std::move(file);
   }
-  // No progress line where the catalogue's own lines are shown too: on a
-  // terminal it would run into them.
-  const bool terminal =
-      ::isatty(::fileno(error)) == 1 && !(options.output == "-" && ::isatty(STDOUT_FILENO) == 1);
-  BatchReport report(error, terminal && !options.quiet, !options.quiet, disks.size());
+  if (terminal && !options.quiet) {
+    // Only the progress line's time left needs them.
+    const Recursion recursion =
+        options.recursive ? Recursion::kSubdirectories : Recursion::kStartOnly;
+    std::vector<std::optional<std::uint64_t>> sizes;
+    for (const std::string& disk : disks) {
+      std::error_code failure;
+      const bool image = std::filesystem::is_regular_file(disk, failure);
+      sizes.push_back(image || options.path.empty() ? DiskBytes(disk, recursion) : std::nullopt);
+    }
+    report.KnowSizes(std::move(sizes));
+  }
   BatchRun run(options, *sink, report);
   const bool whole = run.Run(disks);
   if (!whole) {
-    report.Problem(options.output == "-" ? "standard output" : options.output, "",
-                   "cannot be written: " + sink->Failure() + "; the run stopped there");
+    report.Problem(
+        options.output == "-" ? "standard output" : options.output, "",
+        "cannot be written: " + sink->Failure() + "; the run stopped at " + sink->StoppedAt());
   }
-  report.Summary(run.totals());
+  // The summary counts what landed, not what was read.
+  BatchTotals landed = run.totals();
+  landed.archives = sink->Landed().archives;
+  landed.lines = sink->Landed().lines;
+  report.Summary(landed, sink->StoppedAt());
   return whole && !run.AnythingNotRead() ? kBatchAllRead : kBatchSomethingNotRead;
 }
 

@@ -1,16 +1,59 @@
 // Where a batch run's catalogue lines go: the catalogue file, or standard
-// output. Lines come one archive at a time.
+// output. Lines come one archive at a time, and the sink keeps count of
+// what went out.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "catalogue/catalogue_line.h"
 
 namespace mirnovet {
 
+// Archives and lines that are out of the program: in the file, or written
+// to standard output.
+struct LandedCount {
+  std::size_t archives = 0;
+  std::size_t lines = 0;
+};
+
+// The count of what a sink was given and what of it went out, and where
+// the lines that did not go out begin.
+class LandedAccount {
+ public:
+  // `where`: the archive as problem lines name it ("d1.img: \GAMES.ARC").
+  void StartArchive(std::string where) {
+    if (first_.empty()) first_ = where;
+    current_ = std::move(where);
+  }
+  void Line() { ++given_.lines; }
+  void EndArchive() { ++given_.archives; }
+  // What was given since the last write is out.
+  void Written() {
+    landed_.archives += given_.archives;
+    landed_.lines += given_.lines;
+    given_ = {};
+    first_.clear();
+  }
+  // What was given since the last write did not go out: the first archive
+  // of it, or the one whose earlier lines went out.
+  void NotWritten() { stoppedAt_ = first_.empty() ? current_ : first_; }
+  const LandedCount& landed() const { return landed_; }
+  const std::string& stoppedAt() const { return stoppedAt_; }
+
+ private:
+  LandedCount given_;
+  LandedCount landed_;
+  std::string first_;
+  std::string current_;
+  std::string stoppedAt_;
+};
+
 class CatalogueSink {
  public:
   virtual ~CatalogueSink() = default;
+  // An archive begins; `where` names it as problem lines do.
+  void StartArchive(std::string where) { account_.StartArchive(std::move(where)); }
   // One catalogue line of the archive being catalogued.
   virtual void AppendRecord(const CatalogRecord& record) = 0;
   // The archive's lines are all there. False when the catalogue could not
@@ -19,6 +62,14 @@ class CatalogueSink {
   // The disk's archives are all there: what is held goes out now.
   virtual bool EndDisk() = 0;
   virtual const std::string& Failure() const = 0;
+
+  // What went out, and after a failure, the archive whose lines and all
+  // after it did not ("" when none failed).
+  const LandedCount& Landed() const { return account_.landed(); }
+  const std::string& StoppedAt() const { return account_.stoppedAt(); }
+
+ protected:
+  LandedAccount account_;
 };
 
 }  // namespace mirnovet

@@ -43,6 +43,11 @@ WalkOn DiskFindings::OnDirectoryTrouble(const std::string& dosDirectory,
   return WalkOn::kGoOn;
 }
 
+WalkOn DiskFindings::OnArchive(const ArchiveLine&, std::string_view archivePath) {
+  sink_.StartArchive(disk_ + ": " + OnDisk(archivePath));
+  return WalkOn::kGoOn;
+}
+
 void DiskFindings::OnRecord(const CatalogRecord& record) {
   sink_.AppendRecord(record);
   ++totals_.lines;
@@ -53,6 +58,16 @@ WalkOn DiskFindings::OnArchiveEnd(std::string_view archivePath, const WalkProble
   if (problem.fault == WalkFault::kArchiveNotListed) ++totals_.archivesNotRead;
   if (problem.fault == WalkFault::kArchiveDamaged) ++totals_.archivesDamaged;
   if (problem.fault != WalkFault::kNone) problems_.push_back({OnDisk(archivePath), problem});
+  if (drives_ != nullptr) {
+    EntryInfo info;
+    if (const std::optional<ResolvedPath> path = drives_->Resolve(archivePath);
+        path && path->files->LookUp(path->hostPath, info, FileSystem::Links::kFollow) == 0) {
+      totals_.diskBytesRead += info.size;
+    }
+  }
+  // A disk of many archives is long in reading: the line is redrawn as it
+  // goes (no more than the report allows).
+  report_.Progress(totals_);
   // A catalogue that cannot take the archive's lines ends the run.
   return sink_.EndArchive() ? WalkOn::kGoOn : WalkOn::kStop;
 }

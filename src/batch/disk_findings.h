@@ -15,11 +15,14 @@ namespace mirnovet {
 
 class DiskFindings final : public WalkFindings {
  public:
-  // `disk`: the disk as problem lines name it.
-  DiskFindings(CatalogueSink& sink, BatchTotals& totals, BatchReport& report, std::string disk)
-      : sink_(sink), totals_(totals), report_(report), disk_(std::move(disk)) {}
+  // `disk`: the disk as problem lines name it; with `drives`, the bytes of
+  // each archive read are counted in the totals, for the time left.
+  DiskFindings(CatalogueSink& sink, BatchTotals& totals, BatchReport& report, std::string disk,
+               const Drives* drives = nullptr)
+      : sink_(sink), totals_(totals), report_(report), disk_(std::move(disk)), drives_(drives) {}
 
   WalkOn OnDirectoryTrouble(const std::string& dosDirectory, const WalkProblem& problem) override;
+  WalkOn OnArchive(const ArchiveLine& archive, std::string_view archivePath) override;
   void OnRecord(const CatalogRecord& record) override;
   WalkOn OnArchiveEnd(std::string_view archivePath, const WalkProblem& problem) override;
   WalkOn OnDirectoryEnd(const std::string& dosDirectory, DirectoryEnd end,
@@ -41,6 +44,7 @@ class DiskFindings final : public WalkFindings {
   BatchTotals& totals_;
   BatchReport& report_;
   std::string disk_;
+  const Drives* drives_;
   std::vector<Problem> problems_;
   bool directoryNotRead_ = false;
 };

@@ -130,5 +130,37 @@ TEST(DescribeWalkProblemTest, PutsEachFaultInTheWordsOfAProblemLine) {
   for (const auto& c : cases) EXPECT_EQ(DescribeWalkProblem(c.problem), c.words);
 }
 
+// The progress line is drawn as the archives of a disk are read, not only
+// between disks or directories, with the bytes of each archive read
+// counted for the time left.
+TEST_F(DiskFindingsTest, TheProgressLineFollowsTheArchivesOfADisk) {
+  ASSERT_EQ(::unlink(tree.At("disk/PIPE.ARC").c_str()), 0);
+  ASSERT_EQ(::unlink(tree.At("disk/CUT.ARC").c_str()), 0);
+  KeptLines sink;
+  BatchReport report(error, true, false, 1);
+  report.StartDisk(1, "disk.img");
+  DiskFindings findings(sink, totals, report, "disk.img", &drives);
+  MemoryListings listings(drives, ArchiveFormats());
+  // The directory's end is never reached: the first archive's end draws.
+  class FirstArchiveOnly final : public WalkFindings {
+   public:
+    explicit FirstArchiveOnly(DiskFindings& findings) : findings_(findings) {}
+    WalkOn OnArchive(const ArchiveLine& archive, std::string_view path) override {
+      return findings_.OnArchive(archive, path);
+    }
+    void OnRecord(const CatalogRecord& record) override { findings_.OnRecord(record); }
+    WalkOn OnArchiveEnd(std::string_view path, const WalkProblem& problem) override {
+      findings_.OnArchiveEnd(path, problem);
+      return WalkOn::kStop;
+    }
+
+   private:
+    DiskFindings& findings_;
+  } first(findings);
+  EXPECT_EQ(DiskWalk(drives, listings, first).Walk("A:", Recursion::kStartOnly), WalkOn::kStop);
+  EXPECT_EQ(ReadBack(error), "\rdisk 1 of 1 disk.img: 1 archive, 1 line\033[K");
+  EXPECT_EQ(totals.diskBytesRead, tree.ReadFile("disk/GOOD.ARC").size());
+}
+
 }  // namespace
 }  // namespace mirnovet

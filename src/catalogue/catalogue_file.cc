@@ -257,14 +257,22 @@ namespace {
 
 constexpr std::string_view kLockedByAnother = "locked by another program";
 
-// Waits for the lock while another writer holds it, a millisecond at a
-// time: a writer holds it only while it writes one archive's lines.
-int LockWaiting(WriteHandle& file, std::chrono::milliseconds patience) {
-  const auto giveUp = std::chrono::steady_clock::now() + patience;
-  for (;;) {
+// Waits for the lock while another writer holds it, up to `patience`
+// (kWaitWhileHeld: for as long as it is held), a few milliseconds at a
+// time: a writer holds it only while it writes lines it has gathered.
+int LockWaiting(WriteHandle& file, std::chrono::milliseconds patience,
+                const LockWaitNotice& notice) {
+  const auto start = std::chrono::steady_clock::now();
+  auto pause = std::chrono::milliseconds(1);
+  for (bool told = false;; told = true) {
     const int locked = file.TryLock();
-    if (locked != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) return locked;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (locked != EWOULDBLOCK) return locked;
+    if (patience != kWaitWhileHeld && std::chrono::steady_clock::now() - start >= patience) {
+      return locked;
+    }
+    if (!told && notice) notice();
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(16));
   }
 }
 
@@ -274,7 +282,7 @@ int LockWaiting(WriteHandle& file, std::chrono::milliseconds patience) {
 // is where this archive's lines begin, and a failed write is cut back to
 // it, whatever was appended since the file was opened.
 bool CatalogueFile::BeginWriting(std::string& error) {
-  if (const int locked = LockWaiting(*file_, lockPatience_); locked != 0) {
+  if (const int locked = LockWaiting(*file_, lockPatience_, lockWaitNotice_); locked != 0) {
     error = locked == EWOULDBLOCK ? std::string(kLockedByAnother) : DescribeFileError(locked);
     return false;
   }
@@ -429,7 +437,7 @@ bool CatalogueFile::TakeBack(std::size_t written, std::string& error) {
 }
 
 bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& error,
-                      std::chrono::milliseconds lockPatience) {
+                      std::chrono::milliseconds lockPatience, const LockWaitNotice& notice) {
   // The file must be one that can be written, as the run will; as Open, a
   // FIFO or a device is never waited on.
   int failure = 0;
@@ -450,7 +458,7 @@ bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& e
     // A writer in the middle of its write shows a file that ends where its
     // write has come to, which may be a page boundary inside a line: the
     // end is looked at again once no writer that takes the lock is at work.
-    failure = LockWaiting(*writer, lockPatience);
+    failure = LockWaiting(*writer, lockPatience, notice);
     locked = failure == 0;
     if (locked) failure = writer->Look(info);
     std::string noteText;

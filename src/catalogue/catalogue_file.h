@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,14 @@ inline constexpr std::string_view kOtherUsersCatalogue =
 inline constexpr std::string_view kReplacedDuringRun = "replaced during the run";
 inline constexpr std::string_view kDeletedDuringRun = "deleted during the run";
 
+// A lock patience without end: the lock is waited for as long as another
+// program holds it, which it can only while it lives (the lock goes with
+// its last descriptor).
+inline constexpr std::chrono::milliseconds kWaitWhileHeld = std::chrono::milliseconds::max();
+
+// Called once each time a writer finds the lock held and begins to wait.
+using LockWaitNotice = std::function<void()>;
+
 // Use: Open once per archive, AppendLine for each of its entries, Close.
 // Nothing reaches the file before Close. Bytes already in the file are never
 // changed. A run calls MendCatalogueEnd first, so that its lines never run
@@ -42,6 +51,8 @@ class CatalogueFile {
                          std::chrono::milliseconds lockPatience = std::chrono::seconds(5));
   CatalogueFile(const CatalogueFile&) = delete;
   CatalogueFile& operator=(const CatalogueFile&) = delete;
+  // `notice` is told whenever a write begins to wait for the lock.
+  void NoticeLockWait(LockWaitNotice notice) { lockWaitNotice_ = std::move(notice); }
   // Closes the file without writing the lines not yet written by Close.
   ~CatalogueFile();
 
@@ -121,6 +132,7 @@ class CatalogueFile {
 
   InterruptedWrite interruptedWrite_;
   std::chrono::milliseconds lockPatience_;
+  LockWaitNotice lockWaitNotice_;
   std::unique_ptr<WriteHandle> file_;
   Identity identity_;
   std::string pending_;
@@ -139,8 +151,10 @@ class CatalogueFile {
 // `error`, when the file cannot be mended.
 //
 // The end is looked at under the file's lock, waited for as a write waits
-// for it (`lockPatience`); "locked by another program" when it is not given.
+// for it (`lockPatience`, `notice`); "locked by another program" when it is
+// not given.
 bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& error,
-                      std::chrono::milliseconds lockPatience = std::chrono::seconds(5));
+                      std::chrono::milliseconds lockPatience = std::chrono::seconds(5),
+                      const LockWaitNotice& notice = {});
 
 }  // namespace mirnovet

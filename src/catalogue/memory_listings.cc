@@ -27,11 +27,20 @@ void HandOn(std::string_view text, ListingLines& lines) {
   }
 }
 
+// Whether `path` leads to a directory. A path found by its 8.3 names or
+// case alone was looked up name by name, and its kind is looked at here.
+bool IsDirectory(const ResolvedPath& path) {
+  if (path.kind) return *path.kind == EntryKind::kDirectory;
+  EntryInfo info;
+  return path.files->LookUp(path.hostPath, info, FileSystem::Links::kFollow) == 0 &&
+         info.kind == EntryKind::kDirectory;
+}
+
 }  // namespace
 
 WalkOn MemoryListings::ListArchives(const std::string& dosDirectory, DirectoryLines& lines) {
   const std::optional<ResolvedPath> directory = drives_.Resolve(dosDirectory);
-  if (!directory || directory->kind != EntryKind::kDirectory) {
+  if (!directory || !IsDirectory(*directory)) {
     return lines.Trouble({WalkFault::kNoSuchDirectory});
   }
   directoryListing_.clear();

@@ -3,7 +3,10 @@
 // Continue give over the same disks, the problems it names, the
 // directories it goes through, a long stack in few descriptors, and
 // several runs at once under GNU parallel.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -179,6 +182,34 @@ TEST_F(BatchTest, NamesADiskAndAnArchiveThatCannotBeReadAndGoesOn) {
   EXPECT_EQ(result.error, error);
 }
 
+// The catalogue's file system fills (here its file size limit is reached):
+// the summary counts the lines that are in the file, not those read, and
+// names the disk and archive from which on none went in.
+TEST_F(BatchTest, TheSummaryCountsOnlyTheLinesThatLanded) {
+  const std::vector<std::string> disks = {At("dir"), At("floppy.img"), At("hd.img"), At("dir"),
+                                          At("floppy.img")};
+  std::string line = "ulimit -f 1 && exec " + Quoted(kMirnovetBinary) + " --batch -o " +
+                     Quoted(output_.At("CATALOG.TXT"));
+  for (const std::string& disk : disks) line += " " + Quoted(disk);
+  const CommandResult result = Shell(line);
+  EXPECT_EQ(result.exitStatus, 1) << result.error;
+  const std::string written = output_.ReadFile("CATALOG.TXT");
+  const auto lines = static_cast<std::size_t>(std::count(written.begin(), written.end(), '\n'));
+  EXPECT_GT(lines, 0u);
+  const std::string counted = ", " + std::to_string(lines) + " lines; not written from ";
+  const std::size_t summary = result.error.rfind("mirnovet: ");
+  ASSERT_NE(summary, std::string::npos) << result.error;
+  EXPECT_NE(result.error.find(counted, summary), std::string::npos) << result.error;
+  bool named = false;
+  for (const std::string& disk : disks) {
+    named = named ||
+            result.error.find("not written from " + disk + ": \\", summary) != std::string::npos;
+  }
+  EXPECT_TRUE(named) << result.error;
+  EXPECT_NE(result.error.find("File too large; the run stopped at "), std::string::npos)
+      << result.error;
+}
+
 TEST_F(BatchTest, RefusesAtStartEveryDiskThatIsNotThereAndAWrongOption) {
   const CommandResult missing =
       Batch({"-o", output_.At("out.txt"), At("nope1.img"), At("dir"), At("nope2.img")});
@@ -294,6 +325,35 @@ TEST_F(BatchTest, TheProgressLineFitsTheTerminalAndKeepsOutOfTheLines) {
     EXPECT_NE(std::find(rows.begin(), rows.end(), summary), rows.end()) << tmux.Capture();
     EXPECT_EQ(tmux.Capture().find("disk 1 of"), std::string::npos) << tmux.Capture();
   }
+}
+
+// While another program holds the catalogue's lock the progress line says
+// that the run waits, for as long as it is held; once it is let go, the
+// run writes its lines and ends well.
+TEST_F(BatchTest, TheProgressLineSaysTheRunWaitsForTheCataloguesLock) {
+  const std::string catalogue = output_.At("out.txt");
+  output_.WriteFile("out.txt", "");
+  const int holder = ::open(catalogue.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  TmuxOptions options = ProgramOptions(kMirnovetBinary, output_.path());
+  options.command = {
+      "sh",      "-c",     "read x && exec \"$0\" --batch -o \"$1\" \"$2\"", kMirnovetBinary,
+      catalogue, At("dir")};
+  TmuxSession tmux(options);
+  const std::string recorded = output_.At("recorded");
+  tmux.RecordOutput(recorded);
+  tmux.SendKeys({"Enter"});
+  const bool waited = tmux.WaitUntil([&] {
+    return output_.Exists("recorded") &&
+           output_.ReadFile("recorded").find("waiting for the catalogue's lock") !=
+               std::string::npos;
+  });
+  ::flock(holder, LOCK_UN);
+  ::close(holder);
+  EXPECT_TRUE(waited) << tmux.Capture();
+  ASSERT_EQ(tmux.WaitForExit(), 0) << tmux.Capture();
+  EXPECT_EQ(CrLfLines(output_.ReadFile("out.txt")).size(), 4u);
 }
 
 // A directory linked into itself is gone through once.
