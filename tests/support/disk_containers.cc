@@ -48,6 +48,25 @@ std::uint8_t Bcd(unsigned value) {
   return static_cast<std::uint8_t>((value / 10) << 4 | (value % 10));
 }
 
+// A FAT16 volume made by mkfs.fat at sector `start` of `image`, filled by
+// mcopy with the files of the host directory `from`.
+void FillFat16(const std::string& image, std::uint64_t start, std::uint64_t sectors,
+               const std::string& from, const std::string& label) {
+  Run({"mkfs.fat", "-F", "16", "-n", label, "--offset", std::to_string(start), image,
+       std::to_string(sectors / 2)});
+  const std::string volume = image + "@@" + std::to_string(start * 512);
+  std::vector<std::string> copy = {"mcopy", "-s", "-m", "-i", volume};
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(from)) {
+    names.push_back(entry.path().string());
+  }
+  if (names.empty()) return;
+  std::sort(names.begin(), names.end());
+  copy.insert(copy.end(), names.begin(), names.end());
+  copy.push_back("::/");
+  Run(copy);
+}
+
 }  // namespace
 
 void MakeGzip(const std::string& from, const std::string& to) {
@@ -204,20 +223,36 @@ std::vector<std::uint64_t> MakePartitionedDisk(const std::string& image,
   from.insert(from.end(), logicalFrom.begin(), logicalFrom.end());
   std::vector<std::uint64_t> offsets;
   for (std::size_t i = 0; i < starts.size(); ++i) {
-    Run({"mkfs.fat", "-F", "16", "-n", labels.at(i), "--offset", std::to_string(starts[i]), image,
-         std::to_string(kSectors / 2)});
-    const std::string volume = image + "@@" + std::to_string(starts[i] * 512);
-    std::vector<std::string> copy = {"mcopy", "-s", "-m", "-i", volume};
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(from[i])) {
-      names.push_back(entry.path().string());
-    }
-    std::sort(names.begin(), names.end());
+    FillFat16(image, starts[i], kSectors, from[i], labels.at(i));
     offsets.push_back(starts[i] * 512);
-    if (names.empty()) continue;
-    copy.insert(copy.end(), names.begin(), names.end());
-    copy.push_back("::/");
-    Run(copy);
+  }
+  return offsets;
+}
+
+std::vector<std::uint64_t> MakeGptDisk(const std::string& image,
+                                       const std::vector<std::string>& from,
+                                       const std::vector<std::string>& labels) {
+  constexpr std::uint64_t kSectors = 32768;  // 16 MiB, FAT16
+  std::ostringstream script;
+  script << "label: gpt\n";
+  std::vector<std::uint64_t> starts;
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    starts.push_back(2048 + i * kSectors);
+    // The type of Microsoft's basic data partitions.
+    script << "start=" << starts.back() << ", size=" << kSectors
+           << ", type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7\n";
+  }
+  std::filesystem::remove(image);
+  std::ofstream(image, std::ios::binary).close();
+  std::filesystem::resize_file(image, (2048 + from.size() * kSectors + 2048) * 512);
+  const std::string sfdisk = image + ".sfdisk";
+  std::ofstream(sfdisk) << script.str();
+  Run({"sh", "-c", "sfdisk --quiet \"$0\" < \"$1\"", image, sfdisk});
+  std::filesystem::remove(sfdisk);
+  std::vector<std::uint64_t> offsets;
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    FillFat16(image, starts[i], kSectors, from[i], labels.at(i));
+    offsets.push_back(starts[i] * 512);
   }
   return offsets;
 }

@@ -52,4 +52,10 @@ std::vector<std::uint64_t> MakePartitionedDisk(const std::string& image,
                                                const std::vector<std::string>& logicalFrom,
                                                const std::vector<std::string>& labels);
 
+// A GPT hard disk (made by sfdisk) of FAT16 partitions of 16 MiB, each
+// filled from a host directory and labelled; their offsets come back.
+std::vector<std::uint64_t> MakeGptDisk(const std::string& image,
+                                       const std::vector<std::string>& from,
+                                       const std::vector<std::string>& labels);
+
 }  // namespace mirnovet::testing
