@@ -5,6 +5,7 @@
 #include "support/disk_containers.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -106,9 +107,12 @@ std::uint32_t CdEdc(const std::uint8_t* bytes, std::size_t count) {
   return edc;
 }
 
-void MakeRawCd(const std::string& iso, const std::string& bin, bool mode2, unsigned sectorSize,
-               const std::string& cue) {
-  const std::vector<std::uint8_t> data = ReadAll(iso);
+namespace {
+
+// The 2048-byte sectors `data` as raw ones whose headers address them from
+// `firstLba` on.
+std::vector<std::uint8_t> RawSectors(const std::vector<std::uint8_t>& data, std::size_t firstLba,
+                                     bool mode2, unsigned sectorSize) {
   if (data.size() % 2048 != 0) throw std::runtime_error("an ISO of whole sectors expected");
   std::vector<std::uint8_t> out;
   out.reserve(data.size() / 2048 * sectorSize);
@@ -116,7 +120,7 @@ void MakeRawCd(const std::string& iso, const std::string& bin, bool mode2, unsig
     std::vector<std::uint8_t> sector(2352, 0);
     sector[0] = 0x00;
     for (int i = 1; i <= 10; ++i) sector[static_cast<std::size_t>(i)] = 0xFF;
-    const std::size_t frames = lba + 150;
+    const std::size_t frames = firstLba + lba + 150;
     sector[12] = Bcd(static_cast<unsigned>(frames / 75 / 60));
     sector[13] = Bcd(static_cast<unsigned>(frames / 75 % 60));
     sector[14] = Bcd(static_cast<unsigned>(frames % 75));
@@ -139,13 +143,67 @@ void MakeRawCd(const std::string& iso, const std::string& bin, bool mode2, unsig
     out.insert(out.end(), sector.begin(), sector.end());
     if (sectorSize == 2448) out.insert(out.end(), 96, 0);
   }
-  WriteAll(bin, out);
+  return out;
+}
+
+// "MM:SS:FF" of a count of sectors.
+std::string Msf(std::size_t sectors) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02zu:%02zu:%02zu", sectors / 75 / 60, sectors / 75 % 60,
+                sectors % 75);
+  return text;
+}
+
+}  // namespace
+
+void MakeRawCd(const std::string& iso, const std::string& bin, bool mode2, unsigned sectorSize,
+               const std::string& cue) {
+  WriteAll(bin, RawSectors(ReadAll(iso), 0, mode2, sectorSize));
   if (!cue.empty()) {
     std::ofstream sheet(cue, std::ios::trunc);
     sheet << "FILE \"" << std::filesystem::path(bin).filename().string() << "\" BINARY\r\n"
           << "  TRACK 01 " << (mode2 ? "MODE2/2352" : "MODE1/2352") << "\r\n"
           << "    INDEX 01 00:00:00\r\n";
   }
+}
+
+void MakeCdExtra(const std::string& fromDir, const std::string& label, const std::string& cue,
+                 CdExtraFiles files) {
+  constexpr std::size_t kAudio = 300;
+  constexpr std::size_t kPregap = 150;
+  // A writer leaves the first session's lead-out and the second's lead-in
+  // between the two: 11,400 sectors.
+  constexpr std::size_t kDataLba = kAudio + 11400;
+  const std::string iso = cue + ".iso";
+  Run({"genisoimage", "-quiet", "-V", label, "-C", "0," + std::to_string(kDataLba), "-o", iso,
+       fromDir});
+  std::vector<std::uint8_t> audio(kAudio * 2352);
+  for (std::size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<std::uint8_t>(i * 13 + 5);
+  const std::vector<std::uint8_t> pregap(kPregap * 2352, 0);
+  std::vector<std::uint8_t> data = pregap;
+  const std::vector<std::uint8_t> track = RawSectors(ReadAll(iso), kDataLba, false, 2352);
+  data.insert(data.end(), track.begin(), track.end());
+  std::filesystem::remove(iso);
+  const std::filesystem::path dir = std::filesystem::path(cue).parent_path();
+  const std::string stem = std::filesystem::path(cue).stem().string();
+  std::ofstream sheet(cue, std::ios::trunc);
+  if (files == CdExtraFiles::kOneBin) {
+    std::vector<std::uint8_t> all = audio;
+    all.insert(all.end(), data.begin(), data.end());
+    WriteAll((dir / (stem + ".bin")).string(), all);
+    sheet << "FILE \"" << stem << ".bin\" BINARY\r\n"
+          << "  REM SESSION 01\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+          << "  REM SESSION 02\r\n  TRACK 02 MODE1/2352\r\n    INDEX 00 " << Msf(kAudio)
+          << "\r\n    INDEX 01 " << Msf(kAudio + kPregap) << "\r\n";
+    return;
+  }
+  WriteAll((dir / (stem + " (Track 1).bin")).string(), audio);
+  WriteAll((dir / (stem + " (Track 2).bin")).string(), data);
+  sheet << "REM SESSION 01\r\nFILE \"" << stem << " (Track 1).bin\" BINARY\r\n"
+        << "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+        << "REM SESSION 02\r\nFILE \"" << stem << " (Track 2).bin\" BINARY\r\n"
+        << "  TRACK 02 MODE1/2352\r\n    INDEX 00 00:00:00\r\n    INDEX 01 " << Msf(kPregap)
+        << "\r\n";
 }
 
 void MakeNrg(const std::string& iso, const std::string& nrg) {
