@@ -32,6 +32,7 @@ BUILD_PACKAGES="cmake ninja-build g++ pkg-config libncurses-dev libblkid-dev lib
 # archives, an independent lister to check against, a real terminal, and
 # clang for the fuzz targets; the tools that make and check disk images.
 TEST_PACKAGES="libgtest-dev arc nomarch tmux clang dosfstools mtools fdisk genisoimage
-  zip unzip arj unar lhasa p7zip-full jlha-utils bchunk libdsk-utils qemu-utils parallel sqlite3"
+  zip unzip arj unar lhasa p7zip-full jlha-utils bchunk libdsk-utils qemu-utils parallel sqlite3
+  exfatprogs ntfs-3g"
 # What CI checks besides: the code's format and the manual page.
 CI_PACKAGES="clang-format man-db groff-base"

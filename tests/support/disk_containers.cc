@@ -5,6 +5,7 @@
 #include "support/disk_containers.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -48,6 +49,25 @@ std::uint8_t Bcd(unsigned value) {
   return static_cast<std::uint8_t>((value / 10) << 4 | (value % 10));
 }
 
+// A FAT16 volume made by mkfs.fat at sector `start` of `image`, filled by
+// mcopy with the files of the host directory `from`.
+void FillFat16(const std::string& image, std::uint64_t start, std::uint64_t sectors,
+               const std::string& from, const std::string& label) {
+  Run({"mkfs.fat", "-F", "16", "-n", label, "--offset", std::to_string(start), image,
+       std::to_string(sectors / 2)});
+  const std::string volume = image + "@@" + std::to_string(start * 512);
+  std::vector<std::string> copy = {"mcopy", "-s", "-m", "-i", volume};
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(from)) {
+    names.push_back(entry.path().string());
+  }
+  if (names.empty()) return;
+  std::sort(names.begin(), names.end());
+  copy.insert(copy.end(), names.begin(), names.end());
+  copy.push_back("::/");
+  Run(copy);
+}
+
 }  // namespace
 
 void MakeGzip(const std::string& from, const std::string& to) {
@@ -87,9 +107,12 @@ std::uint32_t CdEdc(const std::uint8_t* bytes, std::size_t count) {
   return edc;
 }
 
-void MakeRawCd(const std::string& iso, const std::string& bin, bool mode2, unsigned sectorSize,
-               const std::string& cue) {
-  const std::vector<std::uint8_t> data = ReadAll(iso);
+namespace {
+
+// The 2048-byte sectors `data` as raw ones whose headers address them from
+// `firstLba` on.
+std::vector<std::uint8_t> RawSectors(const std::vector<std::uint8_t>& data, std::size_t firstLba,
+                                     bool mode2, unsigned sectorSize) {
   if (data.size() % 2048 != 0) throw std::runtime_error("an ISO of whole sectors expected");
   std::vector<std::uint8_t> out;
   out.reserve(data.size() / 2048 * sectorSize);
@@ -97,7 +120,7 @@ void MakeRawCd(const std::string& iso, const std::string& bin, bool mode2, unsig
     std::vector<std::uint8_t> sector(2352, 0);
     sector[0] = 0x00;
     for (int i = 1; i <= 10; ++i) sector[static_cast<std::size_t>(i)] = 0xFF;
-    const std::size_t frames = lba + 150;
+    const std::size_t frames = firstLba + lba + 150;
     sector[12] = Bcd(static_cast<unsigned>(frames / 75 / 60));
     sector[13] = Bcd(static_cast<unsigned>(frames / 75 % 60));
     sector[14] = Bcd(static_cast<unsigned>(frames % 75));
@@ -120,13 +143,67 @@ void MakeRawCd(const std::string& iso, const std::string& bin, bool mode2, unsig
     out.insert(out.end(), sector.begin(), sector.end());
     if (sectorSize == 2448) out.insert(out.end(), 96, 0);
   }
-  WriteAll(bin, out);
+  return out;
+}
+
+// "MM:SS:FF" of a count of sectors.
+std::string Msf(std::size_t sectors) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02zu:%02zu:%02zu", sectors / 75 / 60, sectors / 75 % 60,
+                sectors % 75);
+  return text;
+}
+
+}  // namespace
+
+void MakeRawCd(const std::string& iso, const std::string& bin, bool mode2, unsigned sectorSize,
+               const std::string& cue) {
+  WriteAll(bin, RawSectors(ReadAll(iso), 0, mode2, sectorSize));
   if (!cue.empty()) {
     std::ofstream sheet(cue, std::ios::trunc);
     sheet << "FILE \"" << std::filesystem::path(bin).filename().string() << "\" BINARY\r\n"
           << "  TRACK 01 " << (mode2 ? "MODE2/2352" : "MODE1/2352") << "\r\n"
           << "    INDEX 01 00:00:00\r\n";
   }
+}
+
+void MakeCdExtra(const std::string& fromDir, const std::string& label, const std::string& cue,
+                 CdExtraFiles files) {
+  constexpr std::size_t kAudio = 300;
+  constexpr std::size_t kPregap = 150;
+  // A writer leaves the first session's lead-out and the second's lead-in
+  // between the two: 11,400 sectors.
+  constexpr std::size_t kDataLba = kAudio + 11400;
+  const std::string iso = cue + ".iso";
+  Run({"genisoimage", "-quiet", "-V", label, "-C", "0," + std::to_string(kDataLba), "-o", iso,
+       fromDir});
+  std::vector<std::uint8_t> audio(kAudio * 2352);
+  for (std::size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<std::uint8_t>(i * 13 + 5);
+  const std::vector<std::uint8_t> pregap(kPregap * 2352, 0);
+  std::vector<std::uint8_t> data = pregap;
+  const std::vector<std::uint8_t> track = RawSectors(ReadAll(iso), kDataLba, false, 2352);
+  data.insert(data.end(), track.begin(), track.end());
+  std::filesystem::remove(iso);
+  const std::filesystem::path dir = std::filesystem::path(cue).parent_path();
+  const std::string stem = std::filesystem::path(cue).stem().string();
+  std::ofstream sheet(cue, std::ios::trunc);
+  if (files == CdExtraFiles::kOneBin) {
+    std::vector<std::uint8_t> all = audio;
+    all.insert(all.end(), data.begin(), data.end());
+    WriteAll((dir / (stem + ".bin")).string(), all);
+    sheet << "FILE \"" << stem << ".bin\" BINARY\r\n"
+          << "  REM SESSION 01\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+          << "  REM SESSION 02\r\n  TRACK 02 MODE1/2352\r\n    INDEX 00 " << Msf(kAudio)
+          << "\r\n    INDEX 01 " << Msf(kAudio + kPregap) << "\r\n";
+    return;
+  }
+  WriteAll((dir / (stem + " (Track 1).bin")).string(), audio);
+  WriteAll((dir / (stem + " (Track 2).bin")).string(), data);
+  sheet << "REM SESSION 01\r\nFILE \"" << stem << " (Track 1).bin\" BINARY\r\n"
+        << "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+        << "REM SESSION 02\r\nFILE \"" << stem << " (Track 2).bin\" BINARY\r\n"
+        << "  TRACK 02 MODE1/2352\r\n    INDEX 00 00:00:00\r\n    INDEX 01 " << Msf(kPregap)
+        << "\r\n";
 }
 
 void MakeNrg(const std::string& iso, const std::string& nrg) {
@@ -204,20 +281,36 @@ std::vector<std::uint64_t> MakePartitionedDisk(const std::string& image,
   from.insert(from.end(), logicalFrom.begin(), logicalFrom.end());
   std::vector<std::uint64_t> offsets;
   for (std::size_t i = 0; i < starts.size(); ++i) {
-    Run({"mkfs.fat", "-F", "16", "-n", labels.at(i), "--offset", std::to_string(starts[i]), image,
-         std::to_string(kSectors / 2)});
-    const std::string volume = image + "@@" + std::to_string(starts[i] * 512);
-    std::vector<std::string> copy = {"mcopy", "-s", "-m", "-i", volume};
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(from[i])) {
-      names.push_back(entry.path().string());
-    }
-    std::sort(names.begin(), names.end());
+    FillFat16(image, starts[i], kSectors, from[i], labels.at(i));
     offsets.push_back(starts[i] * 512);
-    if (names.empty()) continue;
-    copy.insert(copy.end(), names.begin(), names.end());
-    copy.push_back("::/");
-    Run(copy);
+  }
+  return offsets;
+}
+
+std::vector<std::uint64_t> MakeGptDisk(const std::string& image,
+                                       const std::vector<std::string>& from,
+                                       const std::vector<std::string>& labels) {
+  constexpr std::uint64_t kSectors = 32768;  // 16 MiB, FAT16
+  std::ostringstream script;
+  script << "label: gpt\n";
+  std::vector<std::uint64_t> starts;
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    starts.push_back(2048 + i * kSectors);
+    // The type of Microsoft's basic data partitions.
+    script << "start=" << starts.back() << ", size=" << kSectors
+           << ", type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7\n";
+  }
+  std::filesystem::remove(image);
+  std::ofstream(image, std::ios::binary).close();
+  std::filesystem::resize_file(image, (2048 + from.size() * kSectors + 2048) * 512);
+  const std::string sfdisk = image + ".sfdisk";
+  std::ofstream(sfdisk) << script.str();
+  Run({"sh", "-c", "sfdisk --quiet \"$0\" < \"$1\"", image, sfdisk});
+  std::filesystem::remove(sfdisk);
+  std::vector<std::uint64_t> offsets;
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    FillFat16(image, starts[i], kSectors, from[i], labels.at(i));
+    offsets.push_back(starts[i] * 512);
   }
   return offsets;
 }

@@ -36,6 +36,16 @@ void MakeDynamicVhd(const std::string& from, const std::string& to);
 void MakeRawCd(const std::string& iso, const std::string& bin, bool mode2, unsigned sectorSize,
                const std::string& cue = "");
 
+enum class CdExtraFiles : std::uint8_t { kOneBin, kBinPerTrack };
+
+// A CD-Extra dumped raw, with the CUE sheet `cue` naming its files beside
+// it: an audio track in session 1, then in session 2 (11,400 sectors
+// later, as a writer leaves them) a mode 1 data track holding `fromDir` as
+// an ISO 9660 volume that genisoimage -C mastered for that address, after
+// a 2-second pregap. One BIN of both tracks, or a BIN for each.
+void MakeCdExtra(const std::string& fromDir, const std::string& label, const std::string& cue,
+                 CdExtraFiles files);
+
 // The EDC of a raw sector's bytes (CRC-32, polynomial 0xD8018001 reflected).
 std::uint32_t CdEdc(const std::uint8_t* bytes, std::size_t count);
 
@@ -51,5 +61,11 @@ std::vector<std::uint64_t> MakePartitionedDisk(const std::string& image,
                                                const std::vector<std::string>& primaryFrom,
                                                const std::vector<std::string>& logicalFrom,
                                                const std::vector<std::string>& labels);
+
+// A GPT hard disk (made by sfdisk) of FAT16 partitions of 16 MiB, each
+// filled from a host directory and labelled; their offsets come back.
+std::vector<std::uint64_t> MakeGptDisk(const std::string& image,
+                                       const std::vector<std::string>& from,
+                                       const std::vector<std::string>& labels);
 
 }  // namespace mirnovet::testing

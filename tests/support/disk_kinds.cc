@@ -28,6 +28,26 @@ std::string Beside(const std::string& image, const std::string& name) {
   return (std::filesystem::path(image).parent_path() / name).string();
 }
 
+// Two sessions: the first holds an older GAMES.ARC, which the second
+// replaces, and the other files come with the second.
+void MakeMultiSession(const std::string& image, const std::string& from, const std::string& label) {
+  const std::string first = Beside(image, "first");
+  std::filesystem::create_directories(first);
+  MakeArcArchive(first + "/GAMES.ARC", {{"OLD.TXT", "older", "1990-01-01 00:00:00"}});
+  const std::string one = Beside(image, "one.iso");
+  const std::string two = Beside(image, "two.iso");
+  MakeIsoImage(one, first, {"OLD", false, false});
+  const std::uint64_t next = std::filesystem::file_size(one) / 2048;
+  Run({"genisoimage", "-quiet", "-V", label, "-C", "0," + std::to_string(next), "-M", one, "-o",
+       two, from});
+  Run({"sh", "-c", "cat \"$0\" \"$1\" > \"$2\"", one, two, image});
+}
+
+using Label = const std::string&;
+using Path = const std::string&;
+
+}  // namespace
+
 // A DOS 1.x floppy: mkfs.fat with DOS 1.x's geometry for the media byte,
 // the files copied, then the BPB and the signature wiped, as DOS 1.x
 // formatted its disks.
@@ -59,26 +79,6 @@ void MakeDos1Floppy(const std::string& image, const std::string& from, const std
   PatchFile(image, 11, std::vector<std::uint8_t>(51, 0));
   PatchFile(image, 510, {0, 0});
 }
-
-// Two sessions: the first holds an older GAMES.ARC, which the second
-// replaces, and the other files come with the second.
-void MakeMultiSession(const std::string& image, const std::string& from, const std::string& label) {
-  const std::string first = Beside(image, "first");
-  std::filesystem::create_directories(first);
-  MakeArcArchive(first + "/GAMES.ARC", {{"OLD.TXT", "older", "1990-01-01 00:00:00"}});
-  const std::string one = Beside(image, "one.iso");
-  const std::string two = Beside(image, "two.iso");
-  MakeIsoImage(one, first, {"OLD", false, false});
-  const std::uint64_t next = std::filesystem::file_size(one) / 2048;
-  Run({"genisoimage", "-quiet", "-V", label, "-C", "0," + std::to_string(next), "-M", one, "-o",
-       two, from});
-  Run({"sh", "-c", "cat \"$0\" \"$1\" > \"$2\"", one, two, image});
-}
-
-using Label = const std::string&;
-using Path = const std::string&;
-
-}  // namespace
 
 const std::vector<DiskKind>& DiskKinds() {
   static const std::vector<DiskKind> kinds = {

@@ -19,6 +19,12 @@ struct DiskKind {
       make;
 };
 
+// A DOS 1.x floppy of 160 or 320 KiB holding the files of `from`: made by
+// mkfs.fat with DOS 1.x's geometry for its media byte, then the BPB and the
+// signature wiped, as DOS 1.x formatted its disks.
+void MakeDos1Floppy(const std::string& image, const std::string& from, const std::string& label,
+                    unsigned kib);
+
 // FAT floppies and hard disks, ISO 9660 CDs, and each container form they
 // come in: compressed, zipped (also with ZIP64 records), ImageDisk, Teledisk, DOS 1.x, dynamic VHD,
 // raw CD sectors, Nero, a second session.

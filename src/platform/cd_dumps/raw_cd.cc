@@ -16,6 +16,27 @@ constexpr std::uint64_t kFirstDescriptor = 16;
 constexpr std::array<std::uint8_t, 12> kSync = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 constexpr std::uint8_t kForm2 = 0x20;
+// The volume descriptors a session holds: the set is at most this long.
+constexpr std::uint64_t kDescriptorSectors = 64;
+// Sector addresses count from 00:02:00, after the lead-in's two seconds.
+constexpr std::uint64_t kLeadInFrames = 150;
+
+// A BCD byte's value; nullopt for one that is no BCD.
+std::optional<unsigned> FromBcd(std::uint8_t byte) {
+  if ((byte >> 4) > 9 || (byte & 0xF) > 9) return std::nullopt;
+  return (byte >> 4) * 10u + (byte & 0xFu);
+}
+
+// The disc address in a sector header's minutes, seconds and frames.
+std::optional<std::uint64_t> HeaderLba(std::span<const std::uint8_t> header) {
+  const auto minutes = FromBcd(header[12]);
+  const auto seconds = FromBcd(header[13]);
+  const auto frames = FromBcd(header[14]);
+  if (!minutes || !seconds || !frames || *seconds > 59 || *frames > 74) return std::nullopt;
+  const std::uint64_t address = (*minutes * 60ull + *seconds) * 75 + *frames;
+  if (address < kLeadInFrames) return std::nullopt;
+  return address - kLeadInFrames;
+}
 
 bool SyncAt(ByteSource& file, std::uint64_t at) {
   std::array<std::uint8_t, 12> bytes{};
@@ -41,6 +62,9 @@ bool SetDataOffset(ByteSource& file, RawCdLayout& layout, std::string& problem) 
   const auto header = HeaderOf(file, layout, probe);
   if (!header) return false;
   const std::uint8_t mode = (*header)[15];
+  // A header with no address (zeroed by the dump) leaves the track at 0.
+  const std::optional<std::uint64_t> lba = HeaderLba(*header);
+  layout.firstLba = lba && *lba >= probe ? *lba - probe : 0;
   if (mode == 1) {
     layout.dataOffset = 16;
     return true;
@@ -59,6 +83,19 @@ bool SetDataOffset(ByteSource& file, RawCdLayout& layout, std::string& problem) 
 
 }  // namespace
 
+std::optional<std::uint64_t> RawCdSource::SectorInFile(std::uint64_t lba) const {
+  std::uint64_t index = 0;
+  if (lba >= layout_.firstLba) {
+    index = lba - layout_.firstLba;
+  } else if (layout_.firstLba >= kFirstDescriptor + kDescriptorSectors && lba >= kFirstDescriptor &&
+             lba < kFirstDescriptor + kDescriptorSectors && lba < layout_.sectorCount) {
+    index = lba;
+  } else {
+    return std::nullopt;
+  }
+  return layout_.start + index * layout_.sectorSize + layout_.dataOffset;
+}
+
 bool RawCdSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   if (offset > Size() || buffer.size() > Size() - offset) return false;
   std::size_t done = 0;
@@ -67,9 +104,8 @@ bool RawCdSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
     const std::uint64_t within = (offset + done) % kData;
     const std::size_t count =
         static_cast<std::size_t>(std::min<std::uint64_t>(kData - within, buffer.size() - done));
-    const std::uint64_t at =
-        layout_.start + sector * layout_.sectorSize + layout_.dataOffset + within;
-    if (!file_->ReadAt(at, buffer.subspan(done, count))) return false;
+    const std::optional<std::uint64_t> at = SectorInFile(sector);
+    if (!at || !file_->ReadAt(*at + within, buffer.subspan(done, count))) return false;
     done += count;
   }
   return true;

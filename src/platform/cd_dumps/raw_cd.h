@@ -19,17 +19,28 @@ struct RawCdLayout {
   std::uint32_t sectorSize = 0;   // 2048, 2336, 2352 or 2448
   std::uint32_t dataOffset = 0;   // where the 2048 bytes of data sit in a sector
   std::uint64_t sectorCount = 0;  // whole sectors from start
+  // The disc address of the track's first sector, as its sectors' headers
+  // give it (0 for sectors without headers).
+  std::uint64_t firstLba = 0;
 };
 
-// The 2048-byte sectors of a raw track.
+// The 2048-byte sectors of a raw track, as the drive addressed them: the
+// track's sectors at their disc addresses, from firstLba on. A track of a
+// later session (an enhanced CD's data after its audio) also shows its own
+// volume descriptors at sector 16, as a multi-session drive led DOS to the
+// last session's; the other sectors before the track cannot be read.
 class RawCdSource : public ByteSource {
  public:
   RawCdSource(std::unique_ptr<ByteSource> file, const RawCdLayout& layout)
       : file_(std::move(file)), layout_(layout) {}
-  std::uint64_t Size() const override { return layout_.sectorCount * 2048; }
+  std::uint64_t Size() const override { return (layout_.firstLba + layout_.sectorCount) * 2048; }
   bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
 
  private:
+  // Where in the file the disc's sector `lba` of the track lies; nullopt
+  // for one the track does not hold.
+  std::optional<std::uint64_t> SectorInFile(std::uint64_t lba) const;
+
   std::unique_ptr<ByteSource> file_;
   RawCdLayout layout_;
 };

@@ -17,17 +17,17 @@
 
 namespace mirnovet {
 
-std::optional<Disk> OpenDisk(const std::string& hostPath, std::string& error, std::size_t volume) {
+Disk OpenCountedDisk(const std::string& hostPath, std::string& error, std::size_t volume) {
   std::error_code failure;
   std::string path = std::filesystem::absolute(hostPath, failure).lexically_normal().string();
   if (failure) path = hostPath;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   struct stat info {};
+  Disk disk;
   if (::stat(path.c_str(), &info) != 0) {
     error = std::strerror(errno);
-    return std::nullopt;
+    return disk;
   }
-  Disk disk;
   disk.name = std::filesystem::path(path).filename().string();
   if (S_ISDIR(info.st_mode)) {
     // The host's file system lives as long as the program: the pointer
@@ -39,20 +39,26 @@ std::optional<Disk> OpenDisk(const std::string& hostPath, std::string& error, st
   }
   if (!ImageFileSource::ReadsAsImage(info.st_mode)) {
     error = kNoDisk;
-    return std::nullopt;
+    return disk;
   }
   DiskImageOpening opening = OpenDiskImage(path, volume);
+  disk.volume = volume;
+  disk.volumes = opening.volumes;
   if (opening.image == nullptr) {
     // The kind of file the drives speak of is a directory or an image.
     error = opening.fault == ImageFault::kUnknownKind ? std::string(kNoDisk)
                                                       : DescribeImageFault(opening);
-    return std::nullopt;
+    return disk;
   }
-  disk.volume = volume;
-  disk.volumes = opening.volumes;
   disk.label = opening.image->Label();
   disk.files = std::make_shared<ImageFileSystem>(std::move(opening.image));
   disk.root = "/";
+  return disk;
+}
+
+std::optional<Disk> OpenDisk(const std::string& hostPath, std::string& error, std::size_t volume) {
+  Disk disk = OpenCountedDisk(hostPath, error, volume);
+  if (disk.files == nullptr) return std::nullopt;
   return disk;
 }
 

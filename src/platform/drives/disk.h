@@ -33,4 +33,9 @@ inline constexpr std::string_view kNoDisk = "neither a directory nor a disk imag
 std::optional<Disk> OpenDisk(const std::string& hostPath, std::string& error,
                              std::size_t volume = 0);
 
+// The same, where a disk that cannot be opened still comes back, without
+// files: the reason in `error`, and `volumes` how many the image holds (a
+// hard disk with one unreadable partition still has the others).
+Disk OpenCountedDisk(const std::string& hostPath, std::string& error, std::size_t volume);
+
 }  // namespace mirnovet

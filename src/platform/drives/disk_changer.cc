@@ -26,7 +26,7 @@ DiskChanger::DiskChanger(char letter, std::vector<std::string> paths, Opener ope
 
 DiskChanger::Opener DiskChanger::DefaultOpener() {
   return [](const std::string& path, std::string& error, std::size_t volume) {
-    return OpenDisk(path, error, volume);
+    return std::optional<Disk>(OpenCountedDisk(path, error, volume));
   };
 }
 
@@ -54,7 +54,10 @@ void DiskChanger::InsertNext(Drives& drives) {
   ++inserted_;
   std::string error;
   std::optional<Disk> disk = open_(next.path, error, next.volume);
-  if (!disk) {
+  // A volume that cannot be read still says how many the image holds, so
+  // that the next ones are read after it.
+  if (disk && next.volume == 0) volumes_ = disk->volumes;
+  if (!disk || disk->files == nullptr) {
     trouble_ = error.empty() ? std::string(kNoDisk) : error;
     title_ = std::filesystem::path(next.path).filename().string();
     if (volumes_ > 1) {
@@ -62,7 +65,6 @@ void DiskChanger::InsertNext(Drives& drives) {
     }
     return;
   }
-  if (next.volume == 0) volumes_ = disk->volumes;
   if (volumes_ > 1) {
     disk->name += " " + std::to_string(next.volume + 1) + "/" + std::to_string(volumes_);
   }

@@ -29,7 +29,9 @@ std::string MissingDisks(const std::vector<std::string>& disks);
 
 class DiskChanger {
  public:
-  // How a disk is opened: OpenDisk, or a stand-in in tests.
+  // How a disk is opened: OpenCountedDisk, or a stand-in in tests. A disk
+  // that cannot be opened comes back as nullopt, or as a Disk without
+  // files that still counts the image's volumes; `error` says why.
   using Opener =
       std::function<std::optional<Disk>(const std::string& path, std::string& error, std::size_t)>;
 

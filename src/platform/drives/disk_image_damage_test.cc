@@ -12,6 +12,7 @@
 
 #include "platform/drives/open_disk_image.h"
 #include "support/disk_images.h"
+#include "support/disk_kinds.h"
 #include "support/temp_tree.h"
 
 namespace mirnovet {
@@ -246,6 +247,51 @@ TEST(DamagedImage, CdDirectoryPastTheEndIsReportedNotRead) {
   ASSERT_FALSE(root.entries.empty()) << "what lies before the end is listed";
   EXPECT_EQ(root.entries[0].ShortName(), "A.TXT");
 }
+
+struct CutFloppy {
+  const char* name;
+  std::function<void(const std::string& image, const std::string& from)> make;
+};
+
+void PrintTo(const CutFloppy& floppy, std::ostream* out) {
+  *out << floppy.name;
+}
+
+class CutFloppyTest : public ::testing::TestWithParam<CutFloppy> {};
+
+// A 160K floppy dumped only up to its 64th sector: the file before the cut
+// reads, the one that runs past it is listed and fails its read, with a
+// BPB or without one (DOS 1.x).
+TEST_P(CutFloppyTest, GivesWhatLiesBeforeTheCut) {
+  const TempTree tree;
+  tree.WriteFile("content/A.TXT", "small\n");
+  tree.WriteFile("content/BIG.BIN", std::string(60000, 'b'));
+  GetParam().make(tree.At("disk.img"), tree.At("content"));
+  std::filesystem::resize_file(tree.At("disk.img"), 64 * kSector);
+  DiskImageOpening opening = OpenDiskImage(tree.At("disk.img"));
+  ASSERT_NE(opening.image, nullptr) << DescribeImageFault(opening);
+  DiskImage& image = *opening.image;
+  std::vector<std::string> names;
+  std::vector<std::string> readable;
+  for (const ImageEntry& entry : image.ListDirectory(image.Root()).entries) {
+    names.push_back(entry.ShortName());
+    if (ReadsWhole(image, entry)) readable.push_back(entry.ShortName());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "BIG.BIN"}));
+  EXPECT_EQ(readable, std::vector<std::string>{"A.TXT"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cut, CutFloppyTest,
+    ::testing::Values(CutFloppy{"with_a_bpb",
+                                [](const std::string& image, const std::string& from) {
+                                  testing::MakeFatImage(image, from, {12, 160, "CUT", 0});
+                                }},
+                      CutFloppy{"dos1x",
+                                [](const std::string& image, const std::string& from) {
+                                  testing::MakeDos1Floppy(image, from, "CUT", 160);
+                                }}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace mirnovet

@@ -8,7 +8,9 @@
 
 #include "platform/drives/image_containers.h"
 #include "platform/drives/unread_kinds.h"
+#include "platform/drives/unread_partition.h"
 #include "platform/fat/fat_image.h"
+#include "platform/fat/partition_table.h"
 #include "platform/fat/stand_in_boot_sector.h"
 #include "platform/fat/tsk_image.h"
 #include "platform/fat/tsk_library.h"
@@ -46,6 +48,23 @@ bool FatVolumeAt(ByteSource& source, std::uint64_t offset) {
          ParseFatBootSector(sector).has_value();
 }
 
+// Every partition of the table is one of the disk's volumes, also one
+// that gives none (another file system, a damaged boot sector): that one
+// is refused with its reason and still counted, so the others keep their
+// numbers.
+DiskImageOpening OpenPartition(std::unique_ptr<ByteSource>& source, std::unique_ptr<TskImage>& tsk,
+                               const std::vector<Partition>& partitions, std::size_t volume) {
+  if (volume >= partitions.size()) return NoSuchVolume(partitions.size());
+  const Partition& partition = partitions[volume];
+  DiskImageOpening opening;
+  if (FatVolumeAt(*source, partition.offset)) {
+    opening.image = FatImage::Open(source, tsk, partition.offset);
+  }
+  if (!opening.image) opening = Refused(UnreadPartition(*source, partition));
+  opening.volumes = partitions.size();
+  return opening;
+}
+
 // The disks themselves: a FAT volume (a floppy, or a partition on its
 // own), an ISO 9660 CD, or a hard disk's FAT partitions.
 DiskImageOpening OpenVolume(std::unique_ptr<ByteSource> source, std::size_t volume) {
@@ -65,22 +84,15 @@ DiskImageOpening OpenVolume(std::unique_ptr<ByteSource> source, std::size_t volu
     opening.image = std::move(iso);
     return opening;
   }
-  std::vector<std::uint64_t> volumes;
-  for (const std::uint64_t offset : tsk->MbrPartitionOffsets()) {
-    if (offset != 0 && FatVolumeAt(*source, offset)) volumes.push_back(offset);
-  }
-  if (volumes.empty()) {
+  const std::vector<Partition> partitions = ReadPartitionTable(*source);
+  if (partitions.empty()) {
     if (const auto kind = UnreadKind(*source)) return Refused(std::string(*kind));
     // No FAT volume could be looked for without the library: say so.
     std::string unloaded;
     if (!LoadTskLibrary(unloaded)) return Refused(unloaded);
     return Faulted(ImageFault::kUnknownKind);
   }
-  opening.volumes = volumes.size();
-  if (volume >= volumes.size()) return NoSuchVolume(volumes.size());
-  opening.image = FatImage::Open(source, tsk, volumes[volume]);
-  if (!opening.image) return Refused("a FAT partition that cannot be read");
-  return opening;
+  return OpenPartition(source, tsk, partitions, volume);
 }
 
 DiskImageOpening Open(ImageFile file, std::size_t volume, int depth);

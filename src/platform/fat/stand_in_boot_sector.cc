@@ -54,6 +54,22 @@ class PatchedSource : public ByteSource {
   std::array<std::uint8_t, kSector> first_;
 };
 
+// Whether the disk is of the size of `geometry`, a few sectors more or
+// less, as dumps of worn disks come; or cut shorter, but holding the FATs
+// and the root, and its second FAT starting as the first does (a cut dump
+// says less by its size, so the FAT must say more).
+bool OfThatSize(ByteSource& source, const Dos1Geometry& geometry) {
+  const std::uint64_t bytes = std::uint64_t{geometry.totalSectors} * kSector;
+  if (source.Size() > bytes + 8 * kSector) return false;
+  if (source.Size() + 8 * kSector >= bytes) return true;
+  const std::uint64_t rootSectors = geometry.rootEntries * 32u / kSector;
+  const std::uint64_t systemArea = (1 + 2u * geometry.sectorsPerFat + rootSectors) * kSector;
+  std::array<std::uint8_t, 3> second{};
+  return source.Size() >= systemArea &&
+         source.ReadAt((1 + std::uint64_t{geometry.sectorsPerFat}) * kSector, second) &&
+         second == std::array<std::uint8_t, 3>{geometry.media, 0xFF, 0xFF};
+}
+
 std::optional<std::array<std::uint8_t, kSector>> StandIn(ByteSource& source) {
   std::array<std::uint8_t, 2 * kSector> start{};
   if (source.Size() < start.size() || !source.ReadAt(0, start)) return std::nullopt;
@@ -74,11 +90,7 @@ std::optional<std::array<std::uint8_t, kSector>> StandIn(ByteSource& source) {
   const auto geometry = std::find_if(kDos1.begin(), kDos1.end(),
                                      [&](const Dos1Geometry& g) { return g.media == media; });
   if (geometry == kDos1.end()) return std::nullopt;
-  // The disk must be of that size (a few sectors more or less, as dumps of
-  // worn disks come).
-  const std::uint64_t bytes = std::uint64_t{geometry->totalSectors} * kSector;
-  if (source.Size() + 8 * kSector < bytes || source.Size() > bytes + 8 * kSector)
-    return std::nullopt;
+  if (!OfThatSize(source, *geometry)) return std::nullopt;
   std::array<std::uint8_t, kSector> made{};
   made[0] = 0xEB;
   made[1] = 0x3C;

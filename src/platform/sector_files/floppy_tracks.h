@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/base/byte_source.h"
@@ -23,13 +24,18 @@ class FloppyTracks {
   void Add(std::uint32_t cylinder, std::uint32_t head, std::uint32_t number,
            std::span<const std::uint8_t> bytes, std::uint32_t size, bool readable);
 
-  // The plain image: every track as long as the longest, of the size most
-  // sectors have (sectors of other sizes are left out, as DOS could not
-  // read them either); nullptr, with `problem` set, when no sector was
+  // The plain image: every track laid out as most tracks are, from their
+  // usual first sector number to their usual last, of the size most sectors
+  // have (a sector of another size or numbered outside is left out, as DOS
+  // could not read it either); nullptr, with `problem` set, when no sector was
   // recorded.
   std::unique_ptr<ByteSource> Build(std::string& problem);
 
  private:
+  // The first and last sector number most tracks have among sectors of
+  // `size`.
+  std::pair<std::uint32_t, std::uint32_t> UsualNumbers(std::uint32_t size) const;
+
   struct Sector {
     std::vector<std::uint8_t> bytes;
     std::uint32_t size = 0;
