@@ -315,7 +315,9 @@ TEST_F(ZipReaderTest, ADirectoryThatDisagreesWithItsEndRecordIsNotTakenAsWhole) 
   }
   const auto withEnd = [&](std::size_t from, std::size_t length, std::uint64_t value) {
     Bytes bytes = whole;
-    for (std::size_t i = 0; i < length; ++i) bytes[end + from + i] = (value >> (8 * i)) & 0xFF;
+    for (std::size_t i = 0; i < length; ++i) {
+      bytes[end + from + i] = i < 8 ? (value >> (8 * i)) & 0xFF : 0;
+    }
     return bytes;
   };
   const struct {
