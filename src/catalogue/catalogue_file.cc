@@ -98,8 +98,8 @@ std::optional<std::uint64_t> KilledWriteCut(const std::optional<WriteNote>& note
 // cuts off the piece a killed write left; 0, or the error code.
 int MendEnd(FileSystem& files, const std::string& path, WriteHandle& writer, std::uint64_t size,
             const std::optional<WriteNote>& note) {
-  // The longest catalogue line is 81 characters; a killed write leaves less.
-  constexpr std::size_t kLongestLine = 81;
+  // A killed write leaves less than the longest catalogue line.
+  constexpr std::size_t kLongestLine = kLongestCatalogueLine;
   char tail[kLongestLine + 2];
   int failure = 0;
   const std::unique_ptr<ReadHandle> reader = files.OpenForReadingNoLink(path, failure);

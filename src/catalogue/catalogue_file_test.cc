@@ -118,6 +118,10 @@ TEST_F(CatalogueFileTest, MendingCutsOnlyAWriteItsNoteProvesKilled) {
   const std::string killed = EndingAt(4096, killedPiece);
   const std::string whole = killed.substr(0, killed.size() - killedPiece.size());
   const std::string longNote = "MY NOTE.TXT , " + std::string(50, 'x');
+  // A 12-column name, an archive's 8.3 name and an 11-character label.
+  const std::string longestLine =
+      "LIST.COM    , LONGNAME.ZIP, UTILS 2 XYZ,      1234,     987,   20, 02-15-88, 09:30:12";
+  ASSERT_EQ(longestLine.size(), kLongestCatalogueLine);
   struct Case {
     const char* what;
     std::string before;
@@ -131,6 +135,8 @@ TEST_F(CatalogueFileTest, MendingCutsOnlyAWriteItsNoteProvesKilled) {
       {"killed in its first line", killed, std::pair{whole.size(), 2000}, whole},
       {"killed after whole lines", killed, std::pair{whole.size() - 152, 2000}, whole},
       {"killed, not at a page", "OLD\r\nM19.TXT  ", std::pair{5, 80}, "OLD\r\n"},
+      {"killed in a line of the longest kind", "OLD\r\n" + longestLine.substr(0, 84),
+       std::pair{5, 200}, "OLD\r\n"},
       // Without a note nothing proves it: kept and ended, also where the
       // piece looks like a catalogue line cut at a page boundary.
       {"no note", killed, std::nullopt, killed + "\r\n"},

@@ -42,7 +42,7 @@ void AppendCatalogRecord(const CatalogRecord& record, std::string& out) {
 
 std::string FormatCatalogRecord(const CatalogRecord& record) {
   std::string line;
-  line.reserve(96);  // the longest line has 81 characters
+  line.reserve(96);  // more than kLongestCatalogueLine
   AppendCatalogRecord(record, line);
   return line;
 }

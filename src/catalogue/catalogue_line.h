@@ -14,7 +14,7 @@ namespace mirnovet {
 // made to be formatted at once.
 struct CatalogRecord {
   std::string_view fileName;     // ArchiveEntry::fileName, blanks kept
-  std::string_view archiveName;  // ArchiveLine::name
+  std::string_view archiveName;  // CatalogueArchiveName
   std::string_view volumeLabel;  // ParseVolumeLine
   std::string_view columns13to21;
   std::string_view columns34to40;
@@ -23,12 +23,17 @@ struct CatalogRecord {
   std::string_view time;
 };
 
+// The longest line the parsers' fields make, its line end not counted: a
+// 12-column name, an archive's 8.3 name, an 11-character label.
+inline constexpr std::size_t kLongestCatalogueLine = 85;
+
 // What ends every catalogue line in the file.
 inline constexpr std::string_view kCatalogueLineEnd = "\r\n";
 
 // The eight fields in record order joined by ", ", without line ending.
 // Fields are written unchanged: no quoting, and empty fields keep their
-// separators. At most 81 characters when the fields come from the parsers.
+// separators. At most kLongestCatalogueLine characters when the fields come
+// from the parsers.
 //   LIST.COM    , TOOLS, UTILS 2,      1234,     987,   20, 02-15-88, 09:30:12
 std::string FormatCatalogRecord(const CatalogRecord& record);
 // The same text appended to `out`, for a writer that gathers many lines.

@@ -129,16 +129,16 @@ TEST_F(CatalogFormatsTest, AllFormatsGiveOneLinePerMemberInDirsOrder) {
 
   EXPECT_EQ(
       Catalogue(),
-      "ZOO.TXT     , OLD, MIXED 1991,         3,       3,    0, 03-05-91, 14:07:22\r\n"
-      "MANUAL.DOC  , PROGS, MIXED 1991,         3,       3,    0, 03-05-91, 14:07:22\r\n"
-      "LEVEL2.TXT  , PROGS, MIXED 1991,         1,       1,    0, 12-31-99, 23:59:58\r\n"
-      "REPEAT.DOC  , REALLY, MIXED 1991,      2311,     590,   75, 11-30-09, 23:59:58\r\n"
-      "README.TXT  , SHARE, MIXED 1991,        18,      18,    0, 12-31-99, 23:59:58\r\n"
-      "LONG_FIL.TEX, SHARE, MIXED 1991,        14,      14,    0, 12-31-99, 23:59:58\r\n"
-      "REPEAT.DOC  , SQUASH, MIXED 1991,      2311,     590,   75, 11-30-09, 23:59:58\r\n" +
+      "ZOO.TXT     , OLD.ZOO, MIXED 1991,         3,       3,    0, 03-05-91, 14:07:22\r\n"
+      "MANUAL.DOC  , PROGS.LZH, MIXED 1991,         3,       3,    0, 03-05-91, 14:07:22\r\n"
+      "LEVEL2.TXT  , PROGS.LZH, MIXED 1991,         1,       1,    0, 12-31-99, 23:59:58\r\n"
+      "REPEAT.DOC  , REALLY.ZIP, MIXED 1991,      2311,     590,   75, 11-30-09, 23:59:58\r\n"
+      "README.TXT  , SHARE.ZIP, MIXED 1991,        18,      18,    0, 12-31-99, 23:59:58\r\n"
+      "LONG_FIL.TEX, SHARE.ZIP, MIXED 1991,        14,      14,    0, 12-31-99, 23:59:58\r\n"
+      "REPEAT.DOC  , SQUASH.PAK, MIXED 1991,      2311,     590,   75, 11-30-09, 23:59:58\r\n" +
           std::string(kTexts) +
-          "README.TXT  , TOOLS, MIXED 1991,        18,      18,    0, 12-31-99, 23:59:58\r\n"
-          "LONG_FIL.TEX, TOOLS, MIXED 1991,        14,      14,    0, 12-31-99, 23:59:58\r\n");
+          "README.TXT  , TOOLS.ARJ, MIXED 1991,        18,      18,    0, 12-31-99, 23:59:58\r\n"
+          "LONG_FIL.TEX, TOOLS.ARJ, MIXED 1991,        14,      14,    0, 12-31-99, 23:59:58\r\n");
   ASSERT_EQ(t.interpreter.calls.size(), 9u);
   EXPECT_EQ(t.interpreter.calls[0].commandLine,
             "dir A:\\*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;*.ZOO>C:\\TMP\\temp0.$$$");
@@ -171,13 +171,39 @@ TEST_F(CatalogFormatsTest, ADamagedArchiveGivesTheMembersBeforeTheDamage) {
   t.terminal.Type("Q");
   CatalogArchives(t.app);
   EXPECT_EQ(Catalogue(),
-            "ONE.TXT     , CUT, MIXED 1991,        40,      40,    0, 03-05-91, 14:07:22\r\n");
+            "ONE.TXT     , CUT.ZIP, MIXED 1991,        40,      40,    0, 03-05-91, 14:07:22\r\n");
   bool said = false;
   for (const CellGrid& screen : t.terminal.refreshes()) {
     for (int row = 7; row <= 23; ++row)
       said = said || RowText(screen, row, 56, 78).starts_with("  (damaged archive)");
   }
   EXPECT_TRUE(said);
+}
+
+// Two archives of one base name: the ARC one's field is its base name, as
+// it always was, the other's keeps its extension; so does its line in the
+// run window.
+TEST_F(CatalogFormatsTest, ArchivesOfOneBaseNameAreToldApart) {
+  a.WriteFile("TEXTS.ARC", Fixture("TEXTS.ARC"));
+  a.WriteFile("TEXTS.ZIP",
+              Text(testing::ZipArchive({testing::ZipMember("ONE.TXT", Bytes(40, 'x'))})));
+  t.app.formats = ArchiveFormats::Of({ArchiveFormat::kArc, ArchiveFormat::kZip});
+  t.interpreter.SetArchiveFormats(t.app.formats);
+  t.terminal.Type("Q");
+  CatalogArchives(t.app);
+  EXPECT_EQ(
+      Catalogue(),
+      std::string(kTexts) +
+          "ONE.TXT     , TEXTS.ZIP, MIXED 1991,        40,      40,    0, 03-05-91, 14:07:22\r\n");
+  // The window as the closing menu's key was read.
+  ASSERT_EQ(t.terminal.screensAtKeys().size(), 1u);
+  std::vector<std::string> shown;
+  for (int row = 7; row <= 23; ++row) {
+    const std::string text = RowText(t.terminal.screensAtKeys()[0], row, 56, 78);
+    if (text.starts_with("Archive: "))
+      shown.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"Archive: TEXTS", "Archive: TEXTS.ZIP"}));
 }
 
 }  // namespace

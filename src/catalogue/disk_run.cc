@@ -214,7 +214,7 @@ void DiskRun::OnVolume(std::string_view label) {
 }
 
 WalkOn DiskRun::OnArchive(const ArchiveLine& archive, std::string_view) {
-  progress_.assign("Archive: ").append(archive.name);
+  progress_.assign("Archive: ").append(CatalogueArchiveName(archive));
   Progress(progress_, LineEnd::kBreak);
   return WalkOn::kGoOn;
 }

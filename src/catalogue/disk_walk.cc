@@ -128,7 +128,8 @@ class ArchiveLines final : public DirectoryLines {
         .append(".")
         .append(archive.extension);
     if (findings_.OnArchive(archive, archivePath_) == WalkOn::kStop) return WalkOn::kStop;
-    MemberLines members(findings_, archive.name, label_);
+    archiveField_ = CatalogueArchiveName(archive);
+    MemberLines members(findings_, archiveField_, label_);
     ListingResult listed;
     if (maker_.ListMembers(archive, archivePath_, members, listed) == WalkOn::kStop) {
       return WalkOn::kStop;
@@ -146,6 +147,7 @@ class ArchiveLines final : public DirectoryLines {
   bool listed_ = true;
   std::string label_;
   std::string archivePath_;
+  std::string archiveField_;  // the archive's field in its members' lines
 };
 
 // dir's listing of every entry: the DOS paths of the subdirectories.

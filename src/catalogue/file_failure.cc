@@ -1,7 +1,10 @@
 // Failure messages for the files of a listing or a run.
 #include "catalogue/file_failure.h"
 
+#include <vector>
+
 #include "console/text_screen.h"
+#include "screen/error_rows.h"
 #include "screen/main_screen.h"
 
 namespace mirnovet {
@@ -18,9 +21,9 @@ std::string Message(std::string_view dosPath, std::string_view reason) {
 }  // namespace
 
 std::string FileFailureMessage(std::string_view dosPath, std::string_view reason) {
-  std::string message = Message(dosPath, reason);
-  if (message.size() <= static_cast<std::size_t>(kScreenColumns)) return message;
-  // "C:\" stays; the names after it go from the front until the rest fits.
+  // The full message, then with the directories after the drive's root left out
+  // from the front one by one.
+  std::vector<std::string> forms{Message(dosPath, reason)};
   const std::size_t rootEnd = dosPath.find('\\');
   if (rootEnd != std::string_view::npos) {
     const std::string_view root = dosPath.substr(0, rootEnd + 1);
@@ -28,10 +31,18 @@ std::string FileFailureMessage(std::string_view dosPath, std::string_view reason
     for (std::size_t next = rest.find('\\'); next != std::string_view::npos;
          next = rest.find('\\')) {
       rest.remove_prefix(next + 1);
-      message = Message(std::string(root) + "...\\" + std::string(rest), reason);
-      if (message.size() <= static_cast<std::size_t>(kScreenColumns)) return message;
+      forms.push_back(Message(std::string(root) + "...\\" + std::string(rest), reason));
     }
   }
+  // One row when some form fits it; else two rows broken at a blank rather
+  // than a path shortened to nothing or a reason cut.
+  for (const std::string& form : forms) {
+    if (form.size() <= static_cast<std::size_t>(kScreenColumns)) return form;
+  }
+  for (const std::string& form : forms) {
+    if (FitsErrorRows(form)) return form;
+  }
+  std::string message = forms.back();
   message.resize(kScreenColumns);
   return message;
 }

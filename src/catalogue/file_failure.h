@@ -14,11 +14,14 @@ inline constexpr std::string_view kNoRedirectionInPaths = "a path may not hold >
 
 // "Cannot use FILE: reason", fitted to one screen row: a path too long for
 // it keeps its drive and as many of its last names as fit, the directories
-// left out written as "...".
+// left out written as "...". When no such form fits one row, the longest
+// form that the error screen shows whole on its two rows (error_rows.h);
+// failing that, the shortest form cut to one row.
 std::string FileFailureMessage(std::string_view dosPath, std::string_view reason);
 
-// Sounds the error tone, shows ERROR and the message on row 3 and "Press any
-// key to continue..." on row 4, waits for a key and clears both rows.
+// Sounds the error tone, shows ERROR and the message on row 3 (going on on
+// row 4 when longer) and "Press any key to continue..." on row 4, waits for
+// a key and clears both rows.
 void ReportFileFailure(App& app, std::string_view dosPath, std::string_view reason);
 
 }  // namespace mirnovet

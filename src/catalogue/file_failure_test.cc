@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include "screen/chosen_directory.h"
+#include "support/grid_text.h"
+#include "support/test_app.h"
+
 namespace mirnovet {
 namespace {
 
@@ -26,6 +30,41 @@ TEST(FileFailureMessageTest, FitsOneRowKeepingTheDriveTheNameAndTheReason) {
     const std::string message = FileFailureMessage(c.path, c.reason);
     EXPECT_EQ(message, c.message) << c.path;
     EXPECT_LE(message.size(), 80u);
+  }
+}
+
+// Every message that can outgrow row 3, with the longest paths it meets:
+// the error screen shows it whole, row 3 broken at a blank and the rest
+// on row 4 before the key prompt.
+TEST(FileFailureMessageTest, AMessageLongerThanRowThreeGoesOnOnRowFourAtABlank) {
+  const std::string image = "collection-of-shareware-disks-1994-volume-07.img";
+  const struct {
+    std::string path, reason, row3, row4;
+  } cases[] = {
+      {"D:\\ABCDEFGH.XYZ\\ABCDEFGH.XYZ", std::string(kNoLongerStartDirectory),
+       "Cannot use D:\\ABCDEFGH.XYZ\\ABCDEFGH.XYZ: no longer names the directory Mirnovet",
+       "started in"},
+      {"C:\\" + std::string(8, 'A') + "\\" + std::string(8, 'B') + "\\LONGNAME.EXT",
+       std::string(kNoLongerStartDirectory),
+       "Cannot use C:\\AAAAAAAA\\BBBBBBBB\\LONGNAME.EXT: no longer names the directory",
+       "Mirnovet started in"},
+      {image, "not a disk image of any kind that Mirnovet reads",
+       "Cannot use " + image + ": not a disk image of", "any kind that Mirnovet reads"},
+      {"C:\\ARCHIVES\\UTILS\\*.ARC", std::string(kNoRedirectionInPaths),
+       "Cannot use C:\\ARCHIVES\\UTILS\\*.ARC: a path may not hold >, < or |", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    RecordingTestApp r;
+    r.screen.ClearScreen();
+    r.terminal.TypeKeys({"x"});
+    ReportFileFailure(r.app, c.path, c.reason);
+    ASSERT_EQ(r.terminal.screensAtKeys().size(), 1u);
+    const CellGrid& atKey = r.terminal.screensAtKeys().front();
+    ASSERT_LE(c.row3.size(), 80u);
+    EXPECT_EQ(RowText(atKey, 3), c.row3 + std::string(80 - c.row3.size(), ' '));
+    const std::string row4 = (c.row4.empty() ? "" : c.row4 + " ") + "Press any key to continue...";
+    EXPECT_EQ(RowText(atKey, 4), row4 + std::string(80 - row4.size(), ' '));
   }
 }
 

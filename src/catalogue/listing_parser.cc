@@ -1,6 +1,7 @@
 // Fixed-column reading of the "dir" and "pkarc v" listings.
 #include "catalogue/listing_parser.h"
 
+#include "platform/base/ascii_case.h"
 #include "platform/dos/arc_lister.h"
 
 namespace mirnovet {
@@ -66,6 +67,11 @@ bool IsSummaryLine(std::string_view line) {
 
 ArchiveLine ParseArchiveLine(std::string_view line) {
   return {TakeTrimmed(line, kArchiveName), TakeTrimmed(line, kArchiveExtension)};
+}
+
+std::string CatalogueArchiveName(const ArchiveLine& archive) {
+  if (archive.extension.empty() || UpperAscii(archive.extension) == "ARC") return archive.name;
+  return archive.name + "." + archive.extension;
 }
 
 bool IsDirectoryLine(std::string_view line) {

@@ -44,6 +44,12 @@ struct ArchiveLine {
 // and everything from column 13 on are not looked at.
 ArchiveLine ParseArchiveLine(std::string_view line);
 
+// The archive's field in its members' catalogue lines and its "Archive:"
+// line in the run window: a *.ARC file's base name ("TOOLS"), as it has
+// always been; any other's name with its extension ("TOOLS.ZIP"), so that
+// TOOLS.ARC and TOOLS.ZIP are told apart.
+std::string CatalogueArchiveName(const ArchiveLine& archive);
+
 // True when a listing line names a directory: "<DIR>" in columns 14-18
 // where a file has its size. Its name is read as an archive line's.
 bool IsDirectoryLine(std::string_view line);

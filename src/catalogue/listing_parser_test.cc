@@ -84,6 +84,20 @@ TEST(ListingParserTest, ArchiveLineGivesTrimmedNameAndExtension) {
   }
 }
 
+TEST(ListingParserTest, TheArchiveFieldKeepsTheExtensionOfAllButArc) {
+  const struct {
+    std::string name, extension, field;
+  } cases[] = {
+      {"TOOLS", "ARC", "TOOLS"},     {"TOOLS", "arc", "TOOLS"},
+      {"TOOLS", "ZIP", "TOOLS.ZIP"}, {"TOOLS", "PAK", "TOOLS.PAK"},
+      {"TOOLS", "ARK", "TOOLS.ARK"}, {"LONGNAME", "LZH", "LONGNAME.LZH"},
+      {"TOOLS", "AR", "TOOLS.AR"},   {"README", "", "README"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CatalogueArchiveName({c.name, c.extension}), c.field) << c.name << "." << c.extension;
+  }
+}
+
 TEST(ListingParserTest, MarkerTestsCompareLeadingHyphensExactly) {
   struct Case {
     std::string_view line;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "screen/error_rows.h"
+
 namespace mirnovet {
 namespace {
 
@@ -77,10 +79,11 @@ void ShowErrorScreen(App& app, std::string_view message) {
   screen.Tone(160, 5);
   ClearPromptRows(app);
   ShowMode(app, "ERROR", Blink::kBlinking);
+  const ErrorRows rows = LayOutErrorRows(message);
   screen.Locate(3, 1, CursorVisibility::kHidden);
-  screen.PrintText(message);
+  screen.PrintText(rows.row3);
   screen.Locate(4, 1, CursorVisibility::kHidden);
-  screen.PrintText("Press any key to continue...");
+  screen.PrintText(rows.row4);
   WaitKey(app);
   ClearPromptRows(app);
 }

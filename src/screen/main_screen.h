@@ -23,7 +23,8 @@ void ClearPromptRows(App& app);
 void WaitKey(App& app);
 
 // The error screen on the prompt rows: a tone, "ERROR" blinking, `message`
-// on row 3 and "Press any key to continue..." on row 4 until a key comes;
+// on row 3 and "Press any key to continue..." on row 4 until a key comes (a
+// message longer than row 3 goes on on row 4 before it, see error_rows.h);
 // the rows are blank again when it returns and the mode word is still
 // "ERROR" for the caller to replace.
 void ShowErrorScreen(App& app, std::string_view message);

@@ -104,9 +104,11 @@ class FormatsTest : public ::testing::Test {
         {"src/long_filename.text", "LONG_FIL.TEX"},
         {"docs/manual.doc", "MANUAL.DOC"},  // lsar shows the backslash as a slash
         {"zoo.txt", "ZOO.TXT"}};
-    return FromNomarch("OLD.PAK", "OLD", "00") + FromLsar("OLD.ZOO", "OLD", names) +
-           FromLsar("PACK.ARJ", "PACK", names) + FromLsar("PROGS.LZH", "PROGS", names) +
-           FromLsar("SHARE.ZIP", "SHARE", names) + FromNomarch("TOOLS.ARC", "TOOLS", "12");
+    // An ARC archive's field is its base name, any other's keeps its
+    // extension: OLD.PAK and OLD.ZOO are told apart.
+    return FromNomarch("OLD.PAK", "OLD.PAK", "00") + FromLsar("OLD.ZOO", "OLD.ZOO", names) +
+           FromLsar("PACK.ARJ", "PACK.ARJ", names) + FromLsar("PROGS.LZH", "PROGS.LZH", names) +
+           FromLsar("SHARE.ZIP", "SHARE.ZIP", names) + FromNomarch("TOOLS.ARC", "TOOLS", "12");
   }
 
   TempTree disk_, files_, catalogDirectory_;

@@ -60,7 +60,9 @@ void WriteScaled(std::span<char> field, std::uint64_t magnitude, char sign) {
   for (char suffix : std::string_view("kMGTPE")) {
     magnitude /= 1024;
     if (field.size() >= signWidth + 1 && FitsInDigits(magnitude, field.size() - signWidth - 1)) {
-      WriteRight(field, magnitude, sign, suffix);
+      // Units are cut toward zero, but a value that is not zero never reads
+      // as 0: less than one unit shows as one (-1000 is "-1k", not "-0k").
+      WriteRight(field, std::max<std::uint64_t>(magnitude, 1), sign, suffix);
       return;
     }
   }

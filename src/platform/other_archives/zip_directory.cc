@@ -78,6 +78,7 @@ ZipDirectoryPlace FindZipDirectory(ByteWindow& window) {
   const std::uint16_t directoryDisk = Little16(bytes, at + 6);
   place.start = Little32(bytes, at + 16);
   place.size = Little32(bytes, at + 12);
+  place.entries = Little16(bytes, at + 10);
   std::uint64_t recordOffset = tailStart + at;  // where the directory ends
   if (at >= kLocatorSize && Little32(bytes, at - kLocatorSize) == kZip64LocatorSignature) {
     const std::uint64_t zip64At = Little64(bytes, at - kLocatorSize + 8);
@@ -86,12 +87,15 @@ ZipDirectoryPlace FindZipDirectory(ByteWindow& window) {
       const Bytes r(record, kZip64EndSize);
       place.start = Little64(r, 48);
       place.size = Little64(r, 40);
+      place.entries = Little64(r, 32);
+      place.zip64Count = true;
       recordOffset = zip64At;
     }
   } else if (thisDisk != directoryDisk) {
     place.fault = ZipDirectoryFault::kOnEarlierDisk;
     return place;
   }
+  place.recordOffset = recordOffset;
   const auto isDirectoryAt = [&](std::uint64_t offset) {
     return place.size == 0 || CentralEntryAt(window, offset);
   };

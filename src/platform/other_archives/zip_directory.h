@@ -26,6 +26,12 @@ struct ZipDirectoryPlace {
   ZipDirectoryFault fault = ZipDirectoryFault::kNone;
   std::uint64_t start = 0;
   std::uint64_t size = 0;
+  // Where a whole directory ends: at the ZIP64 end record, else the end
+  // record; and the count of entries the record taken gives, modulo 65,536
+  // unless it is the ZIP64 record's.
+  std::uint64_t recordOffset = 0;
+  std::uint64_t entries = 0;
+  bool zip64Count = false;
 };
 
 // The end record taken is the last whose comment ends at the end of the

@@ -71,6 +71,19 @@ std::string_view MethodName(std::uint16_t method) {
   }
 }
 
+// Why a central directory read to its end is not all of the archive's:
+// empty when it ends where its end record stands and holds the entries the
+// record counts.
+std::string_view Disagreement(const ZipDirectoryPlace& place, std::uint64_t end,
+                              std::uint64_t entriesRead) {
+  if (end != place.recordOffset) return "central directory ends before its end record";
+  // Archivers before ZIP64 wrote the count of a larger directory modulo
+  // 65,536.
+  const std::uint64_t counted = place.zip64Count ? entriesRead : entriesRead & 0xFFFF;
+  if (counted != place.entries) return "central directory lacks entries its end record counts";
+  return {};
+}
+
 bool EndsInSeparator(std::string_view name) {
   return !name.empty() && (name.back() == '/' || name.back() == '\\');
 }
@@ -158,7 +171,9 @@ void ZipWalker::Deliver(Place place, std::string_view storedName, std::uint16_t 
 ArchiveWalkResult ZipWalker::WalkDirectory(const ZipDirectoryPlace& directory) {
   ZipDirectoryReader entries(window_, directory);
   std::optional<std::uint64_t> lastLocal;  // the last listed member's local header
+  std::uint64_t entriesRead = 0;
   while (const ZipCentralEntry* entry = entries.Next()) {
+    ++entriesRead;
     const std::string_view name(entry->name);
     const bool directoryEntry =
         EndsInSeparator(name) ||
@@ -170,11 +185,18 @@ ArchiveWalkResult ZipWalker::WalkDirectory(const ZipDirectoryPlace& directory) {
     }
     lastLocal = entry->localHeader;
   }
-  if (entries.Fault() == ZipEntryFault::kNone) return {};
-  const std::uint64_t offset = entries.Offset();
-  const char* why = entries.Fault() == ZipEntryFault::kReadError
-                        ? "read error"
-                        : "central directory entry damaged";
+  std::uint64_t offset = entries.Offset();
+  std::string_view why;
+  if (entries.Fault() == ZipEntryFault::kNone) {
+    // A directory whose end record says it is longer or holds more: the
+    // members it lost are in the local headers.
+    why = Disagreement(directory, offset, entriesRead);
+    if (why.empty()) return {};
+    offset = directory.recordOffset;
+  } else {
+    why = entries.Fault() == ZipEntryFault::kReadError ? "read error"
+                                                       : "central directory entry damaged";
+  }
   // The rest is looked for in the local headers after the last member
   // that the directory gave.
   std::uint64_t resume = 0;

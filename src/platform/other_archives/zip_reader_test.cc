@@ -277,6 +277,73 @@ TEST_F(ZipReaderTest, ReadsZip64SizesAndStampsAtTheLimitsAsZipinfoDoes) {
   // SUBDIR/ and the label DISK_ONE are no members.
 }
 
+// The count of files in `unzip -l`'s last line: "  size  32 files".
+std::size_t UnzipCount(const std::string& path) {
+  const auto listed = RunCommand({"unzip", "-l", path});
+  std::istringstream lines(listed.output);
+  std::string line, last;
+  while (std::getline(lines, line)) {
+    if (!line.empty()) last = line;
+  }
+  std::istringstream words(last);
+  std::uint64_t size = 0;
+  std::size_t files = 0;
+  words >> size >> files;
+  return files;
+}
+
+// Where a directory and its end record disagree, every member is still
+// listed, from the local headers, and the damage named.
+TEST_F(ZipReaderTest, ADirectoryThatDisagreesWithItsEndRecordIsNotTakenAsWhole) {
+  for (int i = 0; i < 32; ++i) tree_.WriteFile("files/m" + std::to_string(i), std::string(i, 'm'));
+  std::vector<std::string> arguments = {tree_.At("many.zip")};
+  for (int i = 0; i < 32; ++i) arguments.push_back("m" + std::to_string(i));
+  Zip(tree_, arguments);
+  const Bytes whole = ReadBytes(tree_.At("many.zip"));
+  const std::size_t members = UnzipCount(tree_.At("many.zip"));
+  ASSERT_EQ(members, 32u);
+  const std::size_t end = whole.size() - 22;  // zip writes no comment
+  ASSERT_EQ(whole[end], 'P');
+  ASSERT_EQ(whole[end + 3], 6);
+  // The length of the first five central entries.
+  std::size_t fiveEntries = 0;
+  const std::size_t directory = whole[end + 16] | whole[end + 17] << 8 | whole[end + 18] << 16;
+  for (int i = 0; i < 5; ++i) {
+    const std::size_t at = directory + fiveEntries;
+    fiveEntries += 46 + (whole[at + 28] | whole[at + 29] << 8) +
+                   (whole[at + 30] | whole[at + 31] << 8) + (whole[at + 32] | whole[at + 33] << 8);
+  }
+  const auto withEnd = [&](std::size_t from, std::size_t length, std::uint64_t value) {
+    Bytes bytes = whole;
+    for (std::size_t i = 0; i < length; ++i) {
+      bytes[end + from + i] = i < 8 ? (value >> (8 * i)) & 0xFF : 0;
+    }
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    Bytes bytes;
+    std::string damage;
+  } cases[] = {
+      {"a size that covers five entries", withEnd(12, 4, fiveEntries),
+       "central directory ends before its end record"},
+      {"an end record zeroed but for its signature", withEnd(4, 18, 0),
+       "central directory ends before its end record"},
+      {"a count of five entries", withEnd(8, 4, 5 | 5 << 16),
+       "central directory lacks entries its end record counts"},
+      {"no end record", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(end)),
+       "no central directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeepingSink sink;
+    const ArchiveWalkResult result = testing::WalkBytes(WalkZip, c.bytes, sink);
+    EXPECT_EQ(sink.members.size(), members);
+    EXPECT_EQ(result.status, WalkStatus::kDamaged);
+    EXPECT_EQ(result.damage, c.damage);
+  }
+}
+
 TEST(ZipReader, DamageListsTheMembersBeforeIt) {
   const Bytes data(40, 'x');
   const Bytes archive = ZipArchive(
@@ -291,13 +358,9 @@ TEST(ZipReader, DamageListsTheMembersBeforeIt) {
   std::vector<testing::DamageCase> cases = {
       {"whole", archive, WalkStatus::kComplete, "ONE.TXT TWO.TXT THREE.TXT", std::nullopt,
        std::nullopt},
-      {"a count of entries wrapped at 65,536, as before ZIP64",
-       [&] {
-         Bytes bytes = patched(archive.size() - 22 + 8, 1);
-         bytes[archive.size() - 22 + 10] = 1;
-         return bytes;
-       }(),
-       WalkStatus::kComplete, "ONE.TXT TWO.TXT THREE.TXT", std::nullopt, std::nullopt},
+      {"a count of entries that disagrees with the directory", patched(archive.size() - 22 + 10, 1),
+       WalkStatus::kDamaged, "ONE.TXT TWO.TXT THREE.TXT",
+       "central directory lacks entries its end record counts", archive.size() - 22},
       {"second directory entry broken: the rest from the local headers",
        patched(directory + entry, 'X'), WalkStatus::kDamaged, "ONE.TXT TWO.TXT THREE.TXT",
        std::nullopt, directory + entry},
@@ -330,6 +393,16 @@ TEST(ZipReader, DamageListsTheMembersBeforeIt) {
     cases.push_back(std::move(c));
   }
   testing::ExpectDamageCases(WalkZip, cases);
+}
+
+TEST(ZipReader, ACountOfEntriesWrappedAt65536AsBeforeZip64IsNoDamage) {
+  std::vector<ZipFields> members;
+  for (int i = 0; i < 65536 + 3; ++i) members.push_back(ZipMember("F" + std::to_string(i)));
+  const Bytes bytes = ZipArchive(members);
+  ASSERT_EQ(bytes[bytes.size() - 22 + 10], 3);  // the count as written: 65,539 modulo 65,536
+  KeepingSink sink;
+  EXPECT_EQ(testing::WalkBytes(WalkZip, bytes, sink).status, WalkStatus::kComplete);
+  EXPECT_EQ(sink.members.size(), members.size());
 }
 
 TEST(ZipReader, AnEmptyArchiveHasNoMembers) {
