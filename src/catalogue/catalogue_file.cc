@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "catalogue/write_note.h"
 #include "platform/process/exit_cleanup.h"
 #include "platform/process/signals_held.h"
 #include "platform/process/write_all.h"
@@ -49,85 +50,49 @@ class CatalogueFile::TerminationSignalsHeld {
 
 namespace {
 
-// Whether `piece` could be the beginning of a line that a run writes: the
-// lister shows every member name in 12 columns without control characters,
-// and ", " follows it.
-bool CouldBeginCatalogueLine(std::string_view piece) {
-  constexpr std::size_t kNameColumns = 12;
-  constexpr std::string_view kAfterName = ", ";
-  for (const unsigned char c : piece) {
-    if (c < 0x20) return false;
+// The hash of the file's bytes from `from` to `to`, read through `reader`;
+// nullopt when they cannot all be read.
+std::optional<std::uint32_t> HashOfRange(ReadHandle& reader, std::uint64_t from, std::uint64_t to) {
+  constexpr std::size_t kPiece = std::size_t{64} << 10;
+  std::string buffer(kPiece, '\0');
+  WriteHash hash;
+  int failure = 0;
+  while (from < to) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, to - from));
+    const std::int64_t got = reader.ReadUpTo(
+        from, std::span(reinterpret_cast<std::uint8_t*>(buffer.data()), wanted), failure);
+    if (got <= 0) return std::nullopt;
+    hash.Add(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    from += static_cast<std::uint64_t>(got);
   }
-  return kAfterName.starts_with(piece.substr(std::min(piece.size(), kNameColumns), 2));
-}
-
-// The note of a write in progress: where it begins and how long it is.
-struct WriteNote {
-  std::uint64_t start = 0;
-  std::uint64_t length = 0;
-};
-
-constexpr std::string_view kNoteTag = "append ";
-
-std::string NoteText(const WriteNote& note) {
-  return std::string(kNoteTag) + std::to_string(note.start) + " " + std::to_string(note.length);
-}
-
-std::optional<WriteNote> ParseNote(std::string_view text) {
-  if (!text.starts_with(kNoteTag)) return std::nullopt;
-  text.remove_prefix(kNoteTag.size());
-  WriteNote note;
-  const char* end = text.data() + text.size();
-  auto [next, failed] = std::from_chars(text.data(), end, note.start);
-  if (failed != std::errc() || next == end || *next != ' ') return std::nullopt;
-  auto [last, lengthFailed] = std::from_chars(next + 1, end, note.length);
-  if (lengthFailed != std::errc() || last != end || note.length == 0) return std::nullopt;
-  return note;
-}
-
-// Where the file of `size` bytes, whose tail from `tailStart` is `tail`,
-// is to be cut: at the end of its last whole line, when `note` proves the
-// piece after it is the start of the noted write, killed. nullopt when
-// nothing proves it.
-std::optional<std::uint64_t> KilledWriteCut(const std::optional<WriteNote>& note,
-                                            std::uint64_t size, std::uint64_t tailStart,
-                                            std::string_view tail) {
-  if (!note || size <= note->start || size - note->start >= note->length) return std::nullopt;
-  const std::size_t lineEnd = tail.rfind("\r\n");
-  std::uint64_t cut = note->start;
-  if (lineEnd != std::string_view::npos && tailStart + lineEnd + 2 > note->start) {
-    cut = tailStart + lineEnd + 2;  // whole lines of the write stay
-  } else if (tailStart > note->start) {
-    return std::nullopt;  // no line of the write is that long
-  }
-  if (!CouldBeginCatalogueLine(tail.substr(static_cast<std::size_t>(cut - tailStart)))) {
-    return std::nullopt;
-  }
-  return cut;
+  return hash.value();
 }
 
 // Ends the file of `size` bytes that `writer` has open in a line end, or
-// cuts off the piece a killed write left; 0, or the error code.
+// takes it back to where a killed write began when `note` proves the end
+// that write's own; 0, or the error code.
 int MendEnd(FileSystem& files, const std::string& path, WriteHandle& writer, std::uint64_t size,
             const std::optional<WriteNote>& note) {
-  // The longest catalogue line is 81 characters; a killed write leaves less.
-  constexpr std::size_t kLongestLine = 81;
-  char tail[kLongestLine + 2];
   int failure = 0;
   const std::unique_ptr<ReadHandle> reader = files.OpenForReadingNoLink(path, failure);
   if (reader == nullptr) return failure;
+  if (note) {
+    const std::optional<std::uint64_t> cut = NotedCut(
+        *note, size,
+        [&](std::uint64_t from, std::uint64_t to) { return HashOfRange(*reader, from, to); });
+    if (cut) return writer.Truncate(*cut);
+  }
+  char tail[2];
   const std::uint64_t start = size > sizeof tail ? size - sizeof tail : 0;
   const auto wanted = static_cast<std::size_t>(size - start);
   const std::int64_t got =
       reader->ReadUpTo(start, std::span(reinterpret_cast<std::uint8_t*>(tail), wanted), failure);
   if (got < 0) return failure;
-  if (static_cast<std::size_t>(got) != wanted) return EIO;        // the file shrank under us
-  if (tail[got - 1] == '\r') return writer.WriteAll(size, "\n");  // a whole line but for its LF
-  if (tail[got - 1] == '\n') return 0;
-  if (const std::optional<std::uint64_t> cut =
-          KilledWriteCut(note, size, start, std::string_view(tail, wanted))) {
-    return writer.Truncate(*cut);
-  }
+  if (static_cast<std::size_t>(got) != wanted) return EIO;  // the file shrank under us
+  const std::string_view end(tail, wanted);
+  if (end.ends_with("\r\n")) return 0;
+  if (end.ends_with('\r')) return writer.WriteAll(size, "\n");  // a whole line but for its LF
+  // Anything else, a line ended by LF alone among them, is ended as DOS ends it.
   return writer.WriteAll(size, "\r\n");
 }
 
@@ -313,19 +278,38 @@ bool CatalogueFile::BeginWriting(std::string& error) {
   return true;
 }
 
-// The note goes before a write that a kill could cut. Linux copies a write
-// into the file a page at a time and stops only between pages when the
-// writer is killed, so a write that crosses no page boundary of the file
-// goes in whole or not at all and needs none; one that goes in short (a
-// full disk) is noted before it is cut back, with `always`. A file system
-// that keeps no notes takes the write all the same; its killed write is
-// then never cut, and a line cut short is ended instead.
-void CatalogueFile::NoteWrite(std::uint64_t length, bool always) {
-  constexpr std::uint64_t kPage = 4096;  // a divisor of every page size
-  const std::uint64_t start = writing_->end;
-  if (writing_->notesFail || length == 0) return;
-  if (!always && start / kPage == (start + length - 1) / kPage) return;
-  if (file_->WriteNote(NoteText({start, length})) == 0) {
+// The note goes before a write that a kill could cut, and stays until the
+// archive's last part is whole: a kill between two parts, or inside one at
+// a page boundary, leaves an end the note names, and the next run takes the
+// file back to where the archive began. A single write that crosses no page
+// boundary goes in whole or not at all and needs none. A file system that
+// keeps no notes takes the write all the same; its killed write is then
+// never cut, and a line cut short is ended instead.
+void CatalogueFile::NoteWrite(std::string_view data, Part part) {
+  WriteNote note{writing_->end, {}};
+  if (writing_->written > 0) note.ends.push_back({writing_->written, writing_->hash.value()});
+  WriteHash hash = writing_->hash;
+  AddKillPoints(note, writing_->end + writing_->written, data, hash);
+  writing_->hashAfter = hash;
+  if (part == Part::kMoreFollow)
+    note.ends.push_back({writing_->written + data.size(), hash.value()});
+  if (!note.ends.empty()) PutNote(note);
+}
+
+// A write that went in short (a full disk) is noted to its end before it is
+// cut back, so that a cutting back that fails is done by the next run.
+void CatalogueFile::NoteShortWrite(std::string_view written) {
+  WriteNote note{writing_->end, {}};
+  if (writing_->written > 0) note.ends.push_back({writing_->written, writing_->hash.value()});
+  WriteHash hash = writing_->hash;
+  AddKillPoints(note, writing_->end + writing_->written, written, hash);
+  note.ends.push_back({writing_->written + written.size(), hash.value()});
+  PutNote(note);
+}
+
+void CatalogueFile::PutNote(const WriteNote& note) {
+  if (writing_->notesFail) return;
+  if (file_->WriteNote(NoteText(note)) == 0) {
     writing_->noted = true;
   } else {
     writing_->notesFail = true;
@@ -344,9 +328,10 @@ void CatalogueFile::EndWriting(int failure, bool whole) {
 // this archive's bytes taken back out, when it fails.
 bool CatalogueFile::WriteCollected(std::string& error) {
   std::size_t written = 0;
-  NoteWrite(writing_->written + pending_.size());
+  NoteWrite(pending_, Part::kMoreFollow);
   const int failure = file_->Write(writing_->end, pending_, written);
   if (failure == 0) {
+    writing_->hash = writing_->hashAfter;
     // Where a part of a long archive went: its parts must lie end to end
     // for the archive to be taken out whole should a later part fail.
     if (const std::optional<std::uint64_t> start = file_->LastAppendStart()) {
@@ -360,7 +345,7 @@ bool CatalogueFile::WriteCollected(std::string& error) {
     return true;
   }
   error = DescribeFileError(failure);
-  if (written > 0) NoteWrite(writing_->written + pending_.size(), true);
+  if (written > 0) NoteShortWrite(std::string_view(pending_).substr(0, written));
   const bool whole = TakeBack(written, error);
   EndWriting(failure, whole);
   pending_.clear();
@@ -392,7 +377,7 @@ bool CatalogueFile::WritePending(std::string& error) {
   if (pending_.empty() && !writing_) return true;
   if (!writing_ && !BeginWriting(error)) return false;
   std::size_t written = 0;
-  NoteWrite(writing_->written + pending_.size());
+  NoteWrite(pending_, Part::kLast);
   const int failure = file_->Write(writing_->end, pending_, written);
   if (failure == 0) {
     identity_.size = writing_->end + writing_->written + pending_.size();
@@ -400,7 +385,7 @@ bool CatalogueFile::WritePending(std::string& error) {
     return true;
   }
   error = DescribeFileError(failure);
-  if (written > 0) NoteWrite(writing_->written + pending_.size(), true);
+  if (written > 0) NoteShortWrite(std::string_view(pending_).substr(0, written));
   const bool whole = TakeBack(written, error);
   EndWriting(failure, whole);
   return false;
