@@ -28,10 +28,14 @@ class CatalogueFileSink : public CatalogueSink {
   bool EndArchive() override;
   bool EndDisk() override;
   const std::string& Failure() const override { return failure_; }
+  Landed landed() const override { return count_.landed(); }
+  const std::string& StoppedAt() const override { return stoppedAt_; }
 
  private:
   bool Flush();
 
+  LandedCount count_;
+  std::string stoppedAt_;
   std::string path_;
   CatalogueFile file_;
   std::optional<CatalogueFile::Identity> identity_;
@@ -39,17 +43,25 @@ class CatalogueFileSink : public CatalogueSink {
   std::string failure_;
 };
 
+// Every write is checked: a full disk, the file size limit (SIGXFSZ is
+// ignored from construction on, so that it comes back as EFBIG), a closed
+// pipe. A write that went out in part to a regular file that nothing was
+// written after is cut back, so that the file ends in whole lines.
 class StandardOutputSink : public CatalogueSink {
  public:
-  explicit StandardOutputSink(int descriptor = 1) : descriptor_(descriptor) {}
+  explicit StandardOutputSink(int descriptor = 1);
   void AppendRecord(const CatalogRecord& record) override;
   bool EndArchive() override;
   bool EndDisk() override { return Flush(); }
   const std::string& Failure() const override { return failure_; }
+  Landed landed() const override { return count_.landed(); }
+  const std::string& StoppedAt() const override { return stoppedAt_; }
 
  private:
   bool Flush();
 
+  LandedCount count_;
+  std::string stoppedAt_;
   int descriptor_;
   std::string pending_;
   std::string failure_;

@@ -92,8 +92,11 @@ std::string BatchReport::SummaryText(const BatchTotals& totals) {
   std::string text = "mirnovet: " + Count(totals.disks, "disk", "disks") + ", " +
                      Count(totals.archives, "archive", "archives") + ", " +
                      Count(totals.lines, "line", "lines");
+  if (totals.archivesNotWritten > 0) {
+    text += "; not written: " + Count(totals.archivesNotWritten, "archive", "archives");
+  }
   if (totals.disksNotRead == 0 && totals.archivesNotRead == 0 && totals.archivesDamaged == 0) {
-    return text + "; everything read";
+    return totals.archivesNotWritten > 0 ? text : text + "; everything read";
   }
   text += "; not read:";
   const char* separator = " ";

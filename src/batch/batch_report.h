@@ -14,9 +14,10 @@ struct BatchTotals {
   std::size_t disks = 0;  // put in, usable or not
   std::size_t archives = 0;
   std::size_t lines = 0;
-  std::size_t disksNotRead = 0;     // or a directory of one
-  std::size_t archivesNotRead = 0;  // no listing at all
-  std::size_t archivesDamaged = 0;  // listed up to the damage
+  std::size_t disksNotRead = 0;        // or a directory of one
+  std::size_t archivesNotRead = 0;     // no listing at all
+  std::size_t archivesDamaged = 0;     // listed up to the damage
+  std::size_t archivesNotWritten = 0;  // read, but the catalogue failed them
 };
 
 class BatchReport {

@@ -59,6 +59,14 @@ TEST(BatchReportTest, TheSummarySaysWhatCouldNotBeRead) {
   EXPECT_EQ(BatchReport::SummaryText(totals),
             "mirnovet: 1 disk, 1 archive, 1 line; not read: 2 disks or directories, 1 archive, "
             "3 damaged archives");
+  // What the catalogue could not take is not counted as there.
+  totals = {2, 5, 100, 0, 0, 0, 3};
+  EXPECT_EQ(BatchReport::SummaryText(totals),
+            "mirnovet: 2 disks, 5 archives, 100 lines; not written: 3 archives");
+  totals = {2, 5, 100, 1, 0, 0, 3};
+  EXPECT_EQ(BatchReport::SummaryText(totals),
+            "mirnovet: 2 disks, 5 archives, 100 lines; not written: 3 archives; not read: 1 disk "
+            "or directory");
 }
 
 // On a terminal the progress line is drawn over itself, and cleared for a

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +97,8 @@ class BatchRun {
   // False when the catalogue failed and the run had to stop.
   bool Run(const std::vector<std::string>& disks);
   const BatchTotals& totals() const { return totals_; }
+  // The disk the run stopped on when the catalogue failed.
+  const std::string& stoppedOn() const { return stoppedOn_; }
   bool AnythingNotRead() const {
     return totals_.disksNotRead > 0 || totals_.archivesNotRead > 0 || totals_.archivesDamaged > 0;
   }
@@ -111,6 +114,7 @@ class BatchRun {
   BatchReport& report_;
   Drives drives_;
   BatchTotals totals_;
+  std::string stoppedOn_;
 };
 
 bool BatchRun::Run(const std::vector<std::string>& disks) {
@@ -124,7 +128,10 @@ bool BatchRun::Run(const std::vector<std::string>& disks) {
       Report(changer, "", changer.Trouble());
       continue;
     }
-    if (!CatalogueDisk(changer)) return false;
+    if (!CatalogueDisk(changer)) {
+      stoppedOn_ = changer.Naming();
+      return false;
+    }
   }
   drives_.Eject(kDrive);
   return true;
@@ -210,11 +217,19 @@ int RunBatch(const BatchOptions& options, std::FILE* error) {
   BatchReport report(error, terminal && !options.quiet, !options.quiet, disks.size());
   BatchRun run(options, *sink, report);
   const bool whole = run.Run(disks);
+  BatchTotals totals = run.totals();
   if (!whole) {
+    std::string where = "; the run stopped at disk " + run.stoppedOn();
+    if (!sink->StoppedAt().empty()) where += ", archive " + sink->StoppedAt();
     report.Problem(options.output == "-" ? "standard output" : options.output, "",
-                   "cannot be written: " + sink->Failure() + "; the run stopped there");
+                   "cannot be written: " + sink->Failure() + where);
+    // The summary counts only what reached the catalogue.
+    const CatalogueSink::Landed landed = sink->landed();
+    totals.archivesNotWritten = totals.archives - std::min(totals.archives, landed.archives);
+    totals.archives = landed.archives;
+    totals.lines = landed.lines;
   }
-  report.Summary(run.totals());
+  report.Summary(totals);
   return whole && !run.AnythingNotRead() ? kBatchAllRead : kBatchSomethingNotRead;
 }
 
