@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "catalogue/note_beside.h"
 #include "catalogue/write_note.h"
 #include "platform/process/exit_cleanup.h"
 #include "platform/process/signals_held.h"
@@ -192,6 +193,8 @@ bool CatalogueFile::Open(FileSystem& files, const std::string& path, std::string
     if (error.empty()) {
       file_ = std::move(file);
       identity_ = {info.device, info.inode, info.size};
+      files_ = &files;
+      path_ = path;
       return true;
     }
   }
@@ -309,15 +312,41 @@ void CatalogueFile::NoteShortWrite(std::string_view written) {
 
 void CatalogueFile::PutNote(const WriteNote& note) {
   if (writing_->notesFail) return;
-  if (file_->WriteNote(NoteText(note)) == 0) {
+  const std::string text = NoteText(note);
+  if (!notesBeside_) {
+    const int put = file_->WriteNote(text);
+    if (put == 0) {
+      writing_->noted = true;
+      return;
+    }
+    if (put != ENOTSUP) {
+      writing_->notesFail = true;
+      return;
+    }
+    notesBeside_ = true;  // the file system keeps none with the file
+  }
+  if (WriteNoteBeside(*files_, path_, Owner(), text) == 0) {
     writing_->noted = true;
   } else {
-    writing_->notesFail = true;
+    writing_->notesFail = true;  // written all the same, as without notes
   }
 }
 
+EntryInfo CatalogueFile::Owner() const {
+  EntryInfo owner;
+  owner.device = identity_.device;
+  owner.inode = identity_.inode;
+  return owner;
+}
+
 void CatalogueFile::EndWriting(int failure, bool whole) {
-  if (whole && writing_->noted) file_->ClearNote();
+  if (whole && writing_->noted) {
+    if (notesBeside_) {
+      ClearNoteBeside(*files_, path_, Owner());
+    } else {
+      file_->ClearNote();
+    }
+  }
   if (writing_->handlersCutBack) DisarmCutBack();
   file_->Unlock();
   if (failure == EFBIG && writing_->held) writing_->held->DiscardFileSizeSignal();
@@ -451,12 +480,20 @@ bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& e
     locked = failure == 0;
     if (locked) failure = writer->Look(info);
     std::string noteText;
-    const int noted = failure == 0 ? writer->ReadNote(noteText) : ENODATA;
+    int noted = failure == 0 ? writer->ReadNote(noteText) : ENODATA;
+    const bool beside = noted == ENOTSUP;
+    if (beside) noted = ReadNoteBeside(files, path, info, noteText);
     const std::optional<WriteNote> note =
         noted == 0 ? ParseNote(noteText) : std::optional<WriteNote>{};
     if (failure == 0 && info.size > 0) failure = MendEnd(files, path, *writer, info.size, note);
     // Whatever it said, the note has been acted on: the file ends whole.
-    if (failure == 0 && noted == 0) writer->ClearNote();
+    if (failure == 0 && noted == 0) {
+      if (beside) {
+        ClearNoteBeside(files, path, info);
+      } else {
+        writer->ClearNote();
+      }
+    }
   }
   if (locked) writer->Unlock();
   if (const int closed = writer->Close(); failure == 0) failure = closed;

@@ -117,7 +117,10 @@ class CatalogueFile {
   // the parts written, when it could cut it.
   void NoteWrite(std::string_view data, Part part);
   void NoteShortWrite(std::string_view written);
+  // Puts the note with the file, or where the file system keeps none,
+  // in a record beside it (see note_beside.h).
   void PutNote(const WriteNote& note);
+  EntryInfo Owner() const;
   // `whole`: the file ends in whole lines again, and the note can go.
   void EndWriting(int failure, bool whole = true);
   // True when the file ends as before the write (or another's lines make
@@ -128,6 +131,9 @@ class CatalogueFile {
   InterruptedWrite interruptedWrite_;
   std::chrono::milliseconds lockPatience_;
   std::unique_ptr<WriteHandle> file_;
+  FileSystem* files_ = nullptr;  // the open file's, and its path
+  std::string path_;
+  bool notesBeside_ = false;  // its file system keeps no notes with it
   Identity identity_;
   std::string pending_;
   std::optional<Writing> writing_;

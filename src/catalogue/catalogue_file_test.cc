@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/note_beside.h"
 #include "catalogue/write_note.h"
 #include "platform/files/host_file_system.h"
 #include "support/memory_file_system.h"
@@ -195,14 +196,16 @@ TEST_P(CatalogueFileWriteTest, AWholeWriteLeavesNoNote) {
 }
 
 // The note is there whenever a kill could cut the archive: inside a write
-// at each page boundary, and between the parts of a long archive. Held at
+// at each page boundary, and between the parts of a long archive; with the
+// file, or where its volume keeps no notes, in a record beside it. Held at
 // each write (the file then ends where a kill before it would leave it)
 // and at each place the note names (where a kill inside it would), the
-// next run takes the file back to before the archive. A volume that keeps
-// no notes has its cut line kept and ended instead. A single write within
-// one page, which a kill cannot cut, goes without a note.
-TEST(CatalogueFileNoteTest, AKilledArchiveIsTakenBackWholeWhereItsNoteWasKept) {
+// next run takes the file back to before the archive. A single write
+// within one page, which a kill cannot cut, goes without a note.
+TEST(CatalogueFileNoteTest, AKilledArchiveIsTakenBackWholeWhereverItsNoteIsKept) {
   const std::string line = "A.COM       , ONE, VOL, 1";
+  const std::string path = "/CATALOG.TXT";
+  const std::string record = NoteBesidePath(path);
   struct Case {
     const char* what;
     std::size_t before;
@@ -214,21 +217,21 @@ TEST(CatalogueFileNoteTest, AKilledArchiveIsTakenBackWholeWhereItsNoteWasKept) {
   };
   for (const Case& run : cases) {
     for (const bool notesKept : {true, false}) {
-      SCOPED_TRACE(std::string(run.what) + (notesKept ? ", notes kept" : ", no notes"));
+      SCOPED_TRACE(std::string(run.what) + (notesKept ? ", notes kept" : ", notes beside"));
       MemoryFileSystem files;
       files.SetNotesKept(notesKept);
-      const std::string path = "/CATALOG.TXT";
       const std::string old = EndingAt(run.before, "");
       files.WriteFile(path, old);
-      // What a kill at each moment would leave: the file and its note.
+      // What a kill at each moment would leave: the file's size and the
+      // note, with the file or beside it.
       std::vector<std::pair<std::size_t, std::string>> killed;
-      std::optional<std::string> lastNote;
       files.SetHook([&](MemoryFileSystem::Operation operation, const std::string& at) {
         if (operation != MemoryFileSystem::Operation::kWrite || at != path) return;
-        const std::optional<std::string> note = files.NoteOf(path);
+        const std::optional<std::string> note =
+            notesKept ? files.NoteOf(path) : files.ReadFile(record);
         if (!note) return;
         killed.emplace_back(files.ReadFile(path)->size(), *note);
-        const std::optional<WriteNote> parsed = ParseNote(*note);
+        const std::optional<WriteNote> parsed = ParseNote(note->substr(note->find("append")));
         ASSERT_TRUE(parsed.has_value()) << *note;
         for (const WriteNote::End& end : parsed->ends) {
           killed.emplace_back(old.size() + end.offset, *note);
@@ -241,29 +244,78 @@ TEST(CatalogueFileNoteTest, AKilledArchiveIsTakenBackWholeWhereItsNoteWasKept) {
       ASSERT_TRUE(catalogue.Close(error)) << error;
       files.SetHook({});
       EXPECT_EQ(files.NoteOf(path), std::nullopt) << "a whole write leaves no note";
+      EXPECT_FALSE(files.Exists(record)) << "nor a record";
       const std::string whole = *files.ReadFile(path);
       if (run.before == 5 && run.lines == 2) {
         EXPECT_TRUE(killed.empty()) << "no kill cuts it";
         continue;
       }
-      EXPECT_EQ(killed.empty(), !notesKept);
+      EXPECT_FALSE(killed.empty());
+      int failure = 0;
+      const std::unique_ptr<WriteHandle> file =
+          files.OpenForWriting(path, Creation::kMustExist, Placement::kAtOffset, failure);
+      ASSERT_NE(file, nullptr);
       for (const auto& [size, note] : killed) {
         SCOPED_TRACE(size);
         if (size == old.size()) continue;  // the archive's first write not begun
-        MemoryFileSystem cut;
-        cut.WriteFile(path, whole.substr(0, size));
-        LeaveNote(cut, path, note);
-        ASSERT_TRUE(MendCatalogueEnd(cut, path, error)) << error;
-        EXPECT_EQ(cut.ReadFile(path), old);
-        EXPECT_EQ(cut.NoteOf(path), std::nullopt);
-      }
-      if (!notesKept) {
-        MemoryFileSystem cut;
-        cut.WriteFile(path, whole.substr(0, 4096));
-        ASSERT_TRUE(MendCatalogueEnd(cut, path, error)) << error;
-        EXPECT_EQ(cut.ReadFile(path), whole.substr(0, 4096) + "\r\n");
+        ASSERT_EQ(file->WriteAll(0, whole.substr(0, size)), 0);
+        ASSERT_EQ(file->Truncate(size), 0);
+        if (notesKept) {
+          LeaveNote(files, path, note);
+        } else {
+          files.WriteFile(record, note);
+        }
+        ASSERT_TRUE(MendCatalogueEnd(files, path, error)) << error;
+        EXPECT_EQ(files.ReadFile(path), old);
+        EXPECT_EQ(files.NoteOf(path), std::nullopt);
+        EXPECT_FALSE(files.Exists(record));
       }
     }
+  }
+}
+
+// A record's name that leads to something not the program's own (a link,
+// another user's file, a FIFO) is never opened, written or removed: the
+// write goes without a note, and a line a kill cuts is kept and ended.
+TEST(CatalogueFileNoteTest, ARecordBesideThatIsNotOursIsLeftAlone) {
+  const std::string path = "/CATALOG.TXT";
+  const std::string record = NoteBesidePath(path);
+  const std::string old = EndingAt(4060, "");
+  enum class Planted : std::uint8_t { kLink, kOthers, kFifo };
+  for (const Planted planted : {Planted::kLink, Planted::kOthers, Planted::kFifo}) {
+    SCOPED_TRACE(static_cast<int>(planted));
+    MemoryFileSystem files;
+    files.SetNotesKept(false);
+    files.WriteFile(path, old);
+    files.WriteFile("/TARGET", "theirs");
+    if (planted == Planted::kLink) files.MakeSymbolicLink(record, "/TARGET");
+    if (planted == Planted::kOthers) {
+      files.WriteFile(record, "mirnovet note 1 2\nappend2 0 4096:0");
+      files.SetOwner(record, 2000);
+    }
+    if (planted == Planted::kFifo) files.MakeFifo(record);
+    const std::vector<std::string> before = files.AllPaths();
+    files.SetHook([&](MemoryFileSystem::Operation operation, const std::string& at) {
+      EXPECT_FALSE(at == record && operation != MemoryFileSystem::Operation::kLookUp)
+          << "the record was used";
+    });
+    CatalogueFile catalogue(InterruptedWrite::kHoldSignals);
+    std::string error;
+    ASSERT_TRUE(catalogue.Open(files, path, error)) << error;
+    catalogue.AppendLine("A.COM       , ONE, VOL, 1");
+    catalogue.AppendLine("B.COM       , ONE, VOL, 2");
+    ASSERT_TRUE(catalogue.Close(error)) << error;
+    int failure = 0;
+    const std::unique_ptr<WriteHandle> file =
+        files.OpenForWriting(path, Creation::kMustExist, Placement::kAtOffset, failure);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->Truncate(4096), 0);
+    const std::string cut = *files.ReadFile(path);
+    ASSERT_TRUE(MendCatalogueEnd(files, path, error)) << error;
+    files.SetHook({});
+    EXPECT_EQ(files.ReadFile(path), cut + "\r\n");
+    EXPECT_EQ(files.AllPaths(), before);
+    EXPECT_EQ(files.ReadFile("/TARGET"), "theirs");
   }
 }
 
