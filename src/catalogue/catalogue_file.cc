@@ -3,6 +3,7 @@
 #include "catalogue/catalogue_file.h"
 
 #include <signal.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -127,6 +128,38 @@ std::string CatalogueRefusal(const EntryInfo& info) {
   return "";
 }
 
+// Why a file system's files are not a catalogue: the kernel's own (/proc,
+// /sys), where a write is an order to the kernel. "" for any other.
+std::string KernelFileRefusal(const WriteHandle& file) {
+  constexpr long kProcMagic = 0x9fa0;
+  constexpr long kSysfsMagic = 0x62656572;
+  struct statfs volume {};
+  const int descriptor = file.HostDescriptor();
+  if (descriptor < 0 || ::fstatfs(descriptor, &volume) != 0) return "";
+  const auto type = static_cast<long>(volume.f_type);
+  return type == kProcMagic || type == kSysfsMagic ? std::string(kKernelFile) : "";
+}
+
+// Why the name `path` no longer leads to the open file `open`; "" when it
+// does.
+std::string StillThere(FileSystem& files, const std::string& path, const EntryInfo& open) {
+  EntryInfo found;
+  const int looked = files.LookUp(path, found, FileSystem::Links::kKeep);
+  if (looked == ENOENT) return std::string(kDeletedDuringRun);
+  if (looked != 0) return DescribeFileError(looked);
+  return found.SameFileAs(open) ? "" : std::string(kReplacedDuringRun);
+}
+
+// Why the entry `path` leads to, looked at without opening or following
+// it, is not to be opened as a catalogue; "" when it may be (or is missing).
+std::string RefusalBeforeOpening(FileSystem& files, const std::string& path) {
+  EntryInfo found;
+  if (files.LookUp(path, found, FileSystem::Links::kKeep) != 0) return "";
+  if (found.kind == EntryKind::kSymbolicLink) return std::string(kSymbolicLinkFile);
+  if (found.kind != EntryKind::kRegular) return std::string(kNotRegularFile);
+  return "";
+}
+
 // The directory `path` is in.
 std::string ParentPath(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -161,6 +194,12 @@ bool CatalogueFile::Open(FileSystem& files, const std::string& path, std::string
   pending_.clear();
   // Opening never waits: a FIFO without a reader fails at once. A symbolic
   // link is never followed: the lines go to the file named, or nowhere.
+  // What is no regular file is refused from its look-up, never opened: a
+  // FIFO's waiting reader would be woken with an end of file.
+  if (error = RefusalBeforeOpening(files, path); !error.empty()) {
+    if (expected) error = kReplacedDuringRun;
+    return false;
+  }
   int failure = 0;
   bool made = false;
   std::unique_ptr<WriteHandle> file =
@@ -190,6 +229,7 @@ bool CatalogueFile::Open(FileSystem& files, const std::string& path, std::string
     error = kDeletedDuringRun;
   } else if (error = CatalogueRefusal(info); error.empty()) {
     error = OwnerRefusal(files, path, info);
+    if (error.empty()) error = KernelFileRefusal(*file);
     if (error.empty()) {
       file_ = std::move(file);
       identity_ = {info.device, info.inode, info.size};
@@ -262,6 +302,12 @@ bool CatalogueFile::BeginWriting(std::string& error) {
   if (const int looked = file_->Look(now); looked != 0) {
     file_->Unlock();
     error = DescribeFileError(looked);
+    return false;
+  }
+  // The name must still lead to the file opened: lines gathered since it
+  // was opened go nowhere else, and not into a file deleted or put aside.
+  if (error = StillThere(*files_, path_, now); !error.empty()) {
+    file_->Unlock();
     return false;
   }
   writing_ = Writing{};
@@ -458,6 +504,7 @@ bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& e
                       std::chrono::milliseconds lockPatience) {
   // The file must be one that can be written, as the run will; as Open, a
   // FIFO or a device is never waited on.
+  if (!RefusalBeforeOpening(files, path).empty()) return true;  // Open says why not
   int failure = 0;
   bool made = false;
   const std::unique_ptr<WriteHandle> writer =
@@ -472,7 +519,8 @@ bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& e
   EntryInfo info;
   failure = writer->Look(info);
   bool locked = false;
-  if (failure == 0 && CatalogueRefusal(info).empty() && OwnerRefusal(files, path, info).empty()) {
+  if (failure == 0 && CatalogueRefusal(info).empty() && OwnerRefusal(files, path, info).empty() &&
+      KernelFileRefusal(*writer).empty()) {
     // A writer in the middle of its write shows a file that ends where its
     // write has come to, which may be a page boundary inside a line: the
     // end is looked at again once no writer that takes the lock is at work.

@@ -26,6 +26,9 @@ inline constexpr std::string_view kHardLinkedFile = "a file with other names (ha
 // kernel's protected_regular would have it, whether or not that is on.
 inline constexpr std::string_view kOtherUsersCatalogue =
     "another user's file in a shared directory, never used";
+// A file of the kernel's (/proc, /sys): a write there is an order to it.
+inline constexpr std::string_view kKernelFile =
+    "a file of the kernel's (/proc, /sys), never written";
 inline constexpr std::string_view kReplacedDuringRun = "replaced during the run";
 inline constexpr std::string_view kDeletedDuringRun = "deleted during the run";
 

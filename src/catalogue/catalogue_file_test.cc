@@ -559,5 +559,68 @@ TEST_F(CatalogueFileTest, ALinkedCatalogueIsRefused) {
   }
 }
 
+// A FIFO by the catalogue's name, whoever's it is, is refused from its
+// look-up and never opened: a reader waiting on it is not woken.
+TEST(CatalogueFileRefusalTest, AFifoIsRefusedWithoutBeingOpened) {
+  for (const std::uint32_t owner : {1000u, 2000u}) {
+    SCOPED_TRACE(owner);
+    MemoryFileSystem files;
+    const std::string path = "/CATALOG.TXT";
+    files.MakeFifo(path);
+    files.SetOwner(path, owner);
+    files.SetHook([&](MemoryFileSystem::Operation operation, const std::string& at) {
+      EXPECT_FALSE(at == path && operation == MemoryFileSystem::Operation::kOpenForWriting)
+          << "opened";
+    });
+    std::string error;
+    EXPECT_TRUE(MendCatalogueEnd(files, path, error)) << error;
+    CatalogueFile file(InterruptedWrite::kHoldSignals);
+    EXPECT_FALSE(file.Open(files, path, error));
+    EXPECT_EQ(error, kNotRegularFile);
+  }
+}
+
+// A file of the kernel's is never written, nor mended: writing
+// /proc/self/comm would rename this very process.
+TEST(CatalogueFileRefusalTest, AKernelFileIsNeverWritten) {
+  const std::string path = "/proc/self/comm";
+  const auto comm = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = comm();
+  if (before.empty()) GTEST_SKIP() << "no /proc";
+  std::string error;
+  EXPECT_TRUE(MendCatalogueEnd(HostFileSystem(), path, error)) << error;
+  CatalogueFile file(InterruptedWrite::kHoldSignals);
+  EXPECT_FALSE(file.Open(HostFileSystem(), path, error));
+  EXPECT_EQ(error, kKernelFile);
+  EXPECT_EQ(comm(), before);
+}
+
+// Lines gathered while the catalogue was deleted or another file put in
+// its place go nowhere: the write notices it first.
+TEST(CatalogueFileRefusalTest, ACatalogueReplacedBeforeTheWriteIsNotWritten) {
+  for (const bool deleted : {true, false}) {
+    SCOPED_TRACE(deleted ? "deleted" : "replaced");
+    MemoryFileSystem files;
+    const std::string path = "/CATALOG.TXT";
+    files.WriteFile(path, "OLD\r\n");
+    CatalogueFile file(InterruptedWrite::kHoldSignals);
+    std::string error;
+    ASSERT_TRUE(file.Open(files, path, error)) << error;
+    file.AppendLine("NEW");
+    if (deleted) {
+      files.Remove(path);
+    } else {
+      files.WriteFile(path, "THEIRS\r\n");
+    }
+    EXPECT_FALSE(file.Close(error));
+    EXPECT_EQ(error, deleted ? kDeletedDuringRun : kReplacedDuringRun);
+    EXPECT_EQ(files.ReadFile(path),
+              deleted ? std::nullopt : std::optional<std::string>("THEIRS\r\n"));
+  }
+}
+
 }  // namespace
 }  // namespace mirnovet
