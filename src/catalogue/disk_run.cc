@@ -146,8 +146,8 @@ bool DiskRun::Run() {
   listing.Close();
   // A disk whose archives were not all read does not end as if they were.
   if (unreadArchives > 0) {
-    Progress("Not read: " + std::to_string(unreadArchives) + " of " + std::to_string(archives),
-             LineEnd::kBreak);
+    ProgressMessage(app_.screen, "Not read: " + std::to_string(unreadArchives) + " of " +
+                                     std::to_string(archives));
   }
   std::string failedPath;
   if (!RemoveTemporaryFiles(failedPath, error)) {
