@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace mirnovet {
 
@@ -40,6 +41,11 @@ class BatchReport {
                                   const BatchTotals& totals, double seconds,
                                   std::size_t columns = 79);
   static std::string SummaryText(const BatchTotals& totals);
+  // A name as a line of standard error shows it: a control character
+  // (a NUL, a line end) as "?", and a name of more than kLongestShownName
+  // bytes with its middle left out as "...", never inside a character.
+  static constexpr std::size_t kLongestShownName = 256;
+  static std::string ShownName(std::string_view name);
 
  private:
   void Clear();

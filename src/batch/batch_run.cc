@@ -4,6 +4,7 @@
 #include "batch/batch_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,6 +85,26 @@ bool ReadDiskList(const std::string& from, std::vector<std::string>& disks, std:
   }
   for (std::string& disk : DiskListLines(text)) disks.push_back(std::move(disk));
   return true;
+}
+
+// A line for each disk that does not exist or that no file can be (a name
+// holding a NUL), the name shown as standard error can show it; "" when
+// every disk is there.
+std::string UnusableDisks(const std::vector<std::string>& disks) {
+  std::string lines;
+  for (const std::string& disk : disks) {
+    std::string reason;
+    struct stat info {};
+    if (disk.find('\0') != std::string::npos) {
+      reason = "a name cannot hold a NUL character";
+    } else if (::stat(disk.c_str(), &info) != 0) {
+      reason = std::strerror(errno);
+    } else {
+      continue;
+    }
+    lines += "mirnovet: cannot use disk " + BatchReport::ShownName(disk) + ": " + reason + "\n";
+  }
+  return lines;
 }
 
 class BatchRun {
@@ -193,8 +214,8 @@ int RunBatch(const BatchOptions& options, std::FILE* error) {
       return kBatchCannotStart;
     }
   }
-  if (const std::string missing = MissingDisks(disks); !missing.empty()) {
-    std::fprintf(error, "%s\n", missing.c_str());
+  if (const std::string missing = UnusableDisks(disks); !missing.empty()) {
+    std::fputs(missing.c_str(), error);
     return kBatchCannotStart;
   }
   std::unique_ptr<CatalogueSink> sink;
