@@ -55,6 +55,7 @@ class DiskRun {
 
  private:
   void Announce();
+  bool ArchiveDirectoryThere() const;
   bool ReadDirectoryHeader(LineReader& listing, std::string& volumeLabel);
   // False after a failure; `unread` says whether the archive could not be
   // read at all.
@@ -133,7 +134,10 @@ bool DiskRun::Run() {
     for (;; ++archives) {
       if (listing.AtEnd()) {
         if (!listing.ReadError().empty()) return Fail(paths_.directoryListing, listing.ReadError());
-        Progress(archives == 0 ? "No archives found" : "No more archives", LineEnd::kBreak);
+        Progress(archives > 0              ? "No more archives"
+                 : ArchiveDirectoryThere() ? "No archives found"
+                                           : "No such directory",
+                 LineEnd::kBreak);
         break;
       }
       const std::string_view line = listing.ReadLine();
@@ -155,6 +159,13 @@ bool DiskRun::Run() {
     return false;
   }
   return true;
+}
+
+// A disk without the archive path says so, as batch mode says it of
+// that disk, rather than that it holds no archives.
+bool DiskRun::ArchiveDirectoryThere() const {
+  const std::optional<ResolvedPath> directory = app_.drives.Resolve(paths_.archivePath);
+  return directory && directory->kind == EntryKind::kDirectory;
 }
 
 void DiskRun::Announce() {
