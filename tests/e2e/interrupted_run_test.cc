@@ -32,7 +32,6 @@ constexpr const char* kBinary = MIRNOVET_BINARY;
 constexpr int kArchives = 1000;
 constexpr int kMembers = 30;
 constexpr std::uintmax_t kArchiveBytes = kMembers * 74;  // 72 characters and CR LF a line
-constexpr std::size_t kPageSize = 4096;
 
 // The size of the file at `path`; 0 when there is none.
 std::uintmax_t FileSize(const std::string& path) {
