@@ -1,6 +1,7 @@
 // Failure messages for the files of a listing or a run.
 #include "catalogue/file_failure.h"
 
+#include "console/fitted_text.h"
 #include "console/text_screen.h"
 #include "screen/main_screen.h"
 
@@ -18,8 +19,9 @@ std::string Message(std::string_view dosPath, std::string_view reason) {
 }  // namespace
 
 std::string FileFailureMessage(std::string_view dosPath, std::string_view reason) {
+  constexpr auto kColumns = static_cast<std::size_t>(kScreenColumns);
   std::string message = Message(dosPath, reason);
-  if (message.size() <= static_cast<std::size_t>(kScreenColumns)) return message;
+  if (message.size() <= kColumns) return message;
   // "C:\" stays; the names after it go from the front until the rest fits.
   const std::size_t rootEnd = dosPath.find('\\');
   if (rootEnd != std::string_view::npos) {
@@ -32,8 +34,13 @@ std::string FileFailureMessage(std::string_view dosPath, std::string_view reason
       if (message.size() <= static_cast<std::size_t>(kScreenColumns)) return message;
     }
   }
-  message.resize(kScreenColumns);
-  return message;
+  // The reason is kept whole: the path's front goes, shown as "...".
+  const std::size_t room =
+      Message("", reason).size() < kColumns ? kColumns - Message("", reason).size() : 0;
+  if (room > kLeftOut.size() + 3) {
+    return Message(ShortenedFromFront(dosPath, room), reason);
+  }
+  return BreakAtBlanks(Message(dosPath, reason), kColumns, 1).front();
 }
 
 void ReportFileFailure(App& app, std::string_view dosPath, std::string_view reason) {

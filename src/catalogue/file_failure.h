@@ -14,7 +14,9 @@ inline constexpr std::string_view kNoRedirectionInPaths = "a path may not hold >
 
 // "Cannot use FILE: reason", fitted to one screen row: a path too long for
 // it keeps its drive and as many of its last names as fit, the directories
-// left out written as "...".
+// left out written as "..."; should that not do, the path keeps its end
+// after "...", and the reason stays whole (a reason too long for the row
+// itself loses its last words, never part of one).
 std::string FileFailureMessage(std::string_view dosPath, std::string_view reason);
 
 // Sounds the error tone, shows ERROR and the message on row 3 and "Press any
