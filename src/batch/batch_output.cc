@@ -3,6 +3,11 @@
 // groups.
 #include "batch/batch_output.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <utility>
 
@@ -133,7 +138,18 @@ bool CatalogueFileSink::Flush() {
   return true;
 }
 
+StandardOutputSink::StandardOutputSink(int descriptor) : descriptor_(descriptor) {
+  // Past the file size limit a write would end the program by SIGXFSZ, with
+  // the last line cut and nothing said: the write's EFBIG is reported
+  // instead. A signal already ignored or handled is left as it is.
+  struct sigaction current {};
+  if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+    ::signal(SIGXFSZ, SIG_IGN);
+  }
+}
+
 void StandardOutputSink::AppendRecord(const CatalogRecord& record) {
+  if (!failure_.empty()) return;
   AppendCatalogRecord(record, pending_);
   pending_ += "\r\n";
   account_.Line();
@@ -141,15 +157,38 @@ void StandardOutputSink::AppendRecord(const CatalogRecord& record) {
 }
 
 bool StandardOutputSink::EndArchive() {
+  if (!failure_.empty()) return false;
   account_.EndArchive();
-  return failure_.empty() && (pending_.size() < kBatchWriteGroup || Flush());
+  return pending_.size() < kBatchWriteGroup || Flush();
 }
+
+namespace {
+
+// Cuts a regular file at `descriptor` back by the `written` bytes of a
+// failed write, when they are the last bytes in it.
+void CutBackPartialWrite(int descriptor, std::size_t written) {
+  struct stat info {};
+  if (written == 0 || ::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  const off_t position = ::lseek(descriptor, 0, SEEK_CUR);
+  if (position != info.st_size || static_cast<std::uint64_t>(position) < written) return;
+  const off_t start = position - static_cast<off_t>(written);
+  if (::ftruncate(descriptor, start) == 0) ::lseek(descriptor, start, SEEK_SET);
+}
+
+}  // namespace
 
 bool StandardOutputSink::Flush() {
   if (!failure_.empty()) return false;
-  if (const int failure = pending_.empty() ? 0 : WriteAll(descriptor_, pending_); failure != 0) {
+  if (pending_.empty()) {
+    account_.Written();  // archives without lines
+    return true;
+  }
+  std::size_t written = 0;
+  if (const int failure = WriteAll(descriptor_, pending_, written); failure != 0) {
+    CutBackPartialWrite(descriptor_, written);
     failure_ = DescribeFileError(failure);
     account_.NotWritten();
+    pending_.clear();
     return false;
   }
   pending_.clear();

@@ -65,9 +65,13 @@ class CatalogueFileSink : public CatalogueSink {
   std::string failure_;
 };
 
+// Every write is checked: a full disk, the file size limit (SIGXFSZ is
+// ignored from construction on, so that it comes back as EFBIG), a closed
+// pipe. A write that went out in part to a regular file that nothing was
+// written after is cut back, so that the file ends in whole lines.
 class StandardOutputSink : public CatalogueSink {
  public:
-  explicit StandardOutputSink(int descriptor = 1) : descriptor_(descriptor) {}
+  explicit StandardOutputSink(int descriptor = 1);
   void AppendRecord(const CatalogRecord& record) override;
   bool EndArchive() override;
   bool EndDisk() override { return Flush(); }

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -121,12 +123,65 @@ TEST(BatchOutputTest, AStandardOutputThatCannotBeWrittenSaysWhy) {
   const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   if (full < 0) GTEST_SKIP() << "no /dev/full";
   StandardOutputSink sink(full);
+  sink.StartArchive("disk: \\TOOLS.ARC");
   sink.AppendRecord(kRecord);
   EXPECT_TRUE(sink.EndArchive());  // held until the disk ends
   EXPECT_FALSE(sink.EndDisk());
   EXPECT_EQ(sink.Failure(), "No space left on device");
+  EXPECT_EQ(sink.StoppedAt(), "disk: \\TOOLS.ARC");
   EXPECT_EQ(sink.Landed().lines, 0u);
+  EXPECT_EQ(sink.Landed().archives, 0u);
   ::close(full);
+}
+
+// Standard output redirected to a file under a file size limit: the limit
+// is a failure named like any other, not the end of the program by
+// SIGXFSZ, and the write it cut is taken back out of the file, which ends
+// in the whole lines that landed, as counted.
+TEST(BatchOutputTest, TheFileSizeLimitOnStandardOutputIsAFailureAndNoCutLine) {
+  const testing::TempTree tree;
+  const std::string path = tree.At("OUT.TXT");
+  int result[2];
+  ASSERT_EQ(::pipe(result), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(result[0]);
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 2 * kLine.size() + 10;  // two lines and part of a third
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    StandardOutputSink sink(out);
+    std::string report;
+    for (int archive = 0; archive < 2; ++archive) {
+      sink.StartArchive("disk: \\A" + std::to_string(archive) + ".ARC");
+      sink.AppendRecord(kRecord);
+      report += sink.EndArchive() ? "held " : "failed ";
+    }
+    report += sink.EndDisk() ? "written " : "failed ";
+    sink.StartArchive("disk: \\A2.ARC");
+    sink.AppendRecord(kRecord);
+    sink.AppendRecord(kRecord);
+    report += sink.EndArchive() && sink.EndDisk() ? "written" : "failed: " + sink.Failure();
+    report += ", " + std::to_string(sink.Landed().archives) + " archives, " +
+              std::to_string(sink.Landed().lines) + " lines landed, stopped at " + sink.StoppedAt();
+    (void)!::write(result[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(result[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(result[0], buffer, sizeof buffer)) > 0;) {
+    report.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(result[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(report,
+            "held held written failed: File too large, 2 archives, 2 lines landed, "
+            "stopped at disk: \\A2.ARC");
+  EXPECT_EQ(tree.ReadFile("OUT.TXT"), kLine + kLine);
 }
 
 }  // namespace

@@ -114,6 +114,33 @@ std::string BatchReport::ProgressText(std::size_t disk, std::size_t disks, const
   return text;
 }
 
+namespace {
+
+// Whether `byte` continues a UTF-8 character begun before it.
+bool Continues(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::string BatchReport::ShownName(std::string_view name) {
+  std::string shown;
+  if (name.size() <= kLongestShownName) {
+    shown = name;
+  } else {
+    constexpr std::size_t kHalf = (kLongestShownName - 3) / 2;
+    std::size_t frontEnd = kHalf;
+    while (frontEnd > 0 && Continues(name[frontEnd])) --frontEnd;
+    std::size_t backStart = name.size() - kHalf;
+    while (backStart < name.size() && Continues(name[backStart])) ++backStart;
+    shown = std::string(name.substr(0, frontEnd)) + "..." + std::string(name.substr(backStart));
+  }
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return shown;
+}
+
 std::string BatchReport::SummaryText(const BatchTotals& totals, const std::string& stoppedAt) {
   std::string text = "mirnovet: " + Count(totals.disks, "disk", "disks") + ", " +
                      Count(totals.archives, "archive", "archives") + ", " +

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mirnovet {
@@ -62,6 +63,11 @@ class BatchReport {
                                   const BatchTotals& totals, double seconds,
                                   std::optional<double> left, std::size_t columns = 79);
   static std::string SummaryText(const BatchTotals& totals, const std::string& stoppedAt = "");
+  // A name as a line of standard error shows it: a control character
+  // (a NUL, a line end) as "?", and a name of more than kLongestShownName
+  // bytes with its middle left out as "...", never inside a character.
+  static constexpr std::size_t kLongestShownName = 256;
+  static std::string ShownName(std::string_view name);
 
   // Clears the progress line, if drawn.
   void Clear();

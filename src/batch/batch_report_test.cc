@@ -113,6 +113,10 @@ TEST(BatchReportTest, TheSummarySaysWhatCouldNotBeRead) {
   EXPECT_EQ(BatchReport::SummaryText(totals, "d2.img: \\BIG.ARC"),
             "mirnovet: 2 disks, 4 archives, 105 lines; not written from d2.img: \\BIG.ARC on; "
             "not read: 1 damaged archive");
+  totals = {2, 5, 100, 1, 0, 0};
+  EXPECT_EQ(BatchReport::SummaryText(totals, "d2.img: \\BIG.ARC"),
+            "mirnovet: 2 disks, 5 archives, 100 lines; not written from d2.img: \\BIG.ARC on; "
+            "not read: 1 disk or directory");
 }
 
 // On a terminal the progress line is drawn over itself, and cleared for a

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -108,7 +109,7 @@ std::string CatalogueOverDisk(const std::string& catalogue, const std::vector<st
     struct stat each {};
     if (::stat(disk.c_str(), &each) == 0 && each.st_dev == file.st_dev &&
         each.st_ino == file.st_ino) {
-      return "it is the disk " + disk + ", which is only read";
+      return "it is the disk " + BatchReport::ShownName(disk) + ", which is only read";
     }
   }
   if (S_ISREG(file.st_mode) && OpenDiskImage(catalogue).image != nullptr) {
@@ -147,6 +148,26 @@ std::optional<std::uint64_t> DiskBytes(const std::string& disk, Recursion recurs
   return failure ? std::nullopt : std::optional<std::uint64_t>(bytes);
 }
 
+// A line for each disk that does not exist or that no file can be (a name
+// holding a NUL), the name shown as standard error can show it; "" when
+// every disk is there.
+std::string UnusableDisks(const std::vector<std::string>& disks) {
+  std::string lines;
+  for (const std::string& disk : disks) {
+    std::string reason;
+    struct stat info {};
+    if (disk.find('\0') != std::string::npos) {
+      reason = "a name cannot hold a NUL character";
+    } else if (::stat(disk.c_str(), &info) != 0) {
+      reason = std::strerror(errno);
+    } else {
+      continue;
+    }
+    lines += "mirnovet: cannot use disk " + BatchReport::ShownName(disk) + ": " + reason + "\n";
+  }
+  return lines;
+}
+
 class BatchRun {
  public:
   BatchRun(const BatchOptions& options, CatalogueSink& sink, BatchReport& report)
@@ -158,6 +179,8 @@ class BatchRun {
   // False when the catalogue failed and the run had to stop.
   bool Run(const std::vector<std::string>& disks);
   const BatchTotals& totals() const { return totals_; }
+  // The disk the run stopped on when the catalogue failed.
+  const std::string& stoppedOn() const { return stoppedOn_; }
   bool AnythingNotRead() const {
     return totals_.disksNotRead > 0 || totals_.archivesNotRead > 0 || totals_.archivesDamaged > 0;
   }
@@ -173,6 +196,7 @@ class BatchRun {
   BatchReport& report_;
   Drives drives_;
   BatchTotals totals_;
+  std::string stoppedOn_;
 };
 
 bool BatchRun::Run(const std::vector<std::string>& disks) {
@@ -186,7 +210,10 @@ bool BatchRun::Run(const std::vector<std::string>& disks) {
       Report(changer, "", changer.Trouble());
       continue;
     }
-    if (!CatalogueDisk(changer)) return false;
+    if (!CatalogueDisk(changer)) {
+      stoppedOn_ = changer.Naming();
+      return false;
+    }
   }
   drives_.Eject(kDrive);
   return true;
@@ -224,8 +251,8 @@ int RunBatch(const BatchOptions& options, std::FILE* error) {
     std::fprintf(error, "%s\n", NoDiskInLists(options.disksFrom).c_str());
     return kBatchCannotStart;
   }
-  if (const std::string missing = MissingDisks(disks); !missing.empty()) {
-    std::fprintf(error, "%s\n", missing.c_str());
+  if (const std::string missing = UnusableDisks(disks); !missing.empty()) {
+    std::fputs(missing.c_str(), error);
     return kBatchCannotStart;
   }
   // No progress line where the catalogue's own lines are shown too: on a
@@ -268,9 +295,11 @@ int RunBatch(const BatchOptions& options, std::FILE* error) {
   BatchRun run(options, *sink, report);
   const bool whole = run.Run(disks);
   if (!whole) {
-    report.Problem(
-        options.output == "-" ? "standard output" : options.output, "",
-        "cannot be written: " + sink->Failure() + "; the run stopped at " + sink->StoppedAt());
+    // Where writing stopped: the archive, or the disk when none of its
+    // archives was begun.
+    const std::string stoppedAt = sink->StoppedAt().empty() ? run.stoppedOn() : sink->StoppedAt();
+    report.Problem(options.output == "-" ? "standard output" : options.output, "",
+                   "cannot be written: " + sink->Failure() + "; the run stopped at " + stoppedAt);
   }
   // The summary counts what landed, not what was read.
   BatchTotals landed = run.totals();

@@ -199,5 +199,40 @@ TEST(BatchRunTest, GoesIntoLowerCaseAndLongNamedDirectoriesByTheirDosNames) {
   }
 }
 
+// Disk names from a list that no file can have are named whole lines, with
+// their reason, in a length standard error can show; nothing is written.
+TEST(BatchRunTest, AnUnusableDiskNameIsShownWithItsReason) {
+  const testing::TempTree tree;
+  const std::string longName(10'000'000, 'x');
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string error;
+  } cases[] = {
+      {"a NUL", std::string("bad\0name", 8),
+       "mirnovet: cannot use disk bad?name: a name cannot hold a NUL character\n"},
+      {"10 MB", longName,
+       "mirnovet: cannot use disk " + std::string(126, 'x') + "..." + std::string(126, 'x') +
+           ": File name too long\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree.WriteFile("list", c.line + "\n");
+    BatchOptions options;
+    options.output = tree.At("CATALOG.TXT");
+    options.disksFrom = {tree.At("list")};
+    options.quiet = true;
+    std::FILE* error = std::tmpfile();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(RunBatch(options, error), kBatchCannotStart);
+    std::rewind(error);
+    std::string text(1024, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), error));
+    std::fclose(error);
+    EXPECT_EQ(text, c.error);
+    EXPECT_FALSE(tree.Exists("CATALOG.TXT"));
+  }
+}
+
 }  // namespace
 }  // namespace mirnovet

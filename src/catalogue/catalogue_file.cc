@@ -3,6 +3,7 @@
 #include "catalogue/catalogue_file.h"
 
 #include <signal.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "catalogue/note_beside.h"
+#include "catalogue/write_note.h"
 #include "platform/process/exit_cleanup.h"
 #include "platform/process/signals_held.h"
 #include "platform/process/write_all.h"
@@ -49,73 +52,49 @@ class CatalogueFile::TerminationSignalsHeld {
 
 namespace {
 
-// The note of a write in progress: where it begins and how long it is.
-struct WriteNote {
-  std::uint64_t start = 0;
-  std::uint64_t length = 0;
-};
-
-constexpr std::string_view kNoteTag = "append ";
-
-std::string NoteText(const WriteNote& note) {
-  return std::string(kNoteTag) + std::to_string(note.start) + " " + std::to_string(note.length);
-}
-
-std::optional<WriteNote> ParseNote(std::string_view text) {
-  if (!text.starts_with(kNoteTag)) return std::nullopt;
-  text.remove_prefix(kNoteTag.size());
-  WriteNote note;
-  const char* end = text.data() + text.size();
-  auto [next, failed] = std::from_chars(text.data(), end, note.start);
-  if (failed != std::errc() || next == end || *next != ' ') return std::nullopt;
-  auto [last, lengthFailed] = std::from_chars(next + 1, end, note.length);
-  if (lengthFailed != std::errc() || last != end || note.length == 0) return std::nullopt;
-  return note;
-}
-
-// Where the file of `size` bytes, whose tail from `tailStart` is `tail`,
-// is to be cut: at the end of its last whole line, when `note` proves the
-// piece after it is the start of the noted write, killed. nullopt when
-// nothing proves it.
-std::optional<std::uint64_t> KilledWriteCut(const std::optional<WriteNote>& note,
-                                            std::uint64_t size, std::uint64_t tailStart,
-                                            std::string_view tail) {
-  if (!note || size <= note->start || size - note->start >= note->length) return std::nullopt;
-  const std::size_t lineEnd = tail.rfind("\r\n");
-  std::uint64_t cut = note->start;
-  if (lineEnd != std::string_view::npos && tailStart + lineEnd + 2 > note->start) {
-    cut = tailStart + lineEnd + 2;  // whole lines of the write stay
-  } else if (tailStart > note->start) {
-    return std::nullopt;  // no line of the write is that long
+// The hash of the file's bytes from `from` to `to`, read through `reader`;
+// nullopt when they cannot all be read.
+std::optional<std::uint32_t> HashOfRange(ReadHandle& reader, std::uint64_t from, std::uint64_t to) {
+  constexpr std::size_t kPiece = std::size_t{64} << 10;
+  std::string buffer(kPiece, '\0');
+  WriteHash hash;
+  int failure = 0;
+  while (from < to) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, to - from));
+    const std::int64_t got = reader.ReadUpTo(
+        from, std::span(reinterpret_cast<std::uint8_t*>(buffer.data()), wanted), failure);
+    if (got <= 0) return std::nullopt;
+    hash.Add(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    from += static_cast<std::uint64_t>(got);
   }
-  if (!CouldBeginCatalogueLine(tail.substr(static_cast<std::size_t>(cut - tailStart)))) {
-    return std::nullopt;
-  }
-  return cut;
+  return hash.value();
 }
 
 // Ends the file of `size` bytes that `writer` has open in a line end, or
-// cuts off the piece a killed write left; 0, or the error code.
+// takes it back to where a killed write began when `note` proves the end
+// that write's own; 0, or the error code.
 int MendEnd(FileSystem& files, const std::string& path, WriteHandle& writer, std::uint64_t size,
             const std::optional<WriteNote>& note) {
-  // A killed write leaves less than the longest catalogue line.
-  constexpr std::size_t kLongestLine = kLongestCatalogueLine;
-  char tail[kLongestLine + 2];
   int failure = 0;
   const std::unique_ptr<ReadHandle> reader = files.OpenForReadingNoLink(path, failure);
   if (reader == nullptr) return failure;
+  if (note) {
+    const std::optional<std::uint64_t> cut = NotedCut(
+        *note, size,
+        [&](std::uint64_t from, std::uint64_t to) { return HashOfRange(*reader, from, to); });
+    if (cut) return writer.Truncate(*cut);
+  }
+  char tail[2];
   const std::uint64_t start = size > sizeof tail ? size - sizeof tail : 0;
   const auto wanted = static_cast<std::size_t>(size - start);
   const std::int64_t got =
       reader->ReadUpTo(start, std::span(reinterpret_cast<std::uint8_t*>(tail), wanted), failure);
   if (got < 0) return failure;
-  if (static_cast<std::size_t>(got) != wanted) return EIO;        // the file shrank under us
-  if (tail[got - 1] == '\r') return writer.WriteAll(size, "\n");  // a whole line but for its LF
-  if (tail[got - 1] == '\n') return 0;
-  if (const std::optional<std::uint64_t> cut =
-          KilledWriteCut(note, size, start, std::string_view(tail, wanted))) {
-    return writer.Truncate(*cut);
-  }
+  if (static_cast<std::size_t>(got) != wanted) return EIO;  // the file shrank under us
+  const std::string_view end(tail, wanted);
+  if (end.ends_with("\r\n")) return 0;
+  if (end.ends_with('\r')) return writer.WriteAll(size, "\n");  // a whole line but for its LF
+  // Anything else, a line ended by LF alone among them, is ended as DOS ends it.
   return writer.WriteAll(size, "\r\n");
 }
 
@@ -146,6 +125,38 @@ namespace {
 std::string CatalogueRefusal(const EntryInfo& info) {
   if (info.kind != EntryKind::kRegular) return std::string(kNotRegularFile);
   if (info.links > 1) return std::string(kHardLinkedFile);
+  return "";
+}
+
+// Why a file system's files are not a catalogue: the kernel's own (/proc,
+// /sys), where a write is an order to the kernel. "" for any other.
+std::string KernelFileRefusal(const WriteHandle& file) {
+  constexpr long kProcMagic = 0x9fa0;
+  constexpr long kSysfsMagic = 0x62656572;
+  struct statfs volume {};
+  const int descriptor = file.HostDescriptor();
+  if (descriptor < 0 || ::fstatfs(descriptor, &volume) != 0) return "";
+  const auto type = static_cast<long>(volume.f_type);
+  return type == kProcMagic || type == kSysfsMagic ? std::string(kKernelFile) : "";
+}
+
+// Why the name `path` no longer leads to the open file `open`; "" when it
+// does.
+std::string StillThere(FileSystem& files, const std::string& path, const EntryInfo& open) {
+  EntryInfo found;
+  const int looked = files.LookUp(path, found, FileSystem::Links::kKeep);
+  if (looked == ENOENT) return std::string(kDeletedDuringRun);
+  if (looked != 0) return DescribeFileError(looked);
+  return found.SameFileAs(open) ? "" : std::string(kReplacedDuringRun);
+}
+
+// Why the entry `path` leads to, looked at without opening or following
+// it, is not to be opened as a catalogue; "" when it may be (or is missing).
+std::string RefusalBeforeOpening(FileSystem& files, const std::string& path) {
+  EntryInfo found;
+  if (files.LookUp(path, found, FileSystem::Links::kKeep) != 0) return "";
+  if (found.kind == EntryKind::kSymbolicLink) return std::string(kSymbolicLinkFile);
+  if (found.kind != EntryKind::kRegular) return std::string(kNotRegularFile);
   return "";
 }
 
@@ -183,6 +194,12 @@ bool CatalogueFile::Open(FileSystem& files, const std::string& path, std::string
   pending_.clear();
   // Opening never waits: a FIFO without a reader fails at once. A symbolic
   // link is never followed: the lines go to the file named, or nowhere.
+  // What is no regular file is refused from its look-up, never opened: a
+  // FIFO's waiting reader would be woken with an end of file.
+  if (error = RefusalBeforeOpening(files, path); !error.empty()) {
+    if (expected) error = kReplacedDuringRun;
+    return false;
+  }
   int failure = 0;
   bool made = false;
   std::unique_ptr<WriteHandle> file =
@@ -212,9 +229,12 @@ bool CatalogueFile::Open(FileSystem& files, const std::string& path, std::string
     error = kDeletedDuringRun;
   } else if (error = CatalogueRefusal(info); error.empty()) {
     error = OwnerRefusal(files, path, info);
+    if (error.empty()) error = KernelFileRefusal(*file);
     if (error.empty()) {
       file_ = std::move(file);
       identity_ = {info.device, info.inode, info.size};
+      files_ = &files;
+      path_ = path;
       return true;
     }
   }
@@ -292,6 +312,12 @@ bool CatalogueFile::BeginWriting(std::string& error) {
     error = DescribeFileError(looked);
     return false;
   }
+  // The name must still lead to the file opened: lines gathered since it
+  // was opened go nowhere else, and not into a file deleted or put aside.
+  if (error = StillThere(*files_, path_, now); !error.empty()) {
+    file_->Unlock();
+    return false;
+  }
   writing_ = Writing{};
   writing_->end = now.size;
   // A signal that ends the program between a short write and the cutting
@@ -309,27 +335,72 @@ bool CatalogueFile::BeginWriting(std::string& error) {
   return true;
 }
 
-// The note goes before a write that a kill could cut. Linux copies a write
-// into the file a page at a time and stops only between pages when the
-// writer is killed, so a write that crosses no page boundary of the file
-// goes in whole or not at all and needs none; one that goes in short (a
-// full disk) is noted before it is cut back, with `always`. A file system
-// that keeps no notes takes the write all the same; its killed write is
-// then never cut, and a line cut short is ended instead.
-void CatalogueFile::NoteWrite(std::uint64_t length, bool always) {
-  constexpr std::uint64_t kPage = 4096;  // a divisor of every page size
-  const std::uint64_t start = writing_->end;
-  if (writing_->notesFail || length == 0) return;
-  if (!always && start / kPage == (start + length - 1) / kPage) return;
-  if (file_->WriteNote(NoteText({start, length})) == 0) {
+// The note goes before a write that a kill could cut, and stays until the
+// archive's last part is whole: a kill between two parts, or inside one at
+// a page boundary, leaves an end the note names, and the next run takes the
+// file back to where the archive began. A single write that crosses no page
+// boundary goes in whole or not at all and needs none. A file system that
+// keeps no notes takes the write all the same; its killed write is then
+// never cut, and a line cut short is ended instead.
+void CatalogueFile::NoteWrite(std::string_view data, Part part) {
+  WriteNote note{writing_->end, {}};
+  if (writing_->written > 0) note.ends.push_back({writing_->written, writing_->hash.value()});
+  WriteHash hash = writing_->hash;
+  AddKillPoints(note, writing_->end + writing_->written, data, hash);
+  writing_->hashAfter = hash;
+  if (part == Part::kMoreFollow)
+    note.ends.push_back({writing_->written + data.size(), hash.value()});
+  if (!note.ends.empty()) PutNote(note);
+}
+
+// A write that went in short (a full disk) is noted to its end before it is
+// cut back, so that a cutting back that fails is done by the next run.
+void CatalogueFile::NoteShortWrite(std::string_view written) {
+  WriteNote note{writing_->end, {}};
+  if (writing_->written > 0) note.ends.push_back({writing_->written, writing_->hash.value()});
+  WriteHash hash = writing_->hash;
+  AddKillPoints(note, writing_->end + writing_->written, written, hash);
+  note.ends.push_back({writing_->written + written.size(), hash.value()});
+  PutNote(note);
+}
+
+void CatalogueFile::PutNote(const WriteNote& note) {
+  if (writing_->notesFail) return;
+  const std::string text = NoteText(note);
+  if (!notesBeside_) {
+    const int put = file_->WriteNote(text);
+    if (put == 0) {
+      writing_->noted = true;
+      return;
+    }
+    if (put != ENOTSUP) {
+      writing_->notesFail = true;
+      return;
+    }
+    notesBeside_ = true;  // the file system keeps none with the file
+  }
+  if (WriteNoteBeside(*files_, path_, Owner(), text) == 0) {
     writing_->noted = true;
   } else {
-    writing_->notesFail = true;
+    writing_->notesFail = true;  // written all the same, as without notes
   }
 }
 
+EntryInfo CatalogueFile::Owner() const {
+  EntryInfo owner;
+  owner.device = identity_.device;
+  owner.inode = identity_.inode;
+  return owner;
+}
+
 void CatalogueFile::EndWriting(int failure, bool whole) {
-  if (whole && writing_->noted) file_->ClearNote();
+  if (whole && writing_->noted) {
+    if (notesBeside_) {
+      ClearNoteBeside(*files_, path_, Owner());
+    } else {
+      file_->ClearNote();
+    }
+  }
   if (writing_->handlersCutBack) DisarmCutBack();
   file_->Unlock();
   if (failure == EFBIG && writing_->held) writing_->held->DiscardFileSizeSignal();
@@ -340,9 +411,10 @@ void CatalogueFile::EndWriting(int failure, bool whole) {
 // this archive's bytes taken back out, when it fails.
 bool CatalogueFile::WriteCollected(std::string& error) {
   std::size_t written = 0;
-  NoteWrite(writing_->written + pending_.size());
+  NoteWrite(pending_, Part::kMoreFollow);
   const int failure = file_->Write(writing_->end, pending_, written);
   if (failure == 0) {
+    writing_->hash = writing_->hashAfter;
     // Where a part of a long archive went: its parts must lie end to end
     // for the archive to be taken out whole should a later part fail.
     if (const std::optional<std::uint64_t> start = file_->LastAppendStart()) {
@@ -356,7 +428,7 @@ bool CatalogueFile::WriteCollected(std::string& error) {
     return true;
   }
   error = DescribeFileError(failure);
-  if (written > 0) NoteWrite(writing_->written + pending_.size(), true);
+  if (written > 0) NoteShortWrite(std::string_view(pending_).substr(0, written));
   const bool whole = TakeBack(written, error);
   EndWriting(failure, whole);
   pending_.clear();
@@ -388,7 +460,7 @@ bool CatalogueFile::WritePending(std::string& error) {
   if (pending_.empty() && !writing_) return true;
   if (!writing_ && !BeginWriting(error)) return false;
   std::size_t written = 0;
-  NoteWrite(writing_->written + pending_.size());
+  NoteWrite(pending_, Part::kLast);
   const int failure = file_->Write(writing_->end, pending_, written);
   if (failure == 0) {
     identity_.size = writing_->end + writing_->written + pending_.size();
@@ -396,7 +468,7 @@ bool CatalogueFile::WritePending(std::string& error) {
     return true;
   }
   error = DescribeFileError(failure);
-  if (written > 0) NoteWrite(writing_->written + pending_.size(), true);
+  if (written > 0) NoteShortWrite(std::string_view(pending_).substr(0, written));
   const bool whole = TakeBack(written, error);
   EndWriting(failure, whole);
   return false;
@@ -440,6 +512,7 @@ bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& e
                       std::chrono::milliseconds lockPatience, const LockWaitNotice& notice) {
   // The file must be one that can be written, as the run will; as Open, a
   // FIFO or a device is never waited on.
+  if (!RefusalBeforeOpening(files, path).empty()) return true;  // Open says why not
   int failure = 0;
   bool made = false;
   const std::unique_ptr<WriteHandle> writer =
@@ -454,7 +527,8 @@ bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& e
   EntryInfo info;
   failure = writer->Look(info);
   bool locked = false;
-  if (failure == 0 && CatalogueRefusal(info).empty() && OwnerRefusal(files, path, info).empty()) {
+  if (failure == 0 && CatalogueRefusal(info).empty() && OwnerRefusal(files, path, info).empty() &&
+      KernelFileRefusal(*writer).empty()) {
     // A writer in the middle of its write shows a file that ends where its
     // write has come to, which may be a page boundary inside a line: the
     // end is looked at again once no writer that takes the lock is at work.
@@ -462,12 +536,20 @@ bool MendCatalogueEnd(FileSystem& files, const std::string& path, std::string& e
     locked = failure == 0;
     if (locked) failure = writer->Look(info);
     std::string noteText;
-    const int noted = failure == 0 ? writer->ReadNote(noteText) : ENODATA;
+    int noted = failure == 0 ? writer->ReadNote(noteText) : ENODATA;
+    const bool beside = noted == ENOTSUP;
+    if (beside) noted = ReadNoteBeside(files, path, info, noteText);
     const std::optional<WriteNote> note =
         noted == 0 ? ParseNote(noteText) : std::optional<WriteNote>{};
     if (failure == 0 && info.size > 0) failure = MendEnd(files, path, *writer, info.size, note);
     // Whatever it said, the note has been acted on: the file ends whole.
-    if (failure == 0 && noted == 0) writer->ClearNote();
+    if (failure == 0 && noted == 0) {
+      if (beside) {
+        ClearNoteBeside(files, path, info);
+      } else {
+        writer->ClearNote();
+      }
+    }
   }
   if (locked) writer->Unlock();
   if (const int closed = writer->Close(); failure == 0) failure = closed;

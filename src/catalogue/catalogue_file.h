@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "catalogue/catalogue_line.h"
+#include "catalogue/write_note.h"
 #include "platform/files/file_system.h"
 #include "platform/process/exit_cleanup.h"
 
@@ -26,6 +27,9 @@ inline constexpr std::string_view kHardLinkedFile = "a file with other names (ha
 // kernel's protected_regular would have it, whether or not that is on.
 inline constexpr std::string_view kOtherUsersCatalogue =
     "another user's file in a shared directory, never used";
+// A file of the kernel's (/proc, /sys): a write there is an order to it.
+inline constexpr std::string_view kKernelFile =
+    "a file of the kernel's (/proc, /sys), never written";
 inline constexpr std::string_view kReplacedDuringRun = "replaced during the run";
 inline constexpr std::string_view kDeletedDuringRun = "deleted during the run";
 
@@ -90,15 +94,14 @@ class CatalogueFile {
   void AppendRecord(const CatalogRecord& record);
 
   // Writes the collected lines at the end of the file in one write, under
-  // the file's lock, and closes it. Before each write that a kill could
-  // cut, a note kept with the file (WriteHandle::WriteNote) says where the
-  // write begins and how long it is, and once the write is whole the note
-  // goes: a kill that cuts the write short leaves the proof that
-  // MendCatalogueEnd needs. When writing fails (full disk, file
-  // size limit, I/O error) only the bytes of this write are cut back out:
-  // lines another program appended since the file was opened stay. False
-  // comes back with the system's reason in `error`. True when nothing was
-  // open.
+  // the file's lock, and closes it. Before a write that a kill could cut,
+  // a note kept with the file (WriteHandle::WriteNote) says where the
+  // archive's write began and each place a kill could leave the end, with
+  // a hash of the bytes up to there; once the archive is whole the note
+  // goes. When writing fails (full disk, file size limit, I/O error) only
+  // the bytes of this archive are cut back out: lines another program
+  // appended since the file was opened stay. False comes back with the
+  // system's reason in `error`. True when nothing was open.
   bool Close(std::string& error);
 
  private:
@@ -110,6 +113,8 @@ class CatalogueFile {
     std::optional<std::uint64_t> start;  // where the first part went
     std::uint64_t written = 0;           // bytes of the parts written
     bool interleaved = false;            // another's bytes came between
+    WriteHash hash;                      // of the parts written
+    WriteHash hashAfter;                 // with the part being written
     bool noted = false;                  // a note of the write is on the file
     bool notesFail = false;              // the file keeps no notes
     bool handlersCutBack = false;
@@ -120,9 +125,16 @@ class CatalogueFile {
   void WritePart();
   bool BeginWriting(std::string& error);
   bool WriteCollected(std::string& error);
-  // Notes that the write under way reaches `length` bytes past its start,
-  // when a kill could cut it (`always`: whatever it crosses).
-  void NoteWrite(std::uint64_t length, bool always = false);
+  // Whether more of the archive's parts follow the one being written.
+  enum class Part : std::uint8_t { kMoreFollow, kLast };
+  // Notes where a kill could leave the file in the write of `data` after
+  // the parts written, when it could cut it.
+  void NoteWrite(std::string_view data, Part part);
+  void NoteShortWrite(std::string_view written);
+  // Puts the note with the file, or where the file system keeps none,
+  // in a record beside it (see note_beside.h).
+  void PutNote(const WriteNote& note);
+  EntryInfo Owner() const;
   // `whole`: the file ends in whole lines again, and the note can go.
   void EndWriting(int failure, bool whole = true);
   // True when the file ends as before the write (or another's lines make
@@ -134,6 +146,9 @@ class CatalogueFile {
   std::chrono::milliseconds lockPatience_;
   LockWaitNotice lockWaitNotice_;
   std::unique_ptr<WriteHandle> file_;
+  FileSystem* files_ = nullptr;  // the open file's, and its path
+  std::string path_;
+  bool notesBeside_ = false;  // its file system keeps no notes with it
   Identity identity_;
   std::string pending_;
   std::optional<Writing> writing_;
@@ -141,14 +156,16 @@ class CatalogueFile {
 };
 
 // Makes the catalogue at `path` in `files` end in a line end before a run appends
-// to it. Signals cannot cut an archive's write short, but SIGKILL can. A
-// piece after the last line end is cut off only when the note the writer
-// left (see Close) proves it is the start of that writer's killed write:
-// the file ends inside the noted write, after its start. Any other
-// unfinished last line (a note typed by hand, a file whose system keeps no
-// notes) is kept and ended with CR LF. A missing file is left missing, and
-// a file Open would refuse is not read. False, with the system's reason in
-// `error`, when the file cannot be mended.
+// to it. Signals cannot cut an archive's write short, but SIGKILL can. The
+// file is taken back to where a killed write began only when the note the
+// writer left (see Close) proves its end that write's own: it ends at a
+// place the note names and its bytes from the write's start hash as noted.
+// So an archive's lines are whole or absent. Any other unfinished last
+// line (a note typed by hand, one ended by LF alone, a file whose system
+// keeps no notes) is kept and ended with CR LF, and a note whose write
+// never began is dropped. A missing file is left missing, and a file Open
+// would refuse is not read. False, with the system's reason in `error`,
+// when the file cannot be mended.
 //
 // The end is looked at under the file's lock, waited for as a write waits
 // for it (`lockPatience`, `notice`); "locked by another program" when it is

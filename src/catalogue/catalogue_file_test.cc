@@ -16,7 +16,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "catalogue/note_beside.h"
+#include "catalogue/write_note.h"
 #include "platform/files/host_file_system.h"
 #include "support/memory_file_system.h"
 
@@ -94,14 +98,14 @@ std::string EndingAt(std::size_t size, std::string_view tail) {
   return text + std::string(tail);
 }
 
-// The note a writer leaves on the catalogue before a write of `length`
-// bytes from `start`, as a killed run leaves it behind.
-void LeaveWriteNote(const std::string& path, std::uint64_t start, std::uint64_t length) {
+// Leaves `note` on the catalogue at `path` in `files`, as a killed run
+// leaves it behind.
+void LeaveNote(FileSystem& files, const std::string& path, const std::string& note) {
   int error = 0;
   const std::unique_ptr<WriteHandle> file =
-      HostFileSystem().OpenForWriting(path, Creation::kMustExist, Placement::kAtOffset, error);
+      files.OpenForWriting(path, Creation::kMustExist, Placement::kAtOffset, error);
   ASSERT_NE(file, nullptr) << DescribeFileError(error);
-  ASSERT_EQ(file->WriteNote("append " + std::to_string(start) + " " + std::to_string(length)), 0);
+  ASSERT_EQ(file->WriteNote(note), 0);
   file->Close();
 }
 
@@ -113,60 +117,64 @@ bool HasWriteNote(const std::string& path) {
   return file != nullptr && file->ReadNote(note) == 0;
 }
 
-TEST_F(CatalogueFileTest, MendingCutsOnlyAWriteItsNoteProvesKilled) {
-  const std::string killedPiece = "M19.TXT     , K0543,";
-  const std::string killed = EndingAt(4096, killedPiece);
-  const std::string whole = killed.substr(0, killed.size() - killedPiece.size());
-  const std::string longNote = "MY NOTE.TXT , " + std::string(50, 'x');
-  // A 12-column name, an archive's 8.3 name and an 11-character label.
-  const std::string longestLine =
-      "LIST.COM    , LONGNAME.ZIP, UTILS 2 XYZ,      1234,     987,   20, 02-15-88, 09:30:12";
-  ASSERT_EQ(longestLine.size(), kLongestCatalogueLine);
+// The note a writer leaves before it writes `data` at `start`, the end of
+// the file: its places inside the write, and its end when `more` parts
+// follow.
+std::string NoteOfWrite(std::uint64_t start, std::string_view data, bool more = false) {
+  WriteNote note{start, {}};
+  WriteHash hash;
+  AddKillPoints(note, start, data, hash);
+  if (more) note.ends.push_back({data.size(), hash.value()});
+  return NoteText(note);
+}
+
+// Whatever a kill leaves, the next run's mending keeps every byte that its
+// note does not prove its own write's, and takes a proven write out whole.
+TEST_F(CatalogueFileTest, MendingTakesBackOnlyAWriteItsNoteProvesKilled) {
+  const std::string old = EndingAt(4000, "");
+  std::string archive;  // 20 lines that cross the page boundary at 4096
+  for (int i = 1; i <= 20; ++i) {
+    archive += "M" + std::to_string(10 + i) + ".TXT     , K0543, VOL,        14,       7\r\n";
+  }
+  const std::string toPage = old + archive.substr(0, 4096 - old.size());
+  const std::string noteOfArchive = NoteOfWrite(old.size(), archive);
   struct Case {
     const char* what;
     std::string before;
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> note;  // start, length
+    std::string note;  // "" for none
     std::string after;
   } cases[] = {
-      {"whole lines", "A\r\nB\r\n", std::nullopt, "A\r\nB\r\n"},
-      {"empty", "", std::nullopt, ""},
-      // The note proves the piece its own killed write: the piece goes,
-      // the whole lines the write had put in before it stay.
-      {"killed in its first line", killed, std::pair{whole.size(), 2000}, whole},
-      {"killed after whole lines", killed, std::pair{whole.size() - 152, 2000}, whole},
-      {"killed, not at a page", "OLD\r\nM19.TXT  ", std::pair{5, 80}, "OLD\r\n"},
-      {"killed in a line of the longest kind", "OLD\r\n" + longestLine.substr(0, 84),
-       std::pair{5, 200}, "OLD\r\n"},
-      // Without a note nothing proves it: kept and ended, also where the
-      // piece looks like a catalogue line cut at a page boundary.
-      {"no note", killed, std::nullopt, killed + "\r\n"},
-      {"typed, 4096, short", EndingAt(4096, "hello"), std::nullopt,
-       EndingAt(4096, "hello") + "\r\n"},
-      {"typed, 4096, long", EndingAt(4096, longNote), std::nullopt,
-       EndingAt(4096, longNote) + "\r\n"},
-      {"typed, 8192, short", EndingAt(8192, "hello"), std::nullopt,
-       EndingAt(8192, "hello") + "\r\n"},
-      {"typed, 8192, long", EndingAt(8192, longNote), std::nullopt,
-       EndingAt(8192, longNote) + "\r\n"},
-      // A note that does not reach the end, or one of a write that went in
-      // whole, proves nothing of the last line.
-      {"note of an earlier write", killed, std::pair{100, 74}, killed + "\r\n"},
-      {"note of a whole write", killed, std::pair{whole.size(), killedPiece.size()},
-       killed + "\r\n"},
-      {"note of a later write", killed, std::pair{killed.size(), 100}, killed + "\r\n"},
-      {"tab in the piece", EndingAt(4096, "TAB\tTAB"), std::pair{4096 - 7, 100},
-       EndingAt(4096, "TAB\tTAB") + "\r\n"},
-      // Unfinished elsewhere, or not after a CR LF: kept and ended.
-      {"hand-typed", "OLD\r\nhand-typed", std::nullopt, "OLD\r\nhand-typed\r\n"},
-      {"LF alone", std::string(4094, 'q') + "\nz", std::nullopt,
-       std::string(4094, 'q') + "\nz\r\n"},
-      {"CR alone", "OLD\r\nLAST\r", std::nullopt, "OLD\r\nLAST\r\n"},
+      {"whole lines", "A\r\nB\r\n", "", "A\r\nB\r\n"},
+      {"empty", "", "", ""},
+      // Killed at a page boundary inside the write, or between two parts
+      // of a long archive: the archive goes whole.
+      {"killed at a page", toPage, noteOfArchive, old},
+      {"killed between parts", old + archive, NoteOfWrite(old.size(), archive, true), old},
+      // The note of a write that never began, then text typed by hand:
+      // kept byte for byte, and ended.
+      {"typed: my note", old + "my note", noteOfArchive, old + "my note\r\n"},
+      {"typed: checked 3/1", old + "checked 3/1", noteOfArchive, old + "checked 3/1\r\n"},
+      {"typed, a line's shape", old + "NOTE.TXT    , disk 7 was bad", noteOfArchive,
+       old + "NOTE.TXT    , disk 7 was bad\r\n"},
+      {"typed up to the page", EndingAt(4096, "my note"), noteOfArchive,
+       EndingAt(4096, "my note") + "\r\n"},
+      {"typed after a torn line", toPage + "ok", noteOfArchive, toPage + "ok\r\n"},
+      {"typed after a whole write", old + archive + "ok", noteOfArchive, old + archive + "ok\r\n"},
+      // A whole write whose note outlived it is kept.
+      {"note of a whole write", old + archive, noteOfArchive, old + archive},
+      {"note of an earlier write", toPage, NoteOfWrite(100, archive), toPage + "\r\n"},
+      {"a note of another form", "OLD\r\nM19.TXT  ", "append 5 80", "OLD\r\nM19.TXT  \r\n"},
+      // Without a note nothing proves it: kept and ended.
+      {"no note", toPage, "", toPage + "\r\n"},
+      {"hand-typed", "OLD\r\nhand-typed", "", "OLD\r\nhand-typed\r\n"},
+      {"LF alone", "OLD\r\nz\n", "", "OLD\r\nz\n\r\n"},
+      {"CR alone", "OLD\r\nLAST\r", "", "OLD\r\nLAST\r\n"},
   };
   for (const Case& file : cases) {
     SCOPED_TRACE(file.what);
     std::filesystem::remove(path_);
     WriteFile(file.before);
-    if (file.note) LeaveWriteNote(path_, file.note->first, file.note->second);
+    if (!file.note.empty()) LeaveNote(HostFileSystem(), path_, file.note);
     std::string error;
     ASSERT_TRUE(MendCatalogueEnd(HostFileSystem(), path_, error)) << error;
     EXPECT_EQ(ReadFile(), file.after);
@@ -187,59 +195,127 @@ TEST_P(CatalogueFileWriteTest, AWholeWriteLeavesNoNote) {
   EXPECT_FALSE(HasWriteNote(path_));
 }
 
-// The note is there while the bytes go in: a kill then leaves the file cut
-// inside the write with its note, and the next run mends it. A volume that
-// keeps no notes has its cut line kept and ended instead. A write within
-// one page, which a kill cannot cut, goes without a note.
-TEST(CatalogueFileNoteTest, AKilledWriteIsMendedOnlyWhereItsNoteWasKept) {
-  const std::string first = "A.COM       , ONE, VOL, 1";
-  const std::string second = "B.COM       , ONE, VOL, 2";
-  for (const std::size_t before : {std::size_t{4060}, std::size_t{5}}) {
+// The note is there whenever a kill could cut the archive: inside a write
+// at each page boundary, and between the parts of a long archive; with the
+// file, or where its volume keeps no notes, in a record beside it. Held at
+// each write (the file then ends where a kill before it would leave it)
+// and at each place the note names (where a kill inside it would), the
+// next run takes the file back to before the archive. A single write
+// within one page, which a kill cannot cut, goes without a note.
+TEST(CatalogueFileNoteTest, AKilledArchiveIsTakenBackWholeWhereverItsNoteIsKept) {
+  const std::string line = "A.COM       , ONE, VOL, 1";
+  const std::string path = "/CATALOG.TXT";
+  const std::string record = NoteBesidePath(path);
+  struct Case {
+    const char* what;
+    std::size_t before;
+    std::size_t lines;
+  } cases[] = {
+      {"one write across a page", 4060, 2},
+      {"within a page", 5, 2},
+      {"in parts", 5, 3 * CatalogueFile::kWriteChunk / (line.size() + 2)},
+  };
+  for (const Case& run : cases) {
     for (const bool notesKept : {true, false}) {
-      SCOPED_TRACE(std::to_string(before) + (notesKept ? ", notes kept" : ", no notes"));
+      SCOPED_TRACE(std::string(run.what) + (notesKept ? ", notes kept" : ", notes beside"));
       MemoryFileSystem files;
       files.SetNotesKept(notesKept);
-      const std::string path = "/CATALOG.TXT";
-      const std::string old = EndingAt(before, "");
+      const std::string old = EndingAt(run.before, "");
       files.WriteFile(path, old);
-      std::optional<std::string> noteWhileWriting;
+      // What a kill at each moment would leave: the file's size and the
+      // note, with the file or beside it.
+      std::vector<std::pair<std::size_t, std::string>> killed;
       files.SetHook([&](MemoryFileSystem::Operation operation, const std::string& at) {
-        if (operation == MemoryFileSystem::Operation::kWrite && at == path) {
-          noteWhileWriting = files.NoteOf(path);
+        if (operation != MemoryFileSystem::Operation::kWrite || at != path) return;
+        const std::optional<std::string> note =
+            notesKept ? files.NoteOf(path) : files.ReadFile(record);
+        if (!note) return;
+        killed.emplace_back(files.ReadFile(path)->size(), *note);
+        const std::optional<WriteNote> parsed = ParseNote(note->substr(note->find("append")));
+        ASSERT_TRUE(parsed.has_value()) << *note;
+        for (const WriteNote::End& end : parsed->ends) {
+          killed.emplace_back(old.size() + end.offset, *note);
         }
       });
       CatalogueFile catalogue(InterruptedWrite::kHoldSignals);
       std::string error;
       ASSERT_TRUE(catalogue.Open(files, path, error)) << error;
-      catalogue.AppendLine(first);
-      catalogue.AppendLine(second);
+      for (std::size_t i = 0; i < run.lines; ++i) catalogue.AppendLine(line);
       ASSERT_TRUE(catalogue.Close(error)) << error;
       files.SetHook({});
       EXPECT_EQ(files.NoteOf(path), std::nullopt) << "a whole write leaves no note";
-      const bool crossesPage = before == 4060;
-      if (notesKept && crossesPage) {
-        EXPECT_EQ(noteWhileWriting, "append 4060 54");
-      } else {
-        EXPECT_EQ(noteWhileWriting, std::nullopt);
+      EXPECT_FALSE(files.Exists(record)) << "nor a record";
+      const std::string whole = *files.ReadFile(path);
+      if (run.before == 5 && run.lines == 2) {
+        EXPECT_TRUE(killed.empty()) << "no kill cuts it";
+        continue;
       }
-      if (!crossesPage) continue;  // no kill cuts it
-
-      // What a kill in the second line leaves: the file cut there, the note.
+      EXPECT_FALSE(killed.empty());
       int failure = 0;
-      std::unique_ptr<WriteHandle> cut =
+      const std::unique_ptr<WriteHandle> file =
           files.OpenForWriting(path, Creation::kMustExist, Placement::kAtOffset, failure);
-      ASSERT_NE(cut, nullptr);
-      ASSERT_EQ(cut->Truncate(4096), 0);
-      if (noteWhileWriting) {
-        ASSERT_EQ(cut->WriteNote(*noteWhileWriting), 0);
+      ASSERT_NE(file, nullptr);
+      for (const auto& [size, note] : killed) {
+        SCOPED_TRACE(size);
+        if (size == old.size()) continue;  // the archive's first write not begun
+        ASSERT_EQ(file->WriteAll(0, whole.substr(0, size)), 0);
+        ASSERT_EQ(file->Truncate(size), 0);
+        if (notesKept) {
+          LeaveNote(files, path, note);
+        } else {
+          files.WriteFile(record, note);
+        }
+        ASSERT_TRUE(MendCatalogueEnd(files, path, error)) << error;
+        EXPECT_EQ(files.ReadFile(path), old);
+        EXPECT_EQ(files.NoteOf(path), std::nullopt);
+        EXPECT_FALSE(files.Exists(record));
       }
-      cut.reset();
-      ASSERT_TRUE(MendCatalogueEnd(files, path, error)) << error;
-      const std::string whole = old + first + "\r\n";
-      EXPECT_EQ(files.ReadFile(path),
-                notesKept ? whole : whole + second.substr(0, 4096 - whole.size()) + "\r\n");
-      EXPECT_EQ(files.NoteOf(path), std::nullopt);
     }
+  }
+}
+
+// A record's name that leads to something not the program's own (a link,
+// another user's file, a FIFO) is never opened, written or removed: the
+// write goes without a note, and a line a kill cuts is kept and ended.
+TEST(CatalogueFileNoteTest, ARecordBesideThatIsNotOursIsLeftAlone) {
+  const std::string path = "/CATALOG.TXT";
+  const std::string record = NoteBesidePath(path);
+  const std::string old = EndingAt(4060, "");
+  enum class Planted : std::uint8_t { kLink, kOthers, kFifo };
+  for (const Planted planted : {Planted::kLink, Planted::kOthers, Planted::kFifo}) {
+    SCOPED_TRACE(static_cast<int>(planted));
+    MemoryFileSystem files;
+    files.SetNotesKept(false);
+    files.WriteFile(path, old);
+    files.WriteFile("/TARGET", "theirs");
+    if (planted == Planted::kLink) files.MakeSymbolicLink(record, "/TARGET");
+    if (planted == Planted::kOthers) {
+      files.WriteFile(record, "mirnovet note 1 2\nappend2 0 4096:0");
+      files.SetOwner(record, 2000);
+    }
+    if (planted == Planted::kFifo) files.MakeFifo(record);
+    const std::vector<std::string> before = files.AllPaths();
+    files.SetHook([&](MemoryFileSystem::Operation operation, const std::string& at) {
+      EXPECT_FALSE(at == record && operation != MemoryFileSystem::Operation::kLookUp)
+          << "the record was used";
+    });
+    CatalogueFile catalogue(InterruptedWrite::kHoldSignals);
+    std::string error;
+    ASSERT_TRUE(catalogue.Open(files, path, error)) << error;
+    catalogue.AppendLine("A.COM       , ONE, VOL, 1");
+    catalogue.AppendLine("B.COM       , ONE, VOL, 2");
+    ASSERT_TRUE(catalogue.Close(error)) << error;
+    int failure = 0;
+    const std::unique_ptr<WriteHandle> file =
+        files.OpenForWriting(path, Creation::kMustExist, Placement::kAtOffset, failure);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->Truncate(4096), 0);
+    const std::string cut = *files.ReadFile(path);
+    ASSERT_TRUE(MendCatalogueEnd(files, path, error)) << error;
+    files.SetHook({});
+    EXPECT_EQ(files.ReadFile(path), cut + "\r\n");
+    EXPECT_EQ(files.AllPaths(), before);
+    EXPECT_EQ(files.ReadFile("/TARGET"), "theirs");
   }
 }
 
@@ -480,6 +556,69 @@ TEST_F(CatalogueFileTest, ALinkedCatalogueIsRefused) {
     EXPECT_EQ(error, c.reason);
     std::ifstream in(other, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "OTHER\r\nunended");
+  }
+}
+
+// A FIFO by the catalogue's name, whoever's it is, is refused from its
+// look-up and never opened: a reader waiting on it is not woken.
+TEST(CatalogueFileRefusalTest, AFifoIsRefusedWithoutBeingOpened) {
+  for (const std::uint32_t owner : {1000u, 2000u}) {
+    SCOPED_TRACE(owner);
+    MemoryFileSystem files;
+    const std::string path = "/CATALOG.TXT";
+    files.MakeFifo(path);
+    files.SetOwner(path, owner);
+    files.SetHook([&](MemoryFileSystem::Operation operation, const std::string& at) {
+      EXPECT_FALSE(at == path && operation == MemoryFileSystem::Operation::kOpenForWriting)
+          << "opened";
+    });
+    std::string error;
+    EXPECT_TRUE(MendCatalogueEnd(files, path, error)) << error;
+    CatalogueFile file(InterruptedWrite::kHoldSignals);
+    EXPECT_FALSE(file.Open(files, path, error));
+    EXPECT_EQ(error, kNotRegularFile);
+  }
+}
+
+// A file of the kernel's is never written, nor mended: writing
+// /proc/self/comm would rename this very process.
+TEST(CatalogueFileRefusalTest, AKernelFileIsNeverWritten) {
+  const std::string path = "/proc/self/comm";
+  const auto comm = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = comm();
+  if (before.empty()) GTEST_SKIP() << "no /proc";
+  std::string error;
+  EXPECT_TRUE(MendCatalogueEnd(HostFileSystem(), path, error)) << error;
+  CatalogueFile file(InterruptedWrite::kHoldSignals);
+  EXPECT_FALSE(file.Open(HostFileSystem(), path, error));
+  EXPECT_EQ(error, kKernelFile);
+  EXPECT_EQ(comm(), before);
+}
+
+// Lines gathered while the catalogue was deleted or another file put in
+// its place go nowhere: the write notices it first.
+TEST(CatalogueFileRefusalTest, ACatalogueReplacedBeforeTheWriteIsNotWritten) {
+  for (const bool deleted : {true, false}) {
+    SCOPED_TRACE(deleted ? "deleted" : "replaced");
+    MemoryFileSystem files;
+    const std::string path = "/CATALOG.TXT";
+    files.WriteFile(path, "OLD\r\n");
+    CatalogueFile file(InterruptedWrite::kHoldSignals);
+    std::string error;
+    ASSERT_TRUE(file.Open(files, path, error)) << error;
+    file.AppendLine("NEW");
+    if (deleted) {
+      files.Remove(path);
+    } else {
+      files.WriteFile(path, "THEIRS\r\n");
+    }
+    EXPECT_FALSE(file.Close(error));
+    EXPECT_EQ(error, deleted ? kDeletedDuringRun : kReplacedDuringRun);
+    EXPECT_EQ(files.ReadFile(path),
+              deleted ? std::nullopt : std::optional<std::string>("THEIRS\r\n"));
   }
 }
 

@@ -172,7 +172,7 @@ TEST_F(CatalogArchivesTest, DrivesWithoutArchivesEndTheRunNormally) {
   } cases[] = {
       {"A:", "No archives found"},        // no archive on the disk
       {"Q:", "No directory listing"},     // a drive that is not ready
-      {"A:\\NOPE", "No archives found"},  // a directory that is not there
+      {"A:\\NOPE", "No such directory"},  // a directory that is not there, as batch says
   };
   for (const Case& run : cases) {
     t.app.settings.archivePath = run.archivePath;

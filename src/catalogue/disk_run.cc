@@ -63,6 +63,7 @@ class DiskRun final : ListingMaker, WalkFindings {
   // Hands the lines of `reader` to `lines` until they are refused or at
   // their end.
   static void HandOn(LineReader& reader, ListingLines& lines);
+  bool ArchiveDirectoryThere() const;
   WalkOn Stop(const std::string& dosPath, const std::string& reason) {
     Fail(dosPath, reason);
     return WalkOn::kStop;
@@ -133,6 +134,13 @@ bool DiskRun::Run() {
     return false;
   }
   return true;
+}
+
+// A disk without the archive path says so, as batch mode says it of
+// that disk, rather than that it holds no archives.
+bool DiskRun::ArchiveDirectoryThere() const {
+  const std::optional<ResolvedPath> directory = app_.drives.Resolve(paths_.archivePath);
+  return directory && directory->kind == EntryKind::kDirectory;
 }
 
 void DiskRun::Announce() {
@@ -259,12 +267,15 @@ WalkOn DiskRun::OnDirectoryEnd(const std::string&, DirectoryEnd end, std::size_t
       Progress("No more archives", LineEnd::kBreak);
       break;
     case DirectoryEnd::kNoSummary:
-      Progress(archives == 0 ? "No archives found" : "No more archives", LineEnd::kBreak);
+      Progress(archives > 0              ? "No more archives"
+               : ArchiveDirectoryThere() ? "No archives found"
+                                         : "No such directory",
+               LineEnd::kBreak);
       break;
   }
   if (unreadArchives_ > 0) {
-    Progress("Not read: " + std::to_string(unreadArchives_) + " of " + std::to_string(archives),
-             LineEnd::kBreak);
+    ProgressMessage(app_.screen, "Not read: " + std::to_string(unreadArchives_) + " of " +
+                                     std::to_string(archives));
   }
   return WalkOn::kGoOn;
 }

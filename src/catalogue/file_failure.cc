@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "console/fitted_text.h"
 #include "console/text_screen.h"
 #include "screen/error_rows.h"
 #include "screen/main_screen.h"
@@ -21,6 +22,7 @@ std::string Message(std::string_view dosPath, std::string_view reason) {
 }  // namespace
 
 std::string FileFailureMessage(std::string_view dosPath, std::string_view reason) {
+  constexpr auto kColumns = static_cast<std::size_t>(kScreenColumns);
   // The full message, then with the directories after the drive's root left out
   // from the front one by one.
   std::vector<std::string> forms{Message(dosPath, reason)};
@@ -37,14 +39,18 @@ std::string FileFailureMessage(std::string_view dosPath, std::string_view reason
   // One row when some form fits it; else two rows broken at a blank rather
   // than a path shortened to nothing or a reason cut.
   for (const std::string& form : forms) {
-    if (form.size() <= static_cast<std::size_t>(kScreenColumns)) return form;
+    if (form.size() <= kColumns) return form;
   }
   for (const std::string& form : forms) {
     if (FitsErrorRows(form)) return form;
   }
-  std::string message = forms.back();
-  message.resize(kScreenColumns);
-  return message;
+  // The reason is kept whole: the path's front goes, shown as "...".
+  const std::size_t room =
+      Message("", reason).size() < kColumns ? kColumns - Message("", reason).size() : 0;
+  if (room > kLeftOut.size() + 3) {
+    return Message(ShortenedFromFront(dosPath, room), reason);
+  }
+  return BreakAtBlanks(Message(dosPath, reason), kColumns, 1).front();
 }
 
 void ReportFileFailure(App& app, std::string_view dosPath, std::string_view reason) {

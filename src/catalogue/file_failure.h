@@ -16,7 +16,9 @@ inline constexpr std::string_view kNoRedirectionInPaths = "a path may not hold >
 // it keeps its drive and as many of its last names as fit, the directories
 // left out written as "...". When no such form fits one row, the longest
 // form that the error screen shows whole on its two rows (error_rows.h);
-// failing that, the shortest form cut to one row.
+// failing that, the path keeps its end after "..." and the reason stays
+// whole (a reason too long for the row itself loses its last words, never
+// part of one).
 std::string FileFailureMessage(std::string_view dosPath, std::string_view reason);
 
 // Sounds the error tone, shows ERROR and the message on row 3 (going on on

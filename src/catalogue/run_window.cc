@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "console/fitted_text.h"
 #include "console/window.h"
 
 namespace mirnovet {
@@ -59,6 +60,14 @@ void ProgressLine(TextScreen& screen, std::string_view text, LineEnd end) {
     screen.PrintText(text);
   }
   ScrollWindow(screen, kRunWindow);
+}
+
+void ProgressMessage(TextScreen& screen, std::string_view text) {
+  constexpr std::size_t kWidth = kInsideRight - kProgressColumn + 1;
+  constexpr std::size_t kRows = 2;
+  for (const std::string& row : BreakAtBlanks(text, kWidth, kRows)) {
+    ProgressLine(screen, row, LineEnd::kBreak);
+  }
 }
 
 // A command run from the window's progress row prints its messages there,

@@ -24,6 +24,10 @@ bool AtProgressRow(const TextScreen& screen);
 // without, and scrolls the inside up one line, so that the newest text
 // stands on row 21.
 void ProgressLine(TextScreen& screen, std::string_view text, LineEnd end);
+// A message of the run's own that may be longer than the window is wide
+// (23 columns): broken at blanks onto two progress lines at most, never
+// cut inside a word nor run over the frame.
+void ProgressMessage(TextScreen& screen, std::string_view text);
 
 // After a command that was run with the cursor on the progress row: what
 // it printed there, which may have run past the frame to column 80 and on

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/headless_terminal.h"
 
 namespace mirnovet {
@@ -29,6 +32,32 @@ TEST_F(RunWindowTest, AProgressLineStandsOnRow21) {
   EXPECT_EQ(screen.RowText(20, 56, 78), "Volume: UTILS 2        ");
   EXPECT_EQ(screen.RowText(21, 56, 78), "  TOOLS.COM            ");
   EXPECT_EQ(screen.RowText(22, 56, 78), std::string(23, ' '));
+}
+
+// The run's own messages, at the window's 23 columns: whole on one row,
+// or broken at a blank onto two, never over the frame.
+TEST_F(RunWindowTest, TheRunsOwnMessagesFitTheWindow) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"Not read: 3 of 5", {"Not read: 3 of 5"}},
+      {"Not read: 1000000 of 1000000", {"Not read: 1000000 of", "1000000"}},
+      {"No archives found", {"No archives found"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    screen.ClearScreen();
+    DrawRunWindow(screen);
+    ProgressMessage(screen, c.text);
+    const int first = 22 - static_cast<int>(c.rows.size());
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      std::string row = c.rows[i];
+      row.resize(23, ' ');
+      EXPECT_EQ(screen.RowText(first + static_cast<int>(i), 56, 78), row);
+    }
+    for (int row = 7; row <= 23; ++row) EXPECT_EQ(screen.At(row, 79).character, kVertical) << row;
+  }
 }
 
 TEST_F(RunWindowTest, AShortMessageComesBackWithoutThePieceOfFrameBesideIt) {

@@ -272,6 +272,46 @@ TEST_F(BatchTest, GoesThroughEveryDirectoryDepthFirstOrStartsWhereThePathSays) {
                                At("dir") + ": \\NOPE: no such directory\n");
 }
 
+// Standard output that cannot take the lines (a full disk, the file size
+// limit): the failure is named with the archive from which on nothing
+// landed, the exit status is 1, the summary counts only what landed, and
+// a file redirected to ends in whole lines.
+TEST_F(BatchTest, StandardOutputThatFailsIsNamedAndCountedAsWhatLanded) {
+  const std::string disks = Quoted(At("dir")) + " " + Quoted(At("floppy.img"));
+  const std::string run = Quoted(kMirnovetBinary) + " --batch -o - " + disks;
+  const std::string firstDisk = Interactive({At("dir")});
+  // The archive a disk's lines begin with, by their second field, as
+  // problem lines name it.
+  const auto firstArchive = [](const std::string& disk, const std::string& lines) {
+    return disk + ": \\" + lines.substr(14, lines.find(',', 14) - 14) + ".ARC";
+  };
+  const std::string stoppedInDir = firstArchive(At("dir"), firstDisk);
+  const std::string stoppedInFloppy =
+      firstArchive(At("floppy.img"), Interactive({At("floppy.img")}));
+  struct Case {
+    const char* what;
+    std::string command;
+    std::string error;
+  } cases[] = {
+      {"full", run + " >/dev/full",
+       "mirnovet: standard output: cannot be written: No space left on device; the run stopped "
+       "at " +
+           stoppedInDir + "\nmirnovet: 1 disk, 0 archives, 0 lines; not written from " +
+           stoppedInDir + " on\n"},
+      {"file size limit", "ulimit -f 1 && " + run + " >" + Quoted(output_.At("limited.txt")),
+       "mirnovet: standard output: cannot be written: File too large; the run stopped at " +
+           stoppedInFloppy + "\nmirnovet: 2 disks, 3 archives, 4 lines; not written from " +
+           stoppedInFloppy + " on\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CommandResult result = Shell(c.command);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.error, c.error);
+  }
+  EXPECT_EQ(output_.ReadFile("limited.txt"), firstDisk);
+}
+
 // On a terminal of 60 columns: the progress line fits it whole, the disk's
 // long name shortened, and the summary takes its place at the end; where
 // the catalogue's lines go to the same terminal, no progress line runs

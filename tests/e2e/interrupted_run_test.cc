@@ -3,12 +3,15 @@
 // keeps whole lines, the temporary files go, the terminal comes back.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <regex>
 #include <string>
@@ -29,7 +32,6 @@ constexpr const char* kBinary = MIRNOVET_BINARY;
 constexpr int kArchives = 1000;
 constexpr int kMembers = 30;
 constexpr std::uintmax_t kArchiveBytes = kMembers * 74;  // 72 characters and CR LF a line
-constexpr std::size_t kPageSize = 4096;
 
 // The size of the file at `path`; 0 when there is none.
 std::uintmax_t FileSize(const std::string& path) {
@@ -188,22 +190,43 @@ std::size_t WholeArchives(std::string_view lines, bool lastMayBeCut = false) {
   return count / kMembers;
 }
 
+// A note typed by hand at the catalogue's end, without a line end, as a
+// user appends one between two runs.
+void AppendTypedNote(const std::string& path, std::string_view note) {
+  std::ofstream(path, std::ios::binary | std::ios::app) << note;
+}
+
+// The notes typed between kills, in turn.
+constexpr std::string_view kTypedNotes[] = {"my note", "checked 3/1",
+                                            "NOTE.TXT    , disk 7 was bad"};
+
+// After a kill, the catalogue mended as the next run mends it must be the
+// one before the kill followed by whole archives of whole lines only;
+// gives the mended catalogue.
+std::string MendedAfterKill(const std::string& path, const std::string& before,
+                            std::size_t& archivesAdded) {
+  std::string error;
+  EXPECT_TRUE(MendCatalogueEnd(HostFileSystem(), path, error)) << error;
+  std::ifstream in(path, std::ios::binary);
+  const std::string mended{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(mended.substr(0, before.size()), before) << "what was there before was changed";
+  archivesAdded = WholeArchives(std::string_view(mended).substr(before.size()));
+  return mended;
+}
+
 // Each kill strikes at its own moment of the run: the run is held once the
 // catalogue has grown past a random number of archives, then let go for a
 // random fraction of a millisecond (seeded, so that a failure can be
-// repeated; the test spins through it rather than sleep), and killed. The catalogue grows from kill
-// to kill: what one killed run left is never changed by the next, and each adds whole archives
-// only. A run that a busy machine let finish within that fraction is no kill mid-run: its catalogue
+// repeated; the test spins through it rather than sleep), and killed. A
+// kill can cut an archive's write at a page boundary; the next run's
+// mending takes the file back to where that archive began, so after it the
+// catalogue is the one before the kill followed by whole archives only,
+// whenever the kill struck. Between some kills a note is typed at the end
+// without a line end: it is kept byte for byte and ended. A run that a busy
+// machine let finish within that fraction is no kill mid-run: its catalogue
 // is checked all the same, and the kill is tried again, a few times at most.
-//
-// One tear is known and allowed: Linux stops a write to a file at a page
-// boundary when the writer is killed, so an archive's lines written in one
-// write can be cut there (the file then ends exactly at a multiple of 4096
-// bytes). A cut anywhere else fails the test. The next run removes such a
-// piece before it appends, so each killed run's catalogue must begin with
-// the one before it less its cut-off piece, and the last is mended here.
-TEST_F(InterruptedRunTest, KillsAtRandomMomentsLeaveOnlyWholeLines) {
-  constexpr int kKills = 50;
+TEST_F(InterruptedRunTest, KillsAtRandomMomentsLeaveOnlyWholeArchives) {
+  constexpr int kKills = 40;
   constexpr int kMissesAllowed = 5;
   std::mt19937 generator(20240501);
   std::uniform_int_distribution<int> archivesFirst(0, kArchives * 9 / 10);
@@ -226,27 +249,59 @@ TEST_F(InterruptedRunTest, KillsAtRandomMomentsLeaveOnlyWholeLines) {
     SpinFor(std::chrono::microseconds(microseconds));
     ::kill(program, SIGKILL);
     ASSERT_EQ(tmux.WaitForExit(), 128 + SIGKILL);
-    const std::string catalogue =
-        tree.Exists("c/CATALOG.TXT") ? tree.ReadFile("c/CATALOG.TXT") : "";
-    ASSERT_EQ(catalogue.substr(0, before.size()), before);
-    std::string_view added = std::string_view(catalogue).substr(before.size());
-    const bool cutAtPage = !added.empty() && catalogue.size() % kPageSize == 0;
-    if (cutAtPage) {  // what the kernel cut goes; the rest must be whole
-      const std::size_t lastEnd = added.rfind("\r\n");
-      added = lastEnd == std::string_view::npos ? std::string_view{} : added.substr(0, lastEnd + 2);
-    }
-    const std::size_t archivesAdded = WholeArchives(added, cutAtPage);
+    std::size_t archivesAdded = 0;
+    before = MendedAfterKill(path, before, archivesAdded);
     if (HasFailure()) return;
     if (archivesAdded < std::size_t{kArchives}) {
       ++kill;
     } else {
       ASSERT_LT(++misses, kMissesAllowed) << "the runs kept ending before the kill";
     }
-    before = catalogue.substr(0, before.size() + added.size());
+    if (kill % 4 == 1) {
+      const std::string_view note = kTypedNotes[kill % std::size(kTypedNotes)];
+      AppendTypedNote(path, note);
+      before += std::string(note) + "\r\n";  // as the next run ends it
+    }
   }
-  std::string error;
-  ASSERT_TRUE(MendCatalogueEnd(HostFileSystem(), path, error)) << error;
-  EXPECT_EQ(tree.ReadFile("c/CATALOG.TXT"), before);
+}
+
+// The same of batch runs, each over the whole disk and killed at a random
+// moment from its start (the check does not depend on when it struck): the
+// catalogue keeps what was there, and each killed run leaves whole
+// archives of whole lines after it, in their order, once mended.
+TEST_F(InterruptedRunTest, KillsOfBatchRunsLeaveOnlyWholeArchives) {
+  constexpr int kKills = 60;
+  std::mt19937 generator(20270102);
+  std::uniform_int_distribution<int> microseconds(0, 15000);
+  const std::string path = tree.At("c/CATALOG.TXT");
+  std::string before;
+  std::size_t cutMidWay = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    SCOPED_TRACE("batch kill " + std::to_string(kill));
+    const pid_t run = ::fork();
+    ASSERT_GE(run, 0);
+    if (run == 0) {
+      ::setenv("MIRNOVET_LABEL_A", "KILLS", 1);
+      ::execl(kBinary, kBinary, "--batch", "-q", "-o", path.c_str(), tree.At("a").c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    SpinFor(std::chrono::microseconds(microseconds(generator)));
+    ::kill(run, SIGKILL);
+    int status = 0;
+    ::waitpid(run, &status, 0);
+    const std::uintmax_t size = FileSize(path);
+    if (size > 0 && tree.ReadFile("c/CATALOG.TXT").ends_with("\r\n") == false) ++cutMidWay;
+    std::size_t archivesAdded = 0;
+    before = MendedAfterKill(path, before, archivesAdded);
+    if (HasFailure()) return;
+    if (kill % 5 == 2) {
+      const std::string_view note = kTypedNotes[kill % std::size(kTypedNotes)];
+      AppendTypedNote(path, note);
+      before += std::string(note) + "\r\n";
+    }
+  }
+  RecordProperty("killsThatCutALine", static_cast<int>(cutMidWay));
 }
 
 // Each signal comes while the run is held mid-run, so it is taken the

@@ -222,7 +222,7 @@ class HostReadHandle : public ReadHandle {
 // The note a writer leaves on a file: an extended attribute of the user
 // namespace, which needs no privilege beyond writing the file.
 constexpr const char* kNoteName = "user.mirnovet.writing";
-constexpr std::size_t kNoteRoom = 256;
+constexpr std::size_t kNoteRoom = 4096;  // a page boundary a note, for a long write
 
 // ENODATA for no note; ENOTSUP for a file system that keeps none.
 int NoteError() {

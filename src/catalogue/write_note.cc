@@ -1,0 +1,69 @@
+// The write note's text: "append2 START" and an "OFFSET:HASH" per place.
+#include "catalogue/write_note.h"
+
+#include <charconv>
+
+namespace mirnovet {
+
+void WriteHash::Add(std::string_view bytes) {
+  constexpr std::uint32_t kPrime = 16777619u;
+  for (const unsigned char byte : bytes) state_ = (state_ ^ byte) * kPrime;
+}
+
+namespace {
+
+constexpr std::string_view kNoteTag = "append2 ";
+
+// Takes a number in `base` from the front of `text`.
+template <typename Number>
+bool TakeNumber(std::string_view& text, Number& number, int base = 10) {
+  const auto [next, failed] = std::from_chars(text.data(), text.data() + text.size(), number, base);
+  if (failed != std::errc() || next == text.data()) return false;
+  text.remove_prefix(static_cast<std::size_t>(next - text.data()));
+  return true;
+}
+
+}  // namespace
+
+std::string NoteText(const WriteNote& note) {
+  std::string text = std::string(kNoteTag) + std::to_string(note.start);
+  char hash[16];
+  for (const WriteNote::End& end : note.ends) {
+    const auto [last, failed] = std::to_chars(hash, hash + sizeof hash, end.hash, 16);
+    text += ' ' + std::to_string(end.offset) + ':' + std::string(hash, last);
+  }
+  return text;
+}
+
+std::optional<WriteNote> ParseNote(std::string_view text) {
+  if (!text.starts_with(kNoteTag)) return std::nullopt;
+  text.remove_prefix(kNoteTag.size());
+  WriteNote note;
+  if (!TakeNumber(text, note.start)) return std::nullopt;
+  while (!text.empty()) {
+    WriteNote::End end;
+    if (text.front() != ' ') return std::nullopt;
+    text.remove_prefix(1);
+    if (!TakeNumber(text, end.offset) || !text.starts_with(':')) return std::nullopt;
+    text.remove_prefix(1);
+    if (!TakeNumber(text, end.hash, 16) || end.offset == 0) return std::nullopt;
+    note.ends.push_back(end);
+  }
+  if (note.ends.empty()) return std::nullopt;
+  return note;
+}
+
+void AddKillPoints(WriteNote& note, std::uint64_t at, std::string_view data, WriteHash& hash) {
+  std::uint64_t next = (at / kKillBoundary + 1) * kKillBoundary;
+  while (next < at + data.size()) {
+    const auto length = static_cast<std::size_t>(next - at);
+    hash.Add(data.substr(0, length));
+    data.remove_prefix(length);
+    at = next;
+    note.ends.push_back({at - note.start, hash.value()});
+    next += kKillBoundary;
+  }
+  hash.Add(data);
+}
+
+}  // namespace mirnovet
