@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/archives/arc_reader.h"
+#include "platform/archives/self_extractor.h"
 #include "platform/other_archives/arj_reader.h"
 #include "platform/other_archives/lzh_reader.h"
 #include "platform/other_archives/zip_reader.h"
@@ -66,6 +67,16 @@ constexpr std::array kTable = {
                      .bidOrder = 4,
                      .walk = WalkZoo,
                      .name = "ZOO"},
+    // Bids last: a program is looked into only when no archive's own
+    // header begins the file.
+    ArchiveFormatRow{.format = ArchiveFormat::kSfx,
+                     .words = {"sfx", "exe"},
+                     .extensions = {"EXE", "COM"},
+                     .bid = HoldsEmbeddedArchive,
+                     .bidOrder = 6,
+                     .walk = WalkEmbeddedArchive,
+                     .name = "self-extracting",
+                     .kind = ArchiveKind::kProgram},
 };
 
 constexpr bool RowsInEnumOrder() {

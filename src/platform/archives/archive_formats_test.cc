@@ -23,8 +23,8 @@ TEST(ArchiveFormats, ParsesTheListAndGivesDirItsPatterns) {
       {"zip,arc", "*.ARC;*.ZIP", true},
       {"pak", "*.PAK;*.ARK", true},
       {"lzh,Zoo,arj", "*.LZH;*.LHA;*.ARJ;*.ZOO", true},
-      {"all", "*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;*.ZOO", true},
-      {"zip,all", "*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;*.ZOO", true},
+      {"all", "*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;*.ZOO;*.EXE;*.COM", true},
+      {"zip,all", "*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;*.ZOO;*.EXE;*.COM", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);
@@ -44,7 +44,7 @@ TEST(ArchiveFormats, RefusesWordsThatAreNoFormat) {
     ArchiveFormats formats = ArchiveFormats::Of({ArchiveFormat::kZoo});
     std::string error;
     EXPECT_FALSE(ParseArchiveFormats(list, formats, error));
-    EXPECT_NE(error.find("is no format (arc, pak, zip, lzh, arj, zoo, all)"), std::string::npos);
+    EXPECT_NE(error.find("is no format (arc, pak, zip, lzh, arj, zoo, sfx, all)"), std::string::npos);
     EXPECT_EQ(formats, ArchiveFormats::Of({ArchiveFormat::kZoo}));  // left as it was
   }
 }
@@ -76,7 +76,7 @@ TEST(ArchiveFormats, AllHoldsEveryRowOfTheTable) {
     EXPECT_EQ(pattern.substr(0, 2 + row.extensions[0].size()),
               "*." + std::string(row.extensions[0]));
   }
-  EXPECT_EQ(ArchiveFormatWordList(), "arc, pak, zip, lzh, arj, zoo, all");
+  EXPECT_EQ(ArchiveFormatWordList(), "arc, pak, zip, lzh, arj, zoo, sfx, all");
 }
 
 // The manual is written by hand: it must name every word --formats takes.

@@ -77,7 +77,10 @@ bool EndsInSeparator(std::string_view name) {
 
 class ZipWalker {
  public:
-  ZipWalker(ByteSource& source, ArchiveMemberSink& sink) : window_(source), sink_(sink) {}
+  // Which members of the central directory are listed.
+  enum class Disks : std::uint8_t { kAll, kLastOnly };
+  ZipWalker(ByteSource& source, ArchiveMemberSink& sink, Disks disks = Disks::kAll)
+      : window_(source), sink_(sink), disks_(disks) {}
 
   ArchiveWalkResult Run();
 
@@ -131,6 +134,7 @@ class ZipWalker {
 
   ByteWindow window_;
   ArchiveMemberSink& sink_;
+  Disks disks_;
   ArchiveMember member_;
   std::string name_;      // a name outlives the next Fetch here
   bool spanned_ = false;  // a piece of a spanned archive, without a directory
@@ -164,7 +168,8 @@ ArchiveWalkResult ZipWalker::WalkDirectory(const ZipDirectoryPlace& directory) {
         EndsInSeparator(name) ||
         ((entry->attributes & kDirectoryAttribute) != 0 && entry->size == 0);
     const bool label = (entry->attributes & kVolumeLabelAttribute) != 0 && entry->madeOn == 0;
-    if (!directoryEntry && !label) {
+    const bool elsewhere = disks_ == Disks::kLastOnly && entry->disk != directory.thisDisk;
+    if (!directoryEntry && !label && !elsewhere) {
       Deliver({.header = entry->localHeader, .attributes = entry->attributes}, name, entry->method,
               entry->time, entry->date, entry->crc, entry->size, entry->packedSize);
     }
@@ -332,6 +337,7 @@ ArchiveWalkResult ZipWalker::Run() {
   if (result.status == WalkStatus::kComplete && !spanned_) {
     result = Damaged(window_.Size(), "no central directory");
   }
+  if (spanned_) result.next = NextVolume::kFollows;
   return result;
 }
 
@@ -357,6 +363,23 @@ bool LooksLikeZip(ByteSource& source) {
 
 ArchiveWalkResult WalkZip(ByteSource& source, ArchiveMemberSink& sink) {
   ZipWalker walker(source, sink);
+  return walker.Run();
+}
+
+std::optional<ZipSetDisks> ReadZipSetDisks(ByteSource& source) {
+  ByteWindow window(source);
+  const ZipDirectoryPlace place = FindZipDirectory(window);
+  if (place.fault == ZipDirectoryFault::kNoEndRecord) return std::nullopt;
+  return ZipSetDisks{place.thisDisk, place.directoryDisk};
+}
+
+bool EndsWithZipDirectory(ByteSource& source) {
+  ByteWindow window(source);
+  return FindZipDirectory(window).fault == ZipDirectoryFault::kNone;
+}
+
+ArchiveWalkResult WalkZipLastDisk(ByteSource& source, ArchiveMemberSink& sink) {
+  ZipWalker walker(source, sink, ZipWalker::Disks::kLastOnly);
   return walker.Run();
 }
 

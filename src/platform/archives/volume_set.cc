@@ -1,0 +1,192 @@
+// The walk of a set's volumes one after another, and the joining of the
+// pieces of a member that crosses from one volume to the next.
+#include "platform/archives/volume_set.h"
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "platform/archives/arc_file_source.h"
+#include "platform/base/crc32_join.h"
+#include "platform/other_archives/arj_reader.h"
+#include "platform/other_archives/zip_reader.h"
+
+namespace mirnovet {
+namespace {
+
+// ARJ numbers its volumes up to .A99.
+constexpr unsigned kMaxArjVolume = 99;
+
+// `path` with the last two letters of its extension replaced by the
+// volume's number, in two digits, and the first letter of the extension
+// replaced by `letter` in the case the extension is in: SET.ARJ, 3, 'A'
+// gives SET.A03; split.zip, 1, 'Z' gives split.z01.
+std::string VolumePath(const std::string& path, unsigned volume, char letter) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+      path.size() - dot != 4) {
+    return {};
+  }
+  const bool lower = path[dot + 1] >= 'a' && path[dot + 1] <= 'z';
+  std::array<char, 3> digits{};
+  std::snprintf(digits.data(), digits.size(), "%02u", volume % 100);
+  std::string named = path.substr(0, dot + 1);
+  named.push_back(lower ? static_cast<char>(letter - 'A' + 'a') : letter);
+  named.append(digits.data(), 2);
+  return named;
+}
+
+// The name of a volume for people: its file name alone.
+std::string_view FileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string_view(path)
+                                    : std::string_view(path).substr(slash + 1);
+}
+
+bool IsThere(FileSystem& files, const std::string& path) {
+  EntryInfo info;
+  return !path.empty() && files.LookUp(path, info, FileSystem::Links::kFollow) == 0 &&
+         info.kind == EntryKind::kRegular;
+}
+
+ArchiveWalkResult MissingVolume(const std::string& path, std::uint64_t at, std::string& text) {
+  text.assign("volume ").append(FileName(path)).append(" missing");
+  return Damaged(at, text);
+}
+
+// Joins the pieces of each member before handing it on; a member whose
+// last piece never comes is handed on as far as it went.
+class PieceJoiner final : public ArchiveMemberSink {
+ public:
+  explicit PieceJoiner(ArchiveMemberSink& sink) : sink_(sink) {}
+
+  void OnMember(const ArchiveMember& member) override {
+    switch (member.piece) {
+      case MemberPiece::kWhole:
+        Flush();
+        sink_.OnMember(member);
+        return;
+      case MemberPiece::kFirst:
+        Flush();
+        Hold(member);
+        return;
+      case MemberPiece::kMiddle:
+      case MemberPiece::kLast:
+        if (!held_) {
+          Hold(member);  // the set was not read from its first volume
+        } else {
+          Add(member);
+        }
+        if (member.piece == MemberPiece::kLast) Flush();
+        return;
+    }
+  }
+
+  // Hands on the member still held, if any.
+  void Flush() {
+    if (!held_) return;
+    held_ = false;
+    sink_.OnMember(member_);
+  }
+
+ private:
+  void Hold(const ArchiveMember& member) {
+    member_ = member;
+    name_.assign(member.storedName);
+    member_.storedName = name_;
+    held_ = true;
+  }
+  void Add(const ArchiveMember& piece) {
+    member_.crc = JoinCrc32(member_.crc, piece.crc, piece.originalSize);
+    member_.compressedSize += piece.compressedSize;
+    member_.originalSize += piece.originalSize;
+    member_.piece = piece.piece == MemberPiece::kLast ? MemberPiece::kWhole : MemberPiece::kFirst;
+  }
+
+  ArchiveMemberSink& sink_;
+  ArchiveMember member_;
+  std::string name_;
+  bool held_ = false;
+};
+
+// An ARJ set from its first volume, each next volume while the one before
+// says another follows.
+SetWalk WalkArjSet(FileSystem& files, const std::string& path, ByteSource& first,
+                   ArchiveMemberSink& sink, std::string& damageText) {
+  PieceJoiner joiner(sink);
+  SetWalk walk{WalkArj(first, joiner)};
+  std::uint64_t base = 0;
+  std::uint64_t volumeSize = first.Size();
+  for (unsigned volume = 1; walk.result.status == WalkStatus::kComplete &&
+                            walk.result.next == NextVolume::kFollows && volume <= kMaxArjVolume;
+       ++volume) {
+    base += volumeSize;
+    const std::string next = VolumePath(path, volume, 'A');
+    if (!IsThere(files, next)) {
+      joiner.Flush();
+      // Without even the second volume beside it, the first stands alone
+      // as the piece of a set whose volumes are on other disks.
+      if (volume == 1) {
+        walk.standing = SetStanding::kPiece;
+      } else {
+        walk.result = MissingVolume(next, base, damageText);
+      }
+      return walk;
+    }
+    ArcFile file(files, next);
+    volumeSize = file.Size();
+    walk.result = WalkArj(file, joiner);
+    if (walk.result.status == WalkStatus::kDamaged) {
+      walk.result.damageOffset += base;
+    } else if (walk.result.status != WalkStatus::kComplete) {
+      walk.result = Damaged(base, "volume is no ARJ archive");
+    }
+  }
+  joiner.Flush();
+  walk.result.next = NextVolume::kNone;
+  return walk;
+}
+
+// A ZIP from its last piece: with the pieces before it beside it (a split
+// archive, NAME.Z01 ...), its central directory lists every member whole;
+// alone (a spanned archive, a piece on each floppy), it lists the members
+// that begin on its own disk. The first piece of a spanned archive lists
+// what it holds.
+SetWalk WalkZipSet(FileSystem& files, const std::string& path, ByteSource& last,
+                   ArchiveMemberSink& sink, std::string& damageText) {
+  const std::optional<ZipSetDisks> disks = ReadZipSetDisks(last);
+  if (!disks || disks->last == 0) {
+    SetWalk walk{WalkZip(last, sink)};
+    if (walk.result.next == NextVolume::kFollows) walk.standing = SetStanding::kPiece;
+    walk.result.next = NextVolume::kNone;
+    return walk;
+  }
+  std::vector<std::string> missing;
+  for (unsigned disk = 1; disk <= disks->last && disk <= kMaxArjVolume; ++disk) {
+    const std::string piece = VolumePath(path, disk, 'Z');
+    if (!IsThere(files, piece)) missing.push_back(piece);
+  }
+  if (missing.size() == disks->last) return {WalkZipLastDisk(last, sink), SetStanding::kPiece};
+  SetWalk walk{WalkZip(last, sink)};
+  if (!missing.empty() && walk.result.status == WalkStatus::kComplete) {
+    walk.result = MissingVolume(missing.front(), 0, damageText);
+  }
+  return walk;
+}
+
+}  // namespace
+
+SetWalk WalkVolumeSet(FileSystem& files, const std::string& path, ArchiveFormat format,
+                      ByteSource& first, ArchiveMemberSink& sink, std::string& damageText) {
+  switch (format) {
+    case ArchiveFormat::kArj:
+      return WalkArjSet(files, path, first, sink, damageText);
+    case ArchiveFormat::kZip:
+      return WalkZipSet(files, path, first, sink, damageText);
+    default:
+      return {FormatRow(format).walk(first, sink)};
+  }
+}
+
+}  // namespace mirnovet
