@@ -17,18 +17,22 @@ namespace {
 // ARJ numbers its volumes up to .A99.
 constexpr unsigned kMaxArjVolume = 99;
 
+enum class LetterCase : std::uint8_t { kOfTheExtension, kTheOther };
+
 // `path` with the last two letters of its extension replaced by the
 // volume's number, in two digits, and the first letter of the extension
-// replaced by `letter` in the case the extension is in: SET.ARJ, 3, 'A'
-// gives SET.A03; split.zip, 1, 'Z' gives split.z01.
-std::string VolumePath(const std::string& path, unsigned volume, char letter) {
+// replaced by `letter`, in the case the extension is in or the other:
+// SET.ARJ, 3, 'A' gives SET.A03 (or SET.a03); split.zip, 1, 'Z' gives
+// split.z01 (or split.Z01).
+std::string VolumePath(const std::string& path, unsigned volume, char letter, LetterCase which) {
   const std::size_t slash = path.find_last_of("/\\");
   const std::size_t dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
       path.size() - dot != 4) {
     return {};
   }
-  const bool lower = path[dot + 1] >= 'a' && path[dot + 1] <= 'z';
+  const bool lower =
+      (path[dot + 1] >= 'a' && path[dot + 1] <= 'z') == (which == LetterCase::kOfTheExtension);
   std::array<char, 3> digits{};
   std::snprintf(digits.data(), digits.size(), "%02u", volume % 100);
   std::string named = path.substr(0, dot + 1);
@@ -48,6 +52,18 @@ bool IsThere(FileSystem& files, const std::string& path) {
   EntryInfo info;
   return !path.empty() && files.LookUp(path, info, FileSystem::Links::kFollow) == 0 &&
          info.kind == EntryKind::kRegular;
+}
+
+// The path of a volume of the set that lies beside `path`: archivers on
+// Unix name SET.ARJ's next volume SET.a01 and SPLIT.ZIP's first piece
+// SPLIT.z01, so the other case is looked for too. Empty when neither is
+// there.
+std::string FindVolume(FileSystem& files, const std::string& path, unsigned volume, char letter) {
+  for (LetterCase which : {LetterCase::kOfTheExtension, LetterCase::kTheOther}) {
+    std::string named = VolumePath(path, volume, letter, which);
+    if (IsThere(files, named)) return named;
+  }
+  return {};
 }
 
 ArchiveWalkResult MissingVolume(const std::string& path, std::uint64_t at, std::string& text) {
@@ -122,15 +138,16 @@ SetWalk WalkArjSet(FileSystem& files, const std::string& path, ByteSource& first
                             walk.result.next == NextVolume::kFollows && volume <= kMaxArjVolume;
        ++volume) {
     base += volumeSize;
-    const std::string next = VolumePath(path, volume, 'A');
-    if (!IsThere(files, next)) {
+    const std::string next = FindVolume(files, path, volume, 'A');
+    if (next.empty()) {
       joiner.Flush();
       // Without even the second volume beside it, the first stands alone
       // as the piece of a set whose volumes are on other disks.
       if (volume == 1) {
         walk.standing = SetStanding::kPiece;
       } else {
-        walk.result = MissingVolume(next, base, damageText);
+        walk.result = MissingVolume(VolumePath(path, volume, 'A', LetterCase::kOfTheExtension),
+                                    base, damageText);
       }
       return walk;
     }
@@ -164,8 +181,9 @@ SetWalk WalkZipSet(FileSystem& files, const std::string& path, ByteSource& last,
   }
   std::vector<std::string> missing;
   for (unsigned disk = 1; disk <= disks->last && disk <= kMaxArjVolume; ++disk) {
-    const std::string piece = VolumePath(path, disk, 'Z');
-    if (!IsThere(files, piece)) missing.push_back(piece);
+    if (FindVolume(files, path, disk, 'Z').empty()) {
+      missing.push_back(VolumePath(path, disk, 'Z', LetterCase::kOfTheExtension));
+    }
   }
   if (missing.size() == disks->last) return {WalkZipLastDisk(last, sink), SetStanding::kPiece};
   SetWalk walk{WalkZip(last, sink)};
