@@ -37,8 +37,8 @@ Bytes Stub() {
   Bytes image(kImage, 0x90);
   image[0] = 'M';
   image[1] = 'Z';
-  image[2] = static_cast<std::uint8_t>(kImage - 512);
-  image[3] = 0;
+  image[2] = static_cast<std::uint8_t>((kImage - 512) & 0xFF);
+  image[3] = static_cast<std::uint8_t>((kImage - 512) >> 8);
   image[4] = 2;
   image[5] = 0;
   const std::string decoys = "\x60\xEA\x30\x00  -lh5-";
