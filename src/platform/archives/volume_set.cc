@@ -2,7 +2,9 @@
 // pieces of a member that crosses from one volume to the next.
 #include "platform/archives/volume_set.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -126,6 +128,41 @@ class PieceJoiner final : public ArchiveMemberSink {
   bool held_ = false;
 };
 
+// Files read one after another as one source, for a directory that
+// crosses from one piece of a split set to the next.
+class JoinedFiles final : public ByteSource {
+ public:
+  // False, and the file not added, when it cannot be opened.
+  bool Add(FileSystem& files, const std::string& path) {
+    auto file = std::make_unique<ArcFile>(files, path);
+    if (file->kind() != ArcFileKind::kRegular) return false;
+    starts_.push_back(size_);
+    size_ += file->Size();
+    files_.push_back(std::move(file));
+    return true;
+  }
+  std::uint64_t Size() const override { return size_; }
+  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
+    if (offset > size_ || buffer.size() > size_ - offset) return false;
+    while (!buffer.empty()) {
+      const std::size_t i = static_cast<std::size_t>(
+          std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin() - 1);
+      const std::uint64_t within = offset - starts_[i];
+      const std::size_t length = static_cast<std::size_t>(
+          std::min<std::uint64_t>(buffer.size(), files_[i]->Size() - within));
+      if (length == 0 || !files_[i]->ReadAt(within, buffer.first(length))) return false;
+      buffer = buffer.subspan(length);
+      offset += length;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<std::unique_ptr<ArcFile>> files_;
+  std::vector<std::uint64_t> starts_;
+  std::uint64_t size_ = 0;
+};
+
 // An ARJ set from its first volume, each next volume while the one before
 // says another follows.
 SetWalk WalkArjSet(FileSystem& files, const std::string& path, ByteSource& first,
@@ -186,6 +223,14 @@ SetWalk WalkZipSet(FileSystem& files, const std::string& path, ByteSource& last,
     }
   }
   if (missing.size() == disks->last) return {WalkZipLastDisk(last, sink), SetStanding::kPiece};
+  if (disks->directory < disks->last && missing.empty()) {
+    JoinedFiles joined;
+    bool opened = true;
+    for (unsigned disk = disks->directory + 1; disk <= disks->last && opened; ++disk) {
+      opened = joined.Add(files, FindVolume(files, path, disk, 'Z'));
+    }
+    if (opened && joined.Add(files, path)) return {WalkZipJoinedPieces(joined, sink)};
+  }
   SetWalk walk{WalkZip(last, sink)};
   if (!missing.empty() && walk.result.status == WalkStatus::kComplete) {
     walk.result = MissingVolume(missing.front(), 0, damageText);

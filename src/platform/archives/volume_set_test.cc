@@ -12,6 +12,7 @@
 
 #include "platform/archives/arc_file_source.h"
 #include "platform/files/host_file_system.h"
+#include "platform/other_archives/zip_reader.h"
 #include "support/listed_members.h"
 #include "support/other_archive_bytes.h"
 #include "support/run_command.h"
@@ -195,6 +196,45 @@ TEST_F(SplitZipTest, TheLastPieceAloneListsTheMembersThatBeginOnIt) {
   EXPECT_EQ(walked.walk.standing, SetStanding::kPiece);
   // BIG.BIN begins on the first disk, and is that disk's to list.
   EXPECT_EQ(walked.sink.Names(), "A.TXT");
+}
+
+}  // namespace
+}  // namespace mirnovet
+
+namespace mirnovet {
+namespace {
+
+// So many members that the central directory begins on an earlier piece
+// than the last and is read across the pieces.
+TEST(SplitZipDirectoryTest, ADirectoryThatCrossesPiecesIsReadWhole) {
+  TempTree files, disk;
+  std::vector<std::string> command = {"zip", "-q", "-X", "-s", "64k", disk.At("MANY.ZIP")};
+  for (int i = 0; i < 1500; ++i) {
+    const std::string name = "member_with_a_long_name_" + std::to_string(i) + ".txt";
+    files.WriteFile(name, std::to_string(i) + "\n");
+    command.push_back(name);
+  }
+  Make(files, command);
+  ArcFile last(HostFileSystem(), disk.At("MANY.ZIP"));
+  const std::optional<ZipSetDisks> disks = ReadZipSetDisks(last);
+  ASSERT_TRUE(disks);
+  ASSERT_LT(disks->directory, disks->last);
+  Walked walked;
+  WalkSet(disk.At("MANY.ZIP"), ArchiveFormat::kZip, walked);
+  EXPECT_EQ(walked.walk.result.status, WalkStatus::kComplete);
+  // zip itself lists the set's names ("zip -sf"), one a line after the first.
+  const testing::CommandResult listed = RunCommand({"zip", "-sf", disk.At("MANY.ZIP")});
+  std::istringstream in(listed.output);
+  std::string line;
+  std::getline(in, line);
+  std::string names;
+  while (std::getline(in, line) && line.rfind("  ", 0) == 0) names += line.substr(2) + " ";
+  std::string walkedNames;
+  for (const testing::KeptMember& member : walked.sink.members) {
+    walkedNames += member.storedName + " ";
+  }
+  EXPECT_EQ(walked.sink.members.size(), 1500u);
+  EXPECT_EQ(walkedNames, names);
 }
 
 }  // namespace

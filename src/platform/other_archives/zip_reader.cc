@@ -78,7 +78,10 @@ bool EndsInSeparator(std::string_view name) {
 class ZipWalker {
  public:
   // Which members of the central directory are listed.
-  enum class Disks : std::uint8_t { kAll, kLastOnly };
+  // kJoined: the pieces from the one the directory starts on to the last,
+  // joined into one source, so the directory starts where the end record
+  // says within the first of them.
+  enum class Disks : std::uint8_t { kAll, kLastOnly, kJoined };
   ZipWalker(ByteSource& source, ArchiveMemberSink& sink, Disks disks = Disks::kAll)
       : window_(source), sink_(sink), disks_(disks) {}
 
@@ -323,10 +326,12 @@ ArchiveWalkResult ZipWalker::WalkLocal(std::uint64_t offset, std::uint64_t damag
 }
 
 ArchiveWalkResult ZipWalker::Run() {
-  if (const ZipDirectoryPlace directory = FindZipDirectory(window_);
-      directory.fault == ZipDirectoryFault::kNone) {
-    return WalkDirectory(directory);
+  ZipDirectoryPlace directory = FindZipDirectory(window_);
+  if (disks_ == Disks::kJoined && directory.fault == ZipDirectoryFault::kOnEarlierDisk &&
+      Signature(directory.start) == kCentralSignature) {
+    directory.fault = ZipDirectoryFault::kNone;
   }
+  if (directory.fault == ZipDirectoryFault::kNone) return WalkDirectory(directory);
   // No central directory: a piece of a spanned archive, or one cut short.
   std::uint64_t start = 0;
   if (const auto first = Signature(0); first == kDescriptorSignature || first == kSplitMarker) {
@@ -380,6 +385,11 @@ bool EndsWithZipDirectory(ByteSource& source) {
 
 ArchiveWalkResult WalkZipLastDisk(ByteSource& source, ArchiveMemberSink& sink) {
   ZipWalker walker(source, sink, ZipWalker::Disks::kLastOnly);
+  return walker.Run();
+}
+
+ArchiveWalkResult WalkZipJoinedPieces(ByteSource& joined, ArchiveMemberSink& sink) {
+  ZipWalker walker(joined, sink, ZipWalker::Disks::kJoined);
   return walker.Run();
 }
 

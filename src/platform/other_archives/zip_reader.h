@@ -44,4 +44,9 @@ bool EndsWithZipDirectory(ByteSource& source);
 // that holds the directory's end, the others being on the disks before.
 ArchiveWalkResult WalkZipLastDisk(ByteSource& source, ArchiveMemberSink& sink);
 
+// A split set whose central directory begins on an earlier piece than the
+// last: `joined` holds the pieces from the one the directory begins on to
+// the last, one after another, and the directory is read across them.
+ArchiveWalkResult WalkZipJoinedPieces(ByteSource& joined, ArchiveMemberSink& sink);
+
 }  // namespace mirnovet
