@@ -67,7 +67,7 @@ TEST(CommandLineTest, FormatsChooseTheArchivesAndAWrongListIsAUsageError) {
   const Case cases[] = {
       {{"disk1"}, "*.ARC", {"disk1"}},
       {{"--formats", "zip,lzh", "disk1"}, "*.ZIP;*.LZH;*.LHA", {"disk1"}},
-      {{"disk1", "--formats=all"}, "*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;*.ZOO;*.EXE;*.COM", {"disk1"}},
+      {{"disk1", "--formats=all"}, "*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;*.A0?;*.A1?;*.A2?;*.A3?;*.A4?;*.A5?;*.A6?;*.A7?;*.A8?;*.A9?;*.ZOO;*.EXE;*.COM", {"disk1"}},
       {{"--formats", "arc", "--formats", "zoo"}, "*.ZOO", {}},
       {{"--", "--formats", "zip"}, "*.ARC", {"--formats", "zip"}},
       {{"--formats", "rar", "disk1"}, "", {}},

@@ -97,6 +97,12 @@ TEST_F(VolumesTest, ASetInOneDirectoryIsOneArchiveWithEachMemberOnce) {
       Sizes("BIG1.BIN", "SET", 300000, 300000), Sizes("SMALL.TXT", "SET", 6, 6),
       Sizes("BIG1.BIN", "SPLIT", 300000, packed), Sizes("SMALL.TXT", "SPLIT", 6, 6)};
   EXPECT_EQ(Cut(run.output), expected) << run.output;
+  // The later volumes (SET.A01 ..., which dir lists too) are no archives
+  // of their own.
+  const CommandResult counted =
+      RunCommand({kMirnovetBinary, "--batch", "--formats", "all", "-o", "-", set_.path()});
+  EXPECT_NE(counted.error.find("1 disk, 2 archives, 4 lines; everything read"), std::string::npos)
+      << counted.error;
 }
 
 TEST_F(VolumesTest, AMissingVolumeIsNamedAsDamageOfItsSet) {
@@ -110,21 +116,30 @@ TEST_F(VolumesTest, AMissingVolumeIsNamedAsDamageOfItsSet) {
       << run.error;
 }
 
-// Each volume on a floppy of its own: the first ARJ volume lists its piece
-// as arj lists it, the ZIP's last piece the member that begins on it, and
-// neither is a problem.
-TEST_F(VolumesTest, OnAStackOfFloppiesEachPieceIsListedAsFarAsItGoes) {
-  TempTree first, last;
-  Make(set_, {"cp", "SET.ARJ", first.At("SET.ARJ")});
-  Make(set_, {"cp", "SPLIT.ZIP", last.At("SPLIT.ZIP")});
-  const CommandResult listed = RunCommand({"arj", "l", first.At("SET.ARJ")});
+// The size "arj l" lists of BIG1.BIN in one volume.
+long long ArjPiece(const std::string& volume) {
+  const CommandResult listed = RunCommand({"arj", "l", volume});
   const std::size_t at = listed.output.find("BIG1.BIN");
-  ASSERT_NE(at, std::string::npos) << listed.output;
-  const long long piece = std::stoll(listed.output.substr(at + 8));
-  const CommandResult run = Batch({first.path(), last.path()});
+  return at == std::string::npos ? -1 : std::stoll(listed.output.substr(at + 8));
+}
+
+// Each volume on a floppy of its own: an ARJ volume, the first or a later
+// one, lists its piece as arj lists it, the ZIP's last piece the member
+// that begins on it, and none is a problem.
+TEST_F(VolumesTest, OnAStackOfFloppiesEachPieceIsListedAsFarAsItGoes) {
+  TempTree first, second, last;
+  Make(set_, {"cp", "SET.ARJ", first.At("SET.ARJ")});
+  Make(set_, {"cp", "SET.A01", second.At("SET.A01")});
+  Make(set_, {"cp", "SPLIT.ZIP", last.At("SPLIT.ZIP")});
+  const long long piece = ArjPiece(first.At("SET.ARJ"));
+  const long long next = ArjPiece(second.At("SET.A01"));
+  ASSERT_GT(piece, 0);
+  ASSERT_GT(next, 0);
+  const CommandResult run = Batch({first.path(), second.path(), last.path()});
   EXPECT_EQ(run.exitStatus, 0) << run.error;
   EXPECT_EQ(run.error, "");
   const std::vector<std::string> expected = {Sizes("BIG1.BIN", "SET", piece, piece),
+                                             Sizes("BIG1.BIN", "SET", next, next),
                                              Sizes("SMALL.TXT", "SPLIT", 6, 6)};
   EXPECT_EQ(Cut(run.output), expected) << run.output;
 }

@@ -53,6 +53,10 @@ struct ArchiveFormatRow {
   ArchiveWalk walk;
   std::string_view name;  // for people: --help, the manual, messages ("LZH")
   ArchiveKind kind = ArchiveKind::kArchive;
+  // The first letter of the extensions of a multi-volume set's later
+  // volumes, numbered from 01 after it (ARJ's SET.A01, SET.A02 ...); 0 for
+  // a format whose later volumes dir need not list.
+  char laterVolumes = 0;
 };
 
 // The table, one row per ArchiveFormat in its order.
@@ -85,7 +89,8 @@ class ArchiveFormats {
   std::vector<std::string_view> Extensions() const;
   // The "dir" pattern of those extensions: "*.ARC" for the default, else an
   // include list such as "*.ARC;*.ZIP", which dir matches as one listing in
-  // its order.
+  // its order; a row with later volumes adds theirs after its own
+  // ("*.ARJ;*.A0?;*.A1?; ... ;*.A9?").
   std::string DirPattern() const;
 
  private:
@@ -96,6 +101,10 @@ class ArchiveFormats {
   }
   std::uint32_t bits_ = Bit(ArchiveFormat::kArc);
 };
+
+// The first volume's extension of a set whose later volume has
+// `extension` (any case): "ARJ" for "A01" to "A99"; empty for any other.
+std::string_view FirstVolumeExtension(std::string_view extension);
 
 // The words --formats takes, as help texts name them: each row's first
 // word in the table's order, then "all".

@@ -163,24 +163,36 @@ class JoinedFiles final : public ByteSource {
   std::uint64_t size_ = 0;
 };
 
-// An ARJ set from its first volume, each next volume while the one before
-// says another follows.
+// The number of the volume `path` names: 3 for SET.A03, 0 for SET.ARJ.
+unsigned VolumeNumber(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.size() - dot != 4) return 0;
+  const std::string_view extension = std::string_view(path).substr(dot + 1);
+  if (FirstVolumeExtension(extension).empty()) return 0;
+  return static_cast<unsigned>((extension[1] - '0') * 10 + (extension[2] - '0'));
+}
+
+// An ARJ set from the volume `path` names (its first, or a later one on a
+// floppy of its own), each next volume while the one before says another
+// follows.
 SetWalk WalkArjSet(FileSystem& files, const std::string& path, ByteSource& first,
                    ArchiveMemberSink& sink, std::string& damageText) {
   PieceJoiner joiner(sink);
   SetWalk walk{WalkArj(first, joiner)};
   std::uint64_t base = 0;
   std::uint64_t volumeSize = first.Size();
-  for (unsigned volume = 1; walk.result.status == WalkStatus::kComplete &&
-                            walk.result.next == NextVolume::kFollows && volume <= kMaxArjVolume;
+  const unsigned start = VolumeNumber(path);
+  for (unsigned volume = start + 1;
+       walk.result.status == WalkStatus::kComplete && walk.result.next == NextVolume::kFollows &&
+       volume <= kMaxArjVolume;
        ++volume) {
     base += volumeSize;
     const std::string next = FindVolume(files, path, volume, 'A');
     if (next.empty()) {
       joiner.Flush();
-      // Without even the second volume beside it, the first stands alone
+      // Without even the next volume beside it, the volume stands alone
       // as the piece of a set whose volumes are on other disks.
-      if (volume == 1) {
+      if (volume == start + 1) {
         walk.standing = SetStanding::kPiece;
       } else {
         walk.result = MissingVolume(VolumePath(path, volume, 'A', LetterCase::kOfTheExtension),

@@ -113,6 +113,14 @@ bool NamesAProgram(std::string_view path) {
   return false;
 }
 
+// Whether a file that holds no archive is passed by without a word: a
+// program, or a file named like a set's later volume (SET.A0X).
+bool PassedWhenNoArchive(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  return NamesAProgram(path) ||
+         (dot != std::string_view::npos && !FirstVolumeExtension(path.substr(dot + 1)).empty());
+}
+
 // The listing of a program that holds no archive: no members, and nothing
 // wrong, for most programs are just programs.
 ListingResult EmptyListing(std::string_view shownName, std::string& out) {
@@ -137,13 +145,13 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
   // whatever it holds, as it always was.
   ArchiveFormat format = ArchiveFormat::kArc;
   if (formats.ReadsEveryFormat()) {
-    if (file.Size() == 0 && NamesAProgram(path)) return EmptyListing(shownName, out);
+    if (file.Size() == 0 && PassedWhenNoArchive(path)) return EmptyListing(shownName, out);
     if (file.Size() == 0) {
       return CannotList(ListingProblem::kNotAnArchive, shownName,
                         "the file is empty, not an archive", out);
     }
     const std::optional<ArchiveFormat> identified = IdentifyArchive(file);
-    if (!identified && NamesAProgram(path)) return EmptyListing(shownName, out);
+    if (!identified && PassedWhenNoArchive(path)) return EmptyListing(shownName, out);
     if (!identified) {
       return CannotList(ListingProblem::kNotAnArchive, shownName, NoKnownFormat(), out);
     }
