@@ -124,23 +124,27 @@ long long ArjPiece(const std::string& volume) {
 }
 
 // Each volume on a floppy of its own: an ARJ volume, the first or a later
-// one, lists its piece as arj lists it, the ZIP's last piece the member
-// that begins on it, and none is a problem.
+// one, lists its piece as arj lists it; a ZIP spanned over floppies under
+// one name lists on its first disk the member that begins there and on its
+// last the member that begins on that one, each member once; none is a
+// problem.
 TEST_F(VolumesTest, OnAStackOfFloppiesEachPieceIsListedAsFarAsItGoes) {
-  TempTree first, second, last;
+  TempTree first, second, spanned, last;
   Make(set_, {"cp", "SET.ARJ", first.At("SET.ARJ")});
   Make(set_, {"cp", "SET.A01", second.At("SET.A01")});
+  Make(set_, {"cp", "SPLIT.z01", spanned.At("SPLIT.ZIP")});
   Make(set_, {"cp", "SPLIT.ZIP", last.At("SPLIT.ZIP")});
+  const long long packed = UnzipPacked(set_.At("SPLIT.ZIP"), "BIG1.BIN");
   const long long piece = ArjPiece(first.At("SET.ARJ"));
   const long long next = ArjPiece(second.At("SET.A01"));
   ASSERT_GT(piece, 0);
   ASSERT_GT(next, 0);
-  const CommandResult run = Batch({first.path(), second.path(), last.path()});
+  const CommandResult run = Batch({first.path(), second.path(), spanned.path(), last.path()});
   EXPECT_EQ(run.exitStatus, 0) << run.error;
   EXPECT_EQ(run.error, "");
-  const std::vector<std::string> expected = {Sizes("BIG1.BIN", "SET", piece, piece),
-                                             Sizes("BIG1.BIN", "SET", next, next),
-                                             Sizes("SMALL.TXT", "SPLIT", 6, 6)};
+  const std::vector<std::string> expected = {
+      Sizes("BIG1.BIN", "SET", piece, piece), Sizes("BIG1.BIN", "SET", next, next),
+      Sizes("BIG1.BIN", "SPLIT", 300000, packed), Sizes("SMALL.TXT", "SPLIT", 6, 6)};
   EXPECT_EQ(Cut(run.output), expected) << run.output;
 }
 
