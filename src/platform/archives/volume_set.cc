@@ -16,8 +16,9 @@
 namespace mirnovet {
 namespace {
 
-// ARJ numbers its volumes up to .A99.
+// ARJ numbers its volumes up to .A99, zip its pieces up to .Z99.
 constexpr unsigned kMaxArjVolume = 99;
+constexpr unsigned kMaxZipPiece = 99;
 
 enum class LetterCase : std::uint8_t { kOfTheExtension, kTheOther };
 
@@ -229,12 +230,13 @@ SetWalk WalkZipSet(FileSystem& files, const std::string& path, ByteSource& last,
     return walk;
   }
   std::vector<std::string> missing;
-  for (unsigned disk = 1; disk <= disks->last && disk <= kMaxArjVolume; ++disk) {
+  const unsigned pieces = std::min(disks->last, kMaxZipPiece);
+  for (unsigned disk = 1; disk <= pieces; ++disk) {
     if (FindVolume(files, path, disk, 'Z').empty()) {
       missing.push_back(VolumePath(path, disk, 'Z', LetterCase::kOfTheExtension));
     }
   }
-  if (missing.size() == disks->last) return {WalkZipLastDisk(last, sink), SetStanding::kPiece};
+  if (missing.size() == pieces) return {WalkZipLastDisk(last, sink), SetStanding::kPiece};
   if (disks->directory < disks->last && missing.empty()) {
     JoinedFiles joined;
     bool opened = true;
@@ -244,7 +246,10 @@ SetWalk WalkZipSet(FileSystem& files, const std::string& path, ByteSource& last,
     if (opened && joined.Add(files, path)) return {WalkZipJoinedPieces(joined, sink)};
   }
   SetWalk walk{WalkZip(last, sink)};
-  if (!missing.empty() && walk.result.status == WalkStatus::kComplete) {
+  // A directory that begins on a piece not there cannot be read: the piece
+  // missing says more than the damage the last piece alone shows.
+  if (!missing.empty() &&
+      (walk.result.status == WalkStatus::kComplete || disks->directory < disks->last)) {
     walk.result = MissingVolume(missing.front(), 0, damageText);
   }
   return walk;

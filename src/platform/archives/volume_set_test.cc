@@ -235,6 +235,16 @@ TEST(SplitZipDirectoryTest, ADirectoryThatCrossesPiecesIsReadWhole) {
   }
   EXPECT_EQ(walked.sink.members.size(), 1500u);
   EXPECT_EQ(walkedNames, names);
+
+  // Without the piece the directory begins on, that piece is what is wrong.
+  char piece[16];
+  std::snprintf(piece, sizeof piece, "MANY.z%02u", disks->directory + 1);
+  ASSERT_EQ(std::remove(disk.At(piece).c_str()), 0);
+  Walked cut;
+  WalkSet(disk.At("MANY.ZIP"), ArchiveFormat::kZip, cut);
+  EXPECT_EQ(cut.walk.result.status, WalkStatus::kDamaged);
+  piece[5] = 'Z';
+  EXPECT_EQ(cut.walk.result.damage, "volume " + std::string(piece) + " missing");
 }
 
 }  // namespace
