@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "catalogue/run_paths.h"
+#include "platform/archives/archive_formats.h"
 
 namespace mirnovet {
 namespace {
@@ -84,8 +85,9 @@ class MemberLines final : public ListingLines {
 // line, each archive listed and read before the next line is taken.
 class ArchiveLines final : public DirectoryLines {
  public:
-  ArchiveLines(const std::string& dosDirectory, ListingMaker& maker, WalkFindings& findings)
-      : directory_(dosDirectory), maker_(maker), findings_(findings) {}
+  ArchiveLines(const std::string& dosDirectory, const Drives& drives, ListingMaker& maker,
+               WalkFindings& findings)
+      : directory_(dosDirectory), drives_(drives), maker_(maker), findings_(findings) {}
 
   bool TakeLine(std::string_view line) override {
     if (stopped_) return false;
@@ -99,8 +101,10 @@ class ArchiveLines final : public DirectoryLines {
       summary_ = true;
       return false;
     }
+    const ArchiveLine archive = ParseArchiveLine(line);
+    if (IsReadWithItsFirstVolume(archive)) return true;
     ++archives_;
-    stopped_ = CatalogueArchive(ParseArchiveLine(line)) == WalkOn::kStop;
+    stopped_ = CatalogueArchive(archive) == WalkOn::kStop;
     return !stopped_;
   }
 
@@ -122,6 +126,17 @@ class ArchiveLines final : public DirectoryLines {
   }
 
  private:
+  // A later volume of a set (SET.A01) whose first volume (SET.ARJ) lies
+  // beside it is read with that one, and is no archive of its own.
+  bool IsReadWithItsFirstVolume(const ArchiveLine& archive) const {
+    const std::string_view first = FirstVolumeExtension(archive.extension);
+    if (first.empty()) return false;
+    std::string name = archive.name;
+    name.append(".").append(first);
+    const std::optional<ResolvedPath> resolved = drives_.Resolve(JoinDosPath(directory_, name));
+    return resolved && resolved->kind == EntryKind::kRegular;
+  }
+
   WalkOn CatalogueArchive(const ArchiveLine& archive) {
     // The path as the run's command line gives it to the lister.
     archivePath_.assign(JoinDosPath(directory_, archive.name))
@@ -138,6 +153,7 @@ class ArchiveLines final : public DirectoryLines {
   }
 
   const std::string& directory_;
+  const Drives& drives_;
   ListingMaker& maker_;
   WalkFindings& findings_;
   int lines_ = 0;
@@ -222,7 +238,7 @@ WalkOn DiskWalk::Walk(const std::string& startDirectory, Recursion recursion) {
 
 WalkOn DiskWalk::WalkDirectory(const std::string& dosDirectory, Recursion recursion,
                                std::vector<std::string>& subdirectories) {
-  ArchiveLines archives(dosDirectory, maker_, findings_);
+  ArchiveLines archives(dosDirectory, drives_, maker_, findings_);
   if (maker_.ListArchives(dosDirectory, archives) == WalkOn::kStop || archives.stopped()) {
     return WalkOn::kStop;
   }

@@ -85,6 +85,7 @@ TEST(ParseOptionsTest, EverySettingOfAModeIsInItsUsageAndItsHelp) {
             "       mirnovet --help | --version");
   EXPECT_EQ(FormatsForHelp(),
             "arc (*.ARC, the default), pak (*.PAK, *.ARK), zip, lzh (*.LZH, *.LHA), arj, zoo, "
+            "sfx (*.EXE, *.COM), "
             "or all");
 }
 

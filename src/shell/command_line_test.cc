@@ -67,7 +67,10 @@ TEST(CommandLineTest, FormatsChooseTheArchivesAndAWrongListIsAUsageError) {
   const Case cases[] = {
       {{"disk1"}, "*.ARC", {"disk1"}},
       {{"--formats", "zip,lzh", "disk1"}, "*.ZIP;*.LZH;*.LHA", {"disk1"}},
-      {{"disk1", "--formats=all"}, "*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;*.ZOO", {"disk1"}},
+      {{"disk1", "--formats=all"},
+       "*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;*.A0?;*.A1?;*.A2?;*.A3?;*.A4?;*.A5?;*.A6?;*.A7?;*"
+       ".A8?;*.A9?;*.ZOO;*.EXE;*.COM",
+       {"disk1"}},
       {{"--formats", "arc", "--formats", "zoo"}, "*.ZOO", {}},
       {{"--", "--formats", "zip"}, "*.ARC", {"--formats", "zip"}},
       {{"--formats", "rar", "disk1"}, "", {}},
@@ -89,9 +92,10 @@ TEST(CommandLineTest, FormatsChooseTheArchivesAndAWrongListIsAUsageError) {
   const auto outcome = HandleCommandLine({"--formats", "zip,rar"});
   ASSERT_TRUE(outcome.has_value());
   EXPECT_EQ(outcome->exitStatus, 2);
-  EXPECT_EQ(outcome->error,
-            "mirnovet: 'rar' is no format (arc, pak, zip, lzh, arj, zoo, all) (usage: mirnovet "
-            "[--formats LIST] [DISK...])\n");
+  EXPECT_EQ(
+      outcome->error,
+      "mirnovet: 'rar' is no format (arc, pak, zip, lzh, arj, zoo, sfx, all) (usage: mirnovet "
+      "[--formats LIST] [DISK...])\n");
   EXPECT_EQ(HandleCommandLine({"--formats"})->error,
             "mirnovet: --formats needs a list (usage: mirnovet [--formats LIST] [DISK...])\n");
   EXPECT_NE(HandleCommandLine({"--help"})->output.find("--formats LIST"), std::string::npos);

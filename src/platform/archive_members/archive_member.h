@@ -9,6 +9,15 @@
 
 namespace mirnovet {
 
+// Which part of a member a volume holds: a member of a multi-volume set
+// may begin in one volume and go on in the next.
+enum class MemberPiece : std::uint8_t {
+  kWhole,   // the member begins and ends in this volume
+  kFirst,   // it begins here and goes on in the next volume
+  kMiddle,  // it began in an earlier volume and goes on in the next
+  kLast,    // it began in an earlier volume and ends here
+};
+
 // How wide the stored CRC is.
 enum class CrcWidth : std::uint8_t {
   k16,  // a CRC-16 (ARC, PAK, LZH, ZOO): listed as 4 hex digits
@@ -55,6 +64,9 @@ struct ArchiveMember {
   std::uint16_t time = 0;
   // The subdirectory level inside the archive (ARC's method 30); 0 at the top.
   std::uint32_t depth = 0;
+  // The part of the member this volume holds; sizes and CRC are the
+  // piece's own where the format stores them per piece (ARJ).
+  MemberPiece piece = MemberPiece::kWhole;
 
   std::string_view Name() const { return {name, nameLength}; }
 };
@@ -76,10 +88,14 @@ enum class WalkStatus : std::uint8_t {
   kNotThisFormat,  // the first header is not one of the walk's format
 };
 
+// Whether the archive says that another volume of its set follows it.
+enum class NextVolume : std::uint8_t { kNone, kFollows };
+
 struct ArchiveWalkResult {
   WalkStatus status = WalkStatus::kComplete;
   std::uint64_t damageOffset = 0;  // where the damaged header starts
   std::string_view damage;         // a short phrase: "header cut short"
+  NextVolume next = NextVolume::kNone;
 };
 
 inline ArchiveWalkResult Damaged(std::uint64_t offset, std::string_view why) {

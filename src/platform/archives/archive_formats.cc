@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/archives/arc_reader.h"
+#include "platform/archives/self_extractor.h"
 #include "platform/other_archives/arj_reader.h"
 #include "platform/other_archives/lzh_reader.h"
 #include "platform/other_archives/zip_reader.h"
@@ -58,7 +59,8 @@ constexpr std::array kTable = {
                      .bid = LooksLikeArj,
                      .bidOrder = 3,
                      .walk = WalkArj,
-                     .name = "ARJ"},
+                     .name = "ARJ",
+                     .laterVolumes = 'A'},
     ArchiveFormatRow{.format = ArchiveFormat::kZoo,
                      .words = {"zoo", ""},
                      .extensions = {"ZOO", ""},
@@ -66,6 +68,16 @@ constexpr std::array kTable = {
                      .bidOrder = 4,
                      .walk = WalkZoo,
                      .name = "ZOO"},
+    // Bids last: a program is looked into only when no archive's own
+    // header begins the file.
+    ArchiveFormatRow{.format = ArchiveFormat::kSfx,
+                     .words = {"sfx", "exe"},
+                     .extensions = {"EXE", "COM"},
+                     .bid = HoldsEmbeddedArchive,
+                     .bidOrder = 6,
+                     .walk = WalkEmbeddedArchive,
+                     .name = "self-extracting",
+                     .kind = ArchiveKind::kProgram},
 };
 
 constexpr bool RowsInEnumOrder() {
@@ -136,11 +148,33 @@ std::vector<std::string_view> ArchiveFormats::Extensions() const {
 
 std::string ArchiveFormats::DirPattern() const {
   std::string pattern;
-  for (std::string_view extension : Extensions()) {
-    if (!pattern.empty()) pattern.push_back(';');
-    pattern.append("*.").append(extension);
+  for (const ArchiveFormatRow& row : kTable) {
+    if (!Has(row.format)) continue;
+    for (std::string_view extension : row.extensions) {
+      if (extension.empty()) continue;
+      if (!pattern.empty()) pattern.push_back(';');
+      pattern.append("*.").append(extension);
+    }
+    // Volumes 01 to 99: the tens digit in the pattern, the units any.
+    for (char tens = '0'; row.laterVolumes != 0 && tens <= '9'; ++tens) {
+      pattern.append(";*.").append(1, row.laterVolumes).append(1, tens).append("?");
+    }
   }
   return pattern;
+}
+
+std::string_view FirstVolumeExtension(std::string_view extension) {
+  if (extension.size() != 3 || extension[1] < '0' || extension[1] > '9' || extension[2] < '0' ||
+      extension[2] > '9' || (extension[1] == '0' && extension[2] == '0')) {
+    return {};
+  }
+  const char letter = extension[0] >= 'a' && extension[0] <= 'z'
+                          ? static_cast<char>(extension[0] - 'a' + 'A')
+                          : extension[0];
+  for (const ArchiveFormatRow& row : kTable) {
+    if (row.laterVolumes != 0 && row.laterVolumes == letter) return row.extensions[0];
+  }
+  return {};
 }
 
 std::vector<std::string_view> ArchiveFormatWords() {

@@ -21,10 +21,17 @@
 namespace mirnovet {
 
 // One enumerator per row of the table, in the table's order.
-enum class ArchiveFormat : std::uint8_t { kArc, kPak, kZip, kLzh, kArj, kZoo };
+// kSfx: the self-extracting programs, which hold an archive of another row.
+enum class ArchiveFormat : std::uint8_t { kArc, kPak, kZip, kLzh, kArj, kZoo, kSfx };
 // One more than the last enumerator: the number of rows the table holds.
 inline constexpr std::size_t kArchiveFormatCount =
-    static_cast<std::size_t>(ArchiveFormat::kZoo) + 1;
+    static_cast<std::size_t>(ArchiveFormat::kSfx) + 1;
+
+// What a row's files are.
+enum class ArchiveKind : std::uint8_t {
+  kArchive,  // archives: a file of the row's extensions that is none is a problem
+  kProgram,  // programs that may hold an archive: one that holds none is passed by
+};
 
 // Whether the first bytes of a file are those of the row's format.
 using ArchiveBid = bool (*)(ByteSource& source);
@@ -45,6 +52,11 @@ struct ArchiveFormatRow {
   unsigned bidOrder;
   ArchiveWalk walk;
   std::string_view name;  // for people: --help, the manual, messages ("LZH")
+  ArchiveKind kind = ArchiveKind::kArchive;
+  // The first letter of the extensions of a multi-volume set's later
+  // volumes, numbered from 01 after it (ARJ's SET.A01, SET.A02 ...); 0 for
+  // a format whose later volumes dir need not list.
+  char laterVolumes = 0;
 };
 
 // The table, one row per ArchiveFormat in its order.
@@ -73,11 +85,12 @@ class ArchiveFormats {
   constexpr bool operator==(const ArchiveFormats&) const = default;
 
   // The extensions catalogued, in the order of the table: ARC; PAK, ARK;
-  // ZIP; LZH, LHA; ARJ; ZOO.
+  // ZIP; LZH, LHA; ARJ; ZOO; EXE, COM.
   std::vector<std::string_view> Extensions() const;
   // The "dir" pattern of those extensions: "*.ARC" for the default, else an
   // include list such as "*.ARC;*.ZIP", which dir matches as one listing in
-  // its order.
+  // its order; a row with later volumes adds theirs after its own
+  // ("*.ARJ;*.A0?;*.A1?; ... ;*.A9?").
   std::string DirPattern() const;
 
  private:
@@ -88,6 +101,10 @@ class ArchiveFormats {
   }
   std::uint32_t bits_ = Bit(ArchiveFormat::kArc);
 };
+
+// The first volume's extension of a set whose later volume has
+// `extension` (any case): "ARJ" for "A01" to "A99"; empty for any other.
+std::string_view FirstVolumeExtension(std::string_view extension);
 
 // The words --formats takes, as help texts name them: each row's first
 // word in the table's order, then "all".

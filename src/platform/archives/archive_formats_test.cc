@@ -12,9 +12,11 @@ namespace {
 TEST(ArchiveFormats, ParsesTheListAndGivesDirItsPatterns) {
   struct Case {
     const char* list;
-    const char* pattern;
+    std::string pattern;
     bool everyFormat;
   };
+  // ARJ's later volumes, SET.A01 to SET.A99, follow its own extension.
+  const std::string later = "*.A0?;*.A1?;*.A2?;*.A3?;*.A4?;*.A5?;*.A6?;*.A7?;*.A8?;*.A9?";
   const Case cases[] = {
       {"arc", "*.ARC", false},
       {"ARC", "*.ARC", false},
@@ -22,9 +24,10 @@ TEST(ArchiveFormats, ParsesTheListAndGivesDirItsPatterns) {
       {"zip", "*.ZIP", true},
       {"zip,arc", "*.ARC;*.ZIP", true},
       {"pak", "*.PAK;*.ARK", true},
-      {"lzh,Zoo,arj", "*.LZH;*.LHA;*.ARJ;*.ZOO", true},
-      {"all", "*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;*.ZOO", true},
-      {"zip,all", "*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;*.ZOO", true},
+      {"lzh,Zoo,arj", "*.LZH;*.LHA;*.ARJ;" + later + ";*.ZOO", true},
+      {"all", "*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;" + later + ";*.ZOO;*.EXE;*.COM", true},
+      {"zip,all", "*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;" + later + ";*.ZOO;*.EXE;*.COM",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);
@@ -44,7 +47,8 @@ TEST(ArchiveFormats, RefusesWordsThatAreNoFormat) {
     ArchiveFormats formats = ArchiveFormats::Of({ArchiveFormat::kZoo});
     std::string error;
     EXPECT_FALSE(ParseArchiveFormats(list, formats, error));
-    EXPECT_NE(error.find("is no format (arc, pak, zip, lzh, arj, zoo, all)"), std::string::npos);
+    EXPECT_NE(error.find("is no format (arc, pak, zip, lzh, arj, zoo, sfx, all)"),
+              std::string::npos);
     EXPECT_EQ(formats, ArchiveFormats::Of({ArchiveFormat::kZoo}));  // left as it was
   }
 }
@@ -76,7 +80,7 @@ TEST(ArchiveFormats, AllHoldsEveryRowOfTheTable) {
     EXPECT_EQ(pattern.substr(0, 2 + row.extensions[0].size()),
               "*." + std::string(row.extensions[0]));
   }
-  EXPECT_EQ(ArchiveFormatWordList(), "arc, pak, zip, lzh, arj, zoo, all");
+  EXPECT_EQ(ArchiveFormatWordList(), "arc, pak, zip, lzh, arj, zoo, sfx, all");
 }
 
 // The manual is written by hand: it must name every word --formats takes.
@@ -96,6 +100,14 @@ TEST(ArchiveFormats, TheManualNamesEveryWordOfTheTable) {
     EXPECT_TRUE(text.find("\n.B " + w + "\n") != std::string::npos ||
                 text.find("\n.BR " + w + " ") != std::string::npos ||
                 text.find("\\fB" + w + "\\fR") != std::string::npos);
+  }
+}
+
+TEST(ArchiveFormats, LaterVolumesNameTheirFirstVolumesExtension) {
+  EXPECT_EQ(FirstVolumeExtension("A01"), "ARJ");
+  EXPECT_EQ(FirstVolumeExtension("a99"), "ARJ");
+  for (std::string_view other : {"A00", "ARJ", "A1", "A0X", "B01", "Z01", ""}) {
+    EXPECT_EQ(FirstVolumeExtension(other), "") << other;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/archives/arc_listing_format.h"
 #include "platform/archives/archive_content.h"
 #include "platform/archives/archive_formats.h"
+#include "platform/archives/volume_set.h"
 
 namespace mirnovet {
 namespace {
@@ -82,7 +83,7 @@ ListingResult AppendDamage(const ArchiveWalkResult& result, std::string& out) {
 std::string NoKnownFormat() {
   std::vector<std::string_view> names;
   for (const ArchiveFormatRow& row : ArchiveFormatTable()) {
-    if (row.bid != nullptr) names.push_back(row.name);
+    if (row.bid != nullptr && row.kind == ArchiveKind::kArchive) names.push_back(row.name);
   }
   std::string reason = "not an ";
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -90,6 +91,44 @@ std::string NoKnownFormat() {
     reason.append(names[i]);
   }
   return reason.append(" archive");
+}
+
+// Whether `path` ends in an extension of a row of programs (.EXE, .COM).
+bool NamesAProgram(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view extension = path.substr(dot + 1);
+  for (const ArchiveFormatRow& row : ArchiveFormatTable()) {
+    if (row.kind != ArchiveKind::kProgram) continue;
+    for (std::string_view own : row.extensions) {
+      if (own.empty() || own.size() != extension.size()) continue;
+      bool same = true;
+      for (std::size_t i = 0; i < own.size(); ++i) {
+        const char c = extension[i];
+        same = same && (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) == own[i];
+      }
+      if (same) return true;
+    }
+  }
+  return false;
+}
+
+// Whether a file that holds no archive is passed by without a word: a
+// program, or a file named like a set's later volume (SET.A0X).
+bool PassedWhenNoArchive(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  return NamesAProgram(path) ||
+         (dot != std::string_view::npos && !FirstVolumeExtension(path.substr(dot + 1)).empty());
+}
+
+// The listing of a program that holds no archive: no members, and nothing
+// wrong, for most programs are just programs.
+ListingResult EmptyListing(std::string_view shownName, std::string& out) {
+  AppendListingHeader(shownName, out);
+  AppendListingMarker(out);
+  AppendListingMarker(out);
+  AppendTotalsLine(0, 0, 0, out);
+  return {};
 }
 
 }  // namespace
@@ -106,11 +145,13 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
   // whatever it holds, as it always was.
   ArchiveFormat format = ArchiveFormat::kArc;
   if (formats.ReadsEveryFormat()) {
+    if (file.Size() == 0 && PassedWhenNoArchive(path)) return EmptyListing(shownName, out);
     if (file.Size() == 0) {
       return CannotList(ListingProblem::kNotAnArchive, shownName,
                         "the file is empty, not an archive", out);
     }
     const std::optional<ArchiveFormat> identified = IdentifyArchive(file);
+    if (!identified && PassedWhenNoArchive(path)) return EmptyListing(shownName, out);
     if (!identified) {
       return CannotList(ListingProblem::kNotAnArchive, shownName, NoKnownFormat(), out);
     }
@@ -124,7 +165,9 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
   AppendListingHeader(shownName, out);
   AppendListingMarker(out);
   ListingSink sink(out, spill);
-  const ArchiveWalkResult result = row.walk(file, sink);
+  std::string damageText;
+  const SetWalk walk = WalkVolumeSet(files, path, format, file, sink, damageText);
+  const ArchiveWalkResult& result = walk.result;
   if (result.status == WalkStatus::kEmpty || result.status == WalkStatus::kNotThisFormat) {
     out.resize(start);
     const std::string name(row.name);
@@ -137,6 +180,7 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
   AppendListingMarker(out);
   ListingResult listed;
   if (result.status == WalkStatus::kDamaged) listed = AppendDamage(result, out);
+  if (walk.standing == SetStanding::kPiece) out.append(kPartOfSet).append(kListingLineEnd);
   sink.AppendTotals();
   return listed;
 }

@@ -17,6 +17,12 @@ namespace mirnovet {
 // "Archive damaged at byte 33: member name without NUL".
 inline constexpr std::string_view kArchiveDamagedAt = "Archive damaged at byte ";
 
+// The line after the end marker of a volume of a multi-volume set whose
+// other volumes are not beside it (each on a floppy of its own): it is
+// listed as the piece it is, and is neither damaged nor any other archive.
+inline constexpr std::string_view kPartOfSet =
+    "Part of a multi-volume set: its other volumes are not in this directory";
+
 // What kept a listing from being whole, as a value for its callers: the
 // listing's text says the same to a person.
 enum class ListingProblem : std::uint8_t {

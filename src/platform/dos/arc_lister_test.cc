@@ -16,6 +16,8 @@
 #include "support/arc_bytes.h"
 #include "support/crlf_lines.h"
 #include "support/other_archive_bytes.h"
+#include "support/run_command.h"
+#include "support/temp_tree.h"
 
 namespace mirnovet {
 namespace {
@@ -452,6 +454,37 @@ TEST(ArcLister, ReturnsWhatKeptTheListingFromBeingWhole) {
     EXPECT_EQ(result.detail, c.detail);
     EXPECT_EQ(result.damageOffset, c.damageOffset);
   }
+}
+
+}  // namespace
+}  // namespace mirnovet
+
+namespace mirnovet {
+namespace {
+
+// The first volume of an ARJ set alone, as on the first of a stack of
+// floppies: its piece listed, a line saying whose it is, and no damage.
+TEST(ArcLister, AVolumeWithoutItsFellowsSaysItIsPartOfASet) {
+  testing::TempTree tree;
+  std::string noise(120000, '\0');
+  std::uint32_t state = 7;
+  for (char& byte : noise) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<char>(state >> 24);
+  }
+  tree.WriteFile("BIG.BIN", noise);
+  const testing::CommandResult made = testing::RunCommand(
+      {"sh", "-c", "cd \"$0\" && arj a -v50K -y SET.ARJ BIG.BIN && rm SET.A0*", tree.path()});
+  ASSERT_EQ(made.exitStatus, 0) << made.output << made.error;
+  std::string out;
+  const ListingResult result =
+      WriteArcListing(HostFileSystem(), tree.At("SET.ARJ"), "A:\\SET.ARJ", out, std::nullopt,
+                      nullptr, ArchiveFormats::Of({ArchiveFormat::kArj}));
+  EXPECT_EQ(result.problem, ListingProblem::kNone);
+  EXPECT_NE(out.find("BIG.BIN"), std::string::npos) << out;
+  EXPECT_NE(out.find(std::string(kMarker) + std::string(kPartOfSet) + "\r\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(out.find(kArchiveDamagedAt), std::string::npos) << out;
 }
 
 }  // namespace

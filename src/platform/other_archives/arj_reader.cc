@@ -40,6 +40,17 @@ constexpr std::uint8_t kArchiveHeader = 2;
 constexpr std::uint8_t kDirectory = 3;
 constexpr std::uint8_t kVolumeLabel = 4;
 constexpr std::uint8_t kChapterLabel = 5;
+// The flags byte at 4: in the archive's own header, another volume follows;
+// in a member's, the member goes on in the next volume (VOLUME), or began
+// in the one before (EXTFILE).
+constexpr std::uint8_t kVolumeFlag = 0x04;
+constexpr std::uint8_t kExtFileFlag = 0x08;
+
+MemberPiece PieceOf(std::uint8_t flags) {
+  const bool goesOn = (flags & kVolumeFlag) != 0;
+  if ((flags & kExtFileFlag) != 0) return goesOn ? MemberPiece::kMiddle : MemberPiece::kLast;
+  return goesOn ? MemberPiece::kFirst : MemberPiece::kWhole;
+}
 
 std::uint32_t Crc32(Bytes bytes) {
   static const std::array<std::uint32_t, 256> kTable = [] {
@@ -80,7 +91,10 @@ class ArjWalker {
   ArchiveWalkResult Run() {
     for (bool first = true;; first = false) {
       if (offset_ == window_.Size()) return Damaged(offset_, "no end of archive");
-      if (std::optional<ArchiveWalkResult> end = Next(first)) return *end;
+      if (std::optional<ArchiveWalkResult> end = Next(first)) {
+        end->next = next_;
+        return *end;
+      }
     }
   }
 
@@ -90,6 +104,7 @@ class ArjWalker {
   ByteWindow window_;
   ArchiveMemberSink& sink_;
   std::uint64_t offset_ = 0;
+  NextVolume next_ = NextVolume::kNone;
   std::array<std::uint8_t, kMaxBasicHeader> basic_{};
   ArchiveMember member_;
 };
@@ -135,6 +150,7 @@ std::optional<ArchiveWalkResult> ArjWalker::Next(bool archiveHeader) {
   if (!window_.Holds(at, packed)) return Damaged(offset_, "packed size runs past the end");
   if (archiveHeader) {
     if (type != kArchiveHeader) return Damaged(offset_, "no archive header");
+    if ((basic[4] & kVolumeFlag) != 0) next_ = NextVolume::kFollows;
   } else if (type != kArchiveHeader && type != kDirectory && type != kVolumeLabel &&
              type != kChapterLabel) {
     member_.headerOffset = offset_;
@@ -154,6 +170,7 @@ std::optional<ArchiveWalkResult> ArjWalker::Next(bool archiveHeader) {
     member_.crcWidth = CrcWidth::k32;
     member_.attributes = Little16(basic, 26);
     member_.dataOffset = at;
+    member_.piece = PieceOf(basic[4]);
     member_.storedName = name;
     member_.nameLength = static_cast<std::uint8_t>(DosMemberName(name, member_.name));
     sink_.OnMember(member_);
@@ -168,6 +185,19 @@ bool LooksLikeArj(ByteSource& source) {
   std::array<std::uint8_t, 4> head{};
   return source.Size() >= head.size() && source.ReadAt(0, head) && head[0] == kMark0 &&
          head[1] == kMark1 && Little16(head, 2) <= kMaxBasicHeader;
+}
+
+bool BeginsWithArjArchiveHeader(ByteSource& source) {
+  std::array<std::uint8_t, 4 + kMaxBasicHeader + 4> header{};
+  if (!LooksLikeArj(source)) return false;
+  std::array<std::uint8_t, 4> head{};
+  if (!source.ReadAt(0, head)) return false;
+  const std::size_t size = Little16(head, 2);
+  if (size < kFixedPart || source.Size() < 4 + size + 4) return false;
+  const std::span<std::uint8_t> whole = std::span(header).first(4 + size + 4);
+  if (!source.ReadAt(0, whole)) return false;
+  const Bytes basic = Bytes(whole).subspan(4, size);
+  return basic[6] == kArchiveHeader && Crc32(basic) == Little32(whole, 4 + size);
 }
 
 ArchiveWalkResult WalkArj(ByteSource& source, ArchiveMemberSink& sink) {

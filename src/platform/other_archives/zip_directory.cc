@@ -7,7 +7,8 @@
 //     40 size (8) | 48 offset (8)
 //   central entry "PK\1\2" | 5 made on (1) | 8 flags | 10 method | 12 time |
 //     14 date | 16 CRC-32 (4) | 20 packed (4) | 24 size (4) | 28 name
-//     length | 30 extra length | 32 comment length | 38 attributes (4) |
+//     length | 30 extra length | 32 comment length | 34 disk (2) |
+//     38 attributes (4) |
 //     42 local header offset (4) | 46 name, extra, comment
 //   extra field 1 (ZIP64): the 64-bit size, packed size and offset of the
 //     fields that hold 0xFFFFFFFF, in that order
@@ -79,6 +80,8 @@ ZipDirectoryPlace FindZipDirectory(ByteWindow& window) {
   place.start = Little32(bytes, at + 16);
   place.size = Little32(bytes, at + 12);
   place.entries = Little16(bytes, at + 10);
+  place.thisDisk = thisDisk;
+  place.directoryDisk = directoryDisk;
   std::uint64_t recordOffset = tailStart + at;  // where the directory ends
   if (at >= kLocatorSize && Little32(bytes, at - kLocatorSize) == kZip64LocatorSignature) {
     const std::uint64_t zip64At = Little64(bytes, at - kLocatorSize + 8);
@@ -89,6 +92,8 @@ ZipDirectoryPlace FindZipDirectory(ByteWindow& window) {
       place.size = Little64(r, 40);
       place.entries = Little64(r, 32);
       place.zip64Count = true;
+      place.thisDisk = Little32(r, 16);
+      place.directoryDisk = Little32(r, 20);
       recordOffset = zip64At;
     }
   } else if (thisDisk != directoryDisk) {
@@ -148,6 +153,7 @@ const ZipCentralEntry* ZipDirectoryReader::Next() {
   entry_.size = Little32(h, 24);
   entry_.attributes = Little32(h, 38);
   entry_.localHeader = Little32(h, 42);
+  entry_.disk = Little16(h, 34);
   entry_.name.assign(reinterpret_cast<const char*>(rest), nameLength);
   if (entry_.packedSize == kFull32 || entry_.size == kFull32 || entry_.localHeader == kFull32) {
     ReadZip64Extra(Bytes(rest + nameLength, extraLength), entry_.size, entry_.packedSize,

@@ -32,6 +32,11 @@ struct ZipDirectoryPlace {
   std::uint64_t recordOffset = 0;
   std::uint64_t entries = 0;
   bool zip64Count = false;
+  // The disk numbers of the end record (of the ZIP64 one where there is
+  // one), from 0: the disk it is on, the last of a spanned or split set, and
+  // the disk the directory starts on. Both 0 in an archive of one piece.
+  std::uint32_t thisDisk = 0;
+  std::uint32_t directoryDisk = 0;
 };
 
 // The end record taken is the last whose comment ends at the end of the
@@ -53,6 +58,7 @@ struct ZipCentralEntry {
   std::uint64_t packedSize = 0;
   std::uint64_t size = 0;
   std::uint64_t localHeader = 0;
+  std::uint32_t disk = 0;        // the disk of the set its local header is on
   std::uint32_t attributes = 0;  // external: DOS's in the low byte
   std::string name;              // as stored
 };

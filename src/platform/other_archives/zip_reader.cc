@@ -90,7 +90,13 @@ bool EndsInSeparator(std::string_view name) {
 
 class ZipWalker {
  public:
-  ZipWalker(ByteSource& source, ArchiveMemberSink& sink) : window_(source), sink_(sink) {}
+  // Which members of the central directory are listed.
+  // kJoined: the pieces from the one the directory starts on to the last,
+  // joined into one source, so the directory starts where the end record
+  // says within the first of them.
+  enum class Disks : std::uint8_t { kAll, kLastOnly, kJoined };
+  ZipWalker(ByteSource& source, ArchiveMemberSink& sink, Disks disks = Disks::kAll)
+      : window_(source), sink_(sink), disks_(disks) {}
 
   ArchiveWalkResult Run();
 
@@ -144,6 +150,7 @@ class ZipWalker {
 
   ByteWindow window_;
   ArchiveMemberSink& sink_;
+  Disks disks_;
   ArchiveMember member_;
   std::string name_;      // a name outlives the next Fetch here
   bool spanned_ = false;  // a piece of a spanned archive, without a directory
@@ -179,7 +186,8 @@ ArchiveWalkResult ZipWalker::WalkDirectory(const ZipDirectoryPlace& directory) {
         EndsInSeparator(name) ||
         ((entry->attributes & kDirectoryAttribute) != 0 && entry->size == 0);
     const bool label = (entry->attributes & kVolumeLabelAttribute) != 0 && entry->madeOn == 0;
-    if (!directoryEntry && !label) {
+    const bool elsewhere = disks_ == Disks::kLastOnly && entry->disk != directory.thisDisk;
+    if (!directoryEntry && !label && !elsewhere) {
       Deliver({.header = entry->localHeader, .attributes = entry->attributes}, name, entry->method,
               entry->time, entry->date, entry->crc, entry->size, entry->packedSize);
     }
@@ -189,8 +197,9 @@ ArchiveWalkResult ZipWalker::WalkDirectory(const ZipDirectoryPlace& directory) {
   std::string_view why;
   if (entries.Fault() == ZipEntryFault::kNone) {
     // A directory whose end record says it is longer or holds more: the
-    // members it lost are in the local headers.
-    why = Disagreement(directory, offset, entriesRead);
+    // members it lost are in the local headers. (A set's pieces place the
+    // directory and its record by disk, and are checked as a set.)
+    if (directory.thisDisk == 0) why = Disagreement(directory, offset, entriesRead);
     if (why.empty()) return {};
     offset = directory.recordOffset;
   } else {
@@ -340,10 +349,12 @@ ArchiveWalkResult ZipWalker::WalkLocal(std::uint64_t offset, std::uint64_t damag
 }
 
 ArchiveWalkResult ZipWalker::Run() {
-  if (const ZipDirectoryPlace directory = FindZipDirectory(window_);
-      directory.fault == ZipDirectoryFault::kNone) {
-    return WalkDirectory(directory);
+  ZipDirectoryPlace directory = FindZipDirectory(window_);
+  if (disks_ == Disks::kJoined && directory.fault == ZipDirectoryFault::kOnEarlierDisk &&
+      Signature(directory.start) == kCentralSignature) {
+    directory.fault = ZipDirectoryFault::kNone;
   }
+  if (directory.fault == ZipDirectoryFault::kNone) return WalkDirectory(directory);
   // No central directory: a piece of a spanned archive, or one cut short.
   std::uint64_t start = 0;
   if (const auto first = Signature(0); first == kDescriptorSignature || first == kSplitMarker) {
@@ -354,6 +365,7 @@ ArchiveWalkResult ZipWalker::Run() {
   if (result.status == WalkStatus::kComplete && !spanned_) {
     result = Damaged(window_.Size(), "no central directory");
   }
+  if (spanned_) result.next = NextVolume::kFollows;
   return result;
 }
 
@@ -379,6 +391,28 @@ bool LooksLikeZip(ByteSource& source) {
 
 ArchiveWalkResult WalkZip(ByteSource& source, ArchiveMemberSink& sink) {
   ZipWalker walker(source, sink);
+  return walker.Run();
+}
+
+std::optional<ZipSetDisks> ReadZipSetDisks(ByteSource& source) {
+  ByteWindow window(source);
+  const ZipDirectoryPlace place = FindZipDirectory(window);
+  if (place.fault == ZipDirectoryFault::kNoEndRecord) return std::nullopt;
+  return ZipSetDisks{place.thisDisk, place.directoryDisk};
+}
+
+bool EndsWithZipDirectory(ByteSource& source) {
+  ByteWindow window(source);
+  return FindZipDirectory(window).fault == ZipDirectoryFault::kNone;
+}
+
+ArchiveWalkResult WalkZipLastDisk(ByteSource& source, ArchiveMemberSink& sink) {
+  ZipWalker walker(source, sink, ZipWalker::Disks::kLastOnly);
+  return walker.Run();
+}
+
+ArchiveWalkResult WalkZipJoinedPieces(ByteSource& joined, ArchiveMemberSink& sink) {
+  ZipWalker walker(joined, sink, ZipWalker::Disks::kJoined);
   return walker.Run();
 }
 

@@ -4,6 +4,9 @@
 // archive is listed as far as its headers go.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "platform/archive_members/archive_member.h"
 #include "platform/base/byte_source.h"
 
@@ -18,6 +21,32 @@ bool LooksLikeZip(ByteSource& source);
 // as the directory gives it and its attributes, and kDataOffsetUnknown for
 // its data, as its local header is not read; one listed from its local
 // header has its data's offset and no attributes.
+// A piece without a central directory that begins with the marker of a
+// spanned archive says, in the result's `next`, that another volume follows.
 ArchiveWalkResult WalkZip(ByteSource& source, ArchiveMemberSink& sink);
+
+// The disks of a spanned or split set that the end record at the file's end
+// names, from 0: `last` is the disk the record is on, the set's last.
+// Nothing for a file without an end record; both 0 for an archive of one
+// piece.
+struct ZipSetDisks {
+  std::uint32_t last = 0;
+  std::uint32_t directory = 0;  // the disk the central directory starts on
+};
+std::optional<ZipSetDisks> ReadZipSetDisks(ByteSource& source);
+
+// Whether the file ends with an end record whose central directory is
+// there, wherever the archive begins (bytes put before it included).
+bool EndsWithZipDirectory(ByteSource& source);
+
+// The last piece of a spanned set read alone: like WalkZip, but of the
+// central directory only the members whose local header is on the disk
+// that holds the directory's end, the others being on the disks before.
+ArchiveWalkResult WalkZipLastDisk(ByteSource& source, ArchiveMemberSink& sink);
+
+// A split set whose central directory begins on an earlier piece than the
+// last: `joined` holds the pieces from the one the directory begins on to
+// the last, one after another, and the directory is read across them.
+ArchiveWalkResult WalkZipJoinedPieces(ByteSource& joined, ArchiveMemberSink& sink);
 
 }  // namespace mirnovet

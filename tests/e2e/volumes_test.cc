@@ -1,0 +1,180 @@
+// The real binary in batch mode over directories as disks: a multi-volume
+// ARJ set and a split ZIP lying together, the same with a volume gone, a
+// stack of floppies with one volume each, and self-extracting programs
+// beside a program that is only a program.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/arc_bytes.h"
+#include "support/e2e_program.h"
+#include "support/run_command.h"
+#include "support/temp_tree.h"
+
+namespace mirnovet::testing {
+namespace {
+
+// Bytes that no archiver packs, so that the member crosses volumes.
+std::string Noise(std::size_t length) {
+  std::string bytes(length, '\0');
+  std::uint32_t state = 99;
+  for (char& byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+void Make(const TempTree& tree, std::vector<std::string> tool) {
+  std::vector<std::string> command = {"sh", "-c", "cd \"$0\" && shift && exec \"$@\"", tree.path(),
+                                      "--"};
+  command.insert(command.end(), tool.begin(), tool.end());
+  const CommandResult made = RunCommand(command, {"TZ=UTC"});
+  ASSERT_EQ(made.exitStatus, 0) << made.output << made.error;
+}
+
+CommandResult Batch(const std::vector<std::string>& disks, bool everyFormat = true) {
+  std::vector<std::string> command = {kMirnovetBinary, "--batch", "-q", "-o", "-"};
+  if (everyFormat) command.insert(command.end(), {"--formats", "all"});
+  command.insert(command.end(), disks.begin(), disks.end());
+  return RunCommand(command, {"TZ=UTC"});
+}
+
+// A catalogue line's name and its original and packed sizes.
+std::string Sizes(const std::string& name, const std::string& archive, long long original,
+                  long long packed) {
+  const std::string o = std::to_string(original);
+  const std::string p = std::to_string(packed);
+  return name + std::string(12 - name.size(), ' ') + ", " + archive + ",  no label, " +
+         std::string(9 - o.size(), ' ') + o + ", " + std::string(7 - p.size(), ' ') + p + ",";
+}
+
+// Each line of `output` cut after its packed size.
+std::vector<std::string> Cut(const std::string& output) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < output.size()) {
+    const std::size_t end = output.find('\n', at);
+    const std::string line = output.substr(at, end - at);
+    std::size_t comma = 0;
+    for (int i = 0; i < 5 && comma != std::string::npos; ++i) comma = line.find(',', comma + 1);
+    lines.push_back(line.substr(0, comma + 1));
+    at = end == std::string::npos ? output.size() : end + 1;
+  }
+  return lines;
+}
+
+class VolumesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    files_.WriteFile("BIG1.BIN", Noise(300000));
+    files_.WriteFile("SMALL.TXT", "small\n");
+    Make(files_, {"arj", "a", "-v50K", "-y", set_.At("SET.ARJ"), "BIG1.BIN", "SMALL.TXT"});
+    Make(files_, {"zip", "-q", "-X", "-s", "64k", set_.At("SPLIT.ZIP"), "BIG1.BIN", "SMALL.TXT"});
+  }
+  TempTree files_, set_;
+};
+
+// The packed size "unzip -v" gives the member `name`: its third column.
+long long UnzipPacked(const std::string& archive, const std::string& name) {
+  const CommandResult listed = RunCommand({"unzip", "-v", archive});
+  const std::size_t end = listed.output.find("  " + name + "\n");
+  const std::size_t start = listed.output.rfind('\n', end) + 1;
+  std::istringstream words(listed.output.substr(start, end - start));
+  std::string length, method;
+  long long packed = -1;
+  words >> length >> method >> packed;
+  return packed;
+}
+
+TEST_F(VolumesTest, ASetInOneDirectoryIsOneArchiveWithEachMemberOnce) {
+  const CommandResult run = Batch({set_.path()});
+  EXPECT_EQ(run.exitStatus, 0) << run.error;
+  const long long packed = UnzipPacked(set_.At("SPLIT.ZIP"), "BIG1.BIN");
+  const std::vector<std::string> expected = {
+      Sizes("BIG1.BIN", "SET.ARJ", 300000, 300000), Sizes("SMALL.TXT", "SET.ARJ", 6, 6),
+      Sizes("BIG1.BIN", "SPLIT.ZIP", 300000, packed), Sizes("SMALL.TXT", "SPLIT.ZIP", 6, 6)};
+  EXPECT_EQ(Cut(run.output), expected) << run.output;
+  // The later volumes (SET.A01 ..., which dir lists too) are no archives
+  // of their own.
+  const CommandResult counted =
+      RunCommand({kMirnovetBinary, "--batch", "--formats", "all", "-o", "-", set_.path()});
+  EXPECT_NE(counted.error.find("1 disk, 2 archives, 4 lines; everything read"), std::string::npos)
+      << counted.error;
+}
+
+TEST_F(VolumesTest, AMissingVolumeIsNamedAsDamageOfItsSet) {
+  Make(set_, {"rm", "SET.A03", "SPLIT.z02"});
+  const CommandResult run = Batch({set_.path()});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.error.find("\\SET.ARJ: damaged at byte"), std::string::npos) << run.error;
+  EXPECT_NE(run.error.find(": volume SET.A03 missing"), std::string::npos) << run.error;
+  EXPECT_NE(run.error.find("\\SPLIT.ZIP: damaged at byte 0: volume SPLIT.Z02 missing"),
+            std::string::npos)
+      << run.error;
+}
+
+// The size "arj l" lists of BIG1.BIN in one volume.
+long long ArjPiece(const std::string& volume) {
+  const CommandResult listed = RunCommand({"arj", "l", volume});
+  const std::size_t at = listed.output.find("BIG1.BIN");
+  return at == std::string::npos ? -1 : std::stoll(listed.output.substr(at + 8));
+}
+
+// Each volume on a floppy of its own: an ARJ volume, the first or a later
+// one, lists its piece as arj lists it; a ZIP spanned over floppies under
+// one name lists on its first disk the member that begins there and on its
+// last the member that begins on that one, each member once; none is a
+// problem.
+TEST_F(VolumesTest, OnAStackOfFloppiesEachPieceIsListedAsFarAsItGoes) {
+  TempTree first, second, spanned, last;
+  Make(set_, {"cp", "SET.ARJ", first.At("SET.ARJ")});
+  Make(set_, {"cp", "SET.A01", second.At("SET.A01")});
+  Make(set_, {"cp", "SPLIT.z01", spanned.At("SPLIT.ZIP")});
+  Make(set_, {"cp", "SPLIT.ZIP", last.At("SPLIT.ZIP")});
+  const long long packed = UnzipPacked(set_.At("SPLIT.ZIP"), "BIG1.BIN");
+  const long long piece = ArjPiece(first.At("SET.ARJ"));
+  const long long next = ArjPiece(second.At("SET.A01"));
+  ASSERT_GT(piece, 0);
+  ASSERT_GT(next, 0);
+  const CommandResult run = Batch({first.path(), second.path(), spanned.path(), last.path()});
+  EXPECT_EQ(run.exitStatus, 0) << run.error;
+  EXPECT_EQ(run.error, "");
+  const std::vector<std::string> expected = {
+      Sizes("BIG1.BIN", "SET.ARJ", piece, piece), Sizes("BIG1.BIN", "SET.A01", next, next),
+      Sizes("BIG1.BIN", "SPLIT.ZIP", 300000, packed), Sizes("SMALL.TXT", "SPLIT.ZIP", 6, 6)};
+  EXPECT_EQ(Cut(run.output), expected) << run.output;
+}
+
+TEST_F(VolumesTest, SelfExtractorsAreCataloguedUnderTheProgramsName) {
+  Bytes stub(1000, 0x90);
+  stub[0] = 'M';
+  stub[1] = 'Z';
+  stub[2] = (1000 - 512) & 0xFF;  // bytes used in the last page
+  stub[3] = (1000 - 512) >> 8;
+  stub[4] = 2;  // pages
+  WriteBytes(files_.At("STUB"), stub);
+  TempTree disk;
+  Make(files_, {"arj", "a", "-y", "A.ARJ", "SMALL.TXT"});
+  Make(files_, {"zip", "-q", "-X", "Z.ZIP", "SMALL.TXT"});
+  Make(files_, {"sh", "-c", "echo note | zip -q -z Z.ZIP"});
+  Make(files_, {"sh", "-c", "cat STUB A.ARJ > \"$0\"/ARJSFX.EXE", disk.path()});
+  Make(files_, {"sh", "-c", "cat STUB Z.ZIP > \"$0\"/ZIPSFX.EXE && zip -q -A \"$0\"/ZIPSFX.EXE",
+                disk.path()});
+  Make(files_, {"sh", "-c", "cp STUB \"$0\"/PLAIN.EXE && cp STUB \"$0\"/PLAIN.COM", disk.path()});
+  const CommandResult run = Batch({disk.path()});
+  EXPECT_EQ(run.exitStatus, 0) << run.error;
+  EXPECT_EQ(run.error, "");
+  const std::vector<std::string> expected = {Sizes("SMALL.TXT", "ARJSFX.EXE", 6, 6),
+                                             Sizes("SMALL.TXT", "ZIPSFX.EXE", 6, 6)};
+  EXPECT_EQ(Cut(run.output), expected) << run.output;
+  // Without --formats no program is looked at.
+  const CommandResult plain = Batch({disk.path()}, false);
+  EXPECT_EQ(plain.exitStatus, 0) << plain.error;
+  EXPECT_EQ(plain.output, "");
+}
+
+}  // namespace
+}  // namespace mirnovet::testing
