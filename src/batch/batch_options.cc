@@ -55,6 +55,10 @@ BatchParse ParseBatchOptions(const std::vector<std::string>& arguments) {
     std::string wrong;
     if (!ParseArchiveFormats(*options.formatsList, options.formats, wrong)) return Wrong(wrong);
   }
+  if (options.nestedText) {
+    std::string wrong;
+    if (!ParseNestedDepth(*options.nestedText, options.nested, wrong)) return Wrong(wrong);
+  }
   if (options.output.empty()) return Wrong("the catalogue's name is empty");
   if (options.disks.empty() && options.disksFrom.empty()) return Wrong("no disk named");
   return {options, ""};

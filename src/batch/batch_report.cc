@@ -92,7 +92,8 @@ std::string BatchReport::SummaryText(const BatchTotals& totals) {
   std::string text = "mirnovet: " + Count(totals.disks, "disk", "disks") + ", " +
                      Count(totals.archives, "archive", "archives") + ", " +
                      Count(totals.lines, "line", "lines");
-  if (totals.disksNotRead == 0 && totals.archivesNotRead == 0 && totals.archivesDamaged == 0) {
+  if (totals.disksNotRead == 0 && totals.archivesNotRead == 0 && totals.archivesDamaged == 0 &&
+      totals.membersNotRead == 0) {
     return text + "; everything read";
   }
   text += "; not read:";
@@ -107,6 +108,10 @@ std::string BatchReport::SummaryText(const BatchTotals& totals) {
   }
   if (totals.archivesDamaged > 0) {
     text += separator + Count(totals.archivesDamaged, "damaged archive", "damaged archives");
+    separator = ", ";
+  }
+  if (totals.membersNotRead > 0) {
+    text += separator + Count(totals.membersNotRead, "member", "members");
   }
   return text;
 }

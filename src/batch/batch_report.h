@@ -17,6 +17,7 @@ struct BatchTotals {
   std::size_t disksNotRead = 0;     // or a directory of one
   std::size_t archivesNotRead = 0;  // no listing at all
   std::size_t archivesDamaged = 0;  // listed up to the damage
+  std::size_t membersNotRead = 0;   // decoded with a fault, or not opened at a limit
 };
 
 class BatchReport {

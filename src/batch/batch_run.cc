@@ -92,7 +92,8 @@ class BatchRun {
   bool Run(const std::vector<std::string>& disks);
   const BatchTotals& totals() const { return totals_; }
   bool AnythingNotRead() const {
-    return totals_.disksNotRead > 0 || totals_.archivesNotRead > 0 || totals_.archivesDamaged > 0;
+    return totals_.disksNotRead > 0 || totals_.archivesNotRead > 0 || totals_.archivesDamaged > 0 ||
+           totals_.membersNotRead > 0;
   }
 
  private:
@@ -130,6 +131,9 @@ bool BatchRun::CatalogueDisk(const DiskChanger& changer) {
   MemoryListings listings(drives_, options_.formats);
   DiskFindings findings(sink_, totals_, report_, changer.Naming());
   DiskWalk walk(drives_, listings, findings);
+  MemberPass pass({options_.test ? MemberTesting::kTest : MemberTesting::kOff, options_.nested,
+                   options_.formats});
+  walk.CheckMembers(pass);
   const WalkOn walked =
       walk.Walk(StartDirectory(options_.path),
                 options_.recursive ? Recursion::kSubdirectories : Recursion::kStartOnly);

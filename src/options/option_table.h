@@ -52,9 +52,19 @@ struct OptionValues {
   bool quiet = false;
   std::optional<std::string> formatsList;  // --formats as given, read once all options are
   ArchiveFormats formats;                  // what formatsList chose: *.ARC alone without it
+  bool test = false;                       // every member decoded and checked
+  std::optional<std::string> nestedText;   // --nested as given, read once all options are
+  unsigned nested = 0;                     // what nestedText chose: no archive opened without it
   bool help = false;
   bool version = false;
 };
+
+// The deepest --nested takes.
+inline constexpr unsigned kMostNested = 16;
+
+// Reads a --nested value: a whole number from 0 to kMostNested. False, with
+// why in `error`, for anything else.
+bool ParseNestedDepth(std::string_view text, unsigned& depth, std::string& error);
 
 // A setting shapes the run; a request (--help, --version) is answered in
 // place of it.

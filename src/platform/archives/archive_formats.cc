@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/archives/arc_reader.h"
+#include "platform/archives/member_decode.h"
 #include "platform/other_archives/arj_reader.h"
 #include "platform/other_archives/lzh_reader.h"
 #include "platform/other_archives/zip_reader.h"
@@ -30,6 +31,7 @@ constexpr std::array kTable = {
                      .bid = LooksLikeArc,
                      .bidOrder = 2,
                      .walk = WalkArc,
+                     .decode = DecodeArcFamilyMember,
                      .name = "ARC"},
     ArchiveFormatRow{.format = ArchiveFormat::kPak,
                      .words = {"pak", "ark"},
@@ -37,6 +39,7 @@ constexpr std::array kTable = {
                      .bid = nullptr,
                      .bidOrder = 0,
                      .walk = WalkArc,
+                     .decode = DecodeArcFamilyMember,
                      .name = "PAK"},
     ArchiveFormatRow{.format = ArchiveFormat::kZip,
                      .words = {"zip", ""},
@@ -44,6 +47,7 @@ constexpr std::array kTable = {
                      .bid = LooksLikeZip,
                      .bidOrder = 5,
                      .walk = WalkZip,
+                     .decode = DecodeZipListedMember,
                      .name = "ZIP"},
     ArchiveFormatRow{.format = ArchiveFormat::kLzh,
                      .words = {"lzh", "lha"},
@@ -51,6 +55,7 @@ constexpr std::array kTable = {
                      .bid = LooksLikeLzh,
                      .bidOrder = 1,
                      .walk = WalkLzh,
+                     .decode = DecodeLzhListedMember,
                      .name = "LZH"},
     ArchiveFormatRow{.format = ArchiveFormat::kArj,
                      .words = {"arj", ""},
@@ -58,6 +63,7 @@ constexpr std::array kTable = {
                      .bid = LooksLikeArj,
                      .bidOrder = 3,
                      .walk = WalkArj,
+                     .decode = DecodeArjListedMember,
                      .name = "ARJ"},
     ArchiveFormatRow{.format = ArchiveFormat::kZoo,
                      .words = {"zoo", ""},
@@ -65,6 +71,7 @@ constexpr std::array kTable = {
                      .bid = LooksLikeZoo,
                      .bidOrder = 4,
                      .walk = WalkZoo,
+                     .decode = DecodeZooListedMember,
                      .name = "ZOO"},
 };
 
