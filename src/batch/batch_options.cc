@@ -57,7 +57,8 @@ BatchParse ParseBatchOptions(const std::vector<std::string>& arguments) {
   }
   if (options.nestedText) {
     std::string wrong;
-    if (!ParseNestedDepth(*options.nestedText, options.nested, wrong)) return Wrong(wrong);
+    if (!ParseNestedDepth(*options.nestedText, options.checks.nestedDepth, wrong))
+      return Wrong(wrong);
   }
   if (options.output.empty()) return Wrong("the catalogue's name is empty");
   if (options.disks.empty() && options.disksFrom.empty()) return Wrong("no disk named");

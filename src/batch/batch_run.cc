@@ -131,8 +131,7 @@ bool BatchRun::CatalogueDisk(const DiskChanger& changer) {
   MemoryListings listings(drives_, options_.formats);
   DiskFindings findings(sink_, totals_, report_, changer.Naming());
   DiskWalk walk(drives_, listings, findings);
-  MemberPass pass({options_.test ? MemberTesting::kTest : MemberTesting::kOff, options_.nested,
-                   options_.formats});
+  MemberPass pass(MemberPassOptions::For(options_.checks, options_.formats));
   walk.CheckMembers(pass);
   const WalkOn walked =
       walk.Walk(StartDirectory(options_.path),

@@ -12,19 +12,21 @@
 
 #include "catalogue/catalogue_line.h"
 #include "platform/archives/archive_formats.h"
+#include "platform/archives/member_checks.h"
 #include "platform/base/byte_source.h"
 #include "platform/decoders/member_decoder.h"
 
 namespace mirnovet {
-
-// What the pass does with each member.
-enum class MemberTesting : std::uint8_t { kOff, kTest };
 
 struct MemberPassOptions {
   MemberTesting testing = MemberTesting::kOff;
   // How many levels of archives inside archives are catalogued: 0 for none.
   unsigned nestedDepth = 0;
   ArchiveFormats formats;  // the formats a nested archive may be
+
+  static MemberPassOptions For(MemberChecks checks, ArchiveFormats formats) {
+    return {checks.testing, checks.nestedDepth, formats};
+  }
 };
 
 // The limits that keep a nested archive from filling memory or taking the

@@ -27,11 +27,11 @@ constexpr OptionRow kRows[] = {
      "which archives to catalogue, a comma list of: $FORMATS. Each archive is then read for "
      "what its content is, whatever its name.",
      [](OptionValues& v, std::string_view value) { v.formatsList = value; }},
-    {'\0', "test", "", Mode::kBatch, Role::kSetting,
+    {'\0', "test", "", kBoth, Role::kSetting,
      "every member decoded in memory and its CRC and length checked; each that fails is a "
      "problem",
-     [](OptionValues& v, std::string_view) { v.test = true; }},
-    {'\0', "nested", "DEPTH", Mode::kBatch, Role::kSetting,
+     [](OptionValues& v, std::string_view) { v.checks.testing = MemberTesting::kTest; }},
+    {'\0', "nested", "DEPTH", kBoth, Role::kSetting,
      "members that are archives opened in memory and their members catalogued too, DEPTH "
      "levels down (0 to 16); their lines name the chain, as OUTER>INNER.ARC",
      [](OptionValues& v, std::string_view value) { v.nestedText = value; }},

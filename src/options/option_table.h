@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/archives/archive_formats.h"
+#include "platform/archives/member_checks.h"
 
 namespace mirnovet {
 
@@ -52,9 +53,8 @@ struct OptionValues {
   bool quiet = false;
   std::optional<std::string> formatsList;  // --formats as given, read once all options are
   ArchiveFormats formats;                  // what formatsList chose: *.ARC alone without it
-  bool test = false;                       // every member decoded and checked
   std::optional<std::string> nestedText;   // --nested as given, read once all options are
-  unsigned nested = 0;                     // what nestedText chose: no archive opened without it
+  MemberChecks checks;  // --test, and the depth nestedText chose (none without it)
   bool help = false;
   bool version = false;
 };
