@@ -3,12 +3,15 @@
 // memory, depth first.
 #include "catalogue/member_pass.h"
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "catalogue/listing_parser.h"
 #include "platform/archives/arc_listing_format.h"
 #include "platform/archives/archive_content.h"
+#include "platform/drives/open_disk_image.h"
 
 namespace mirnovet {
 namespace {
@@ -157,11 +160,18 @@ class MemberVisit {
     if (keep) Open(bytes, member, chain, level);
   }
 
+  // The member's bytes opened as an archive of a chosen format, else as a
+  // disk image whose archives are catalogued.
   void Open(const std::vector<std::uint8_t>& bytes, const ArchiveMember& member,
             const std::string& chain, unsigned level) {
     MemoryByteSource source(bytes);
     const std::optional<ArchiveFormat> format = IdentifyArchive(source);
-    if (!format || !pass_.options_.formats.Has(*format)) return;
+    const bool archive = format && pass_.options_.formats.Has(*format);
+    std::unique_ptr<DiskImage> image;
+    if (!archive && !format && MayBeImage(bytes)) {
+      image = OpenDiskImage(std::make_unique<MemoryByteSource>(bytes)).image;
+    }
+    if (!archive && image == nullptr) return;
     if (level + 1 > pass_.options_.nestedDepth) {
       Problem({MemberFault::kTooDeep, chain, std::string(member.Name())});
       return;
@@ -169,8 +179,42 @@ class MemberVisit {
     pass_.held_ += bytes.size();
     std::string inner = chain;
     inner.append(1, kNestedChainMark).append(ChainPart(member.Name()));
-    Archive(source, *format, inner, level + 1);
+    if (archive) {
+      Archive(source, *format, inner, level + 1);
+    } else {
+      Image(*image, inner, level + 1);
+    }
     pass_.held_ -= bytes.size();
+  }
+
+  // A compressed container (gzip, ZIP) is not opened as an image: what it
+  // unpacks to would pass by the limits.
+  static bool MayBeImage(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() < 2) return false;
+    return !(bytes[0] == 0x1F && bytes[1] == 0x8B) && !(bytes[0] == 'P' && bytes[1] == 'K');
+  }
+
+  // The archives in the image's root directory, chosen by their extensions
+  // as dir chooses them, each read for its content as the lister reads it.
+  void Image(DiskImage& image, const std::string& chain, unsigned level) {
+    const ImageListing& listing = image.ListDirectory(image.Root());
+    if (!listing.problem.empty()) {
+      Problem({MemberFault::kNestedDamaged, chain, "", DecodeStatus::kOk, 0, listing.problem});
+    }
+    const std::vector<std::string_view> extensions = pass_.options_.formats.Extensions();
+    for (const ImageEntry& entry : listing.entries) {
+      if (exhausted_) return;
+      if (entry.isDirectory) continue;
+      bool chosen = false;
+      for (std::string_view extension : extensions) chosen = chosen || entry.shortExt == extension;
+      if (!chosen) continue;
+      std::unique_ptr<ByteSource> file = image.OpenFile(entry);
+      if (file == nullptr) continue;
+      const std::optional<ArchiveFormat> format =
+          pass_.options_.formats.ReadsEveryFormat() ? IdentifyArchive(*file) : ArchiveFormat::kArc;
+      if (!format) continue;
+      Archive(*file, *format, chain + kNestedChainMark + ChainPart(entry.ShortName()), level);
+    }
   }
 
   void Record(const ArchiveMember& member, const std::string& chain) {
@@ -236,8 +280,9 @@ void MemberPass::Run(ByteSource& archive, std::string_view archiveField,
   decoded_ = 0;
   held_ = 0;
   const std::uint64_t size = archive.Size();
-  decodedLimit_ = size > kNestedDecodedLimit / kNestedRatioLimit ? kNestedDecodedLimit
-                                                                 : size * kNestedRatioLimit;
+  decodedLimit_ = size > kNestedDecodedLimit / kNestedRatioLimit
+                      ? kNestedDecodedLimit
+                      : std::max(size * kNestedRatioLimit, kNestedRatioFloor);
   MemberVisit visit(*this, volumeLabel, findings);
   visit.Archive(archive, *format, std::string(archiveField), 0);
 }

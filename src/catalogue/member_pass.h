@@ -35,6 +35,9 @@ struct MemberPassOptions {
 // nested archive may hold in memory at once along its whole chain.
 inline constexpr std::uint64_t kNestedDecodedLimit = std::uint64_t{256} << 20;
 inline constexpr std::uint64_t kNestedRatioLimit = 1000;
+// What the ratio always allows: a small archive holding a disk image that
+// is mostly empty packs better than the ratio.
+inline constexpr std::uint64_t kNestedRatioFloor = std::uint64_t{16} << 20;
 inline constexpr std::uint64_t kNestedHeldLimit = std::uint64_t{64} << 20;
 
 enum class MemberFault : std::uint8_t {

@@ -32,7 +32,8 @@ constexpr OptionRow kRows[] = {
      "problem",
      [](OptionValues& v, std::string_view) { v.checks.testing = MemberTesting::kTest; }},
     {'\0', "nested", "DEPTH", kBoth, Role::kSetting,
-     "members that are archives opened in memory and their members catalogued too, DEPTH "
+     "members that are archives (or disk images) opened in memory and their members catalogued "
+     "too, DEPTH "
      "levels down (0 to 16); their lines name the chain, as OUTER>INNER.ARC",
      [](OptionValues& v, std::string_view value) { v.nestedText = value; }},
     {'\0', "help", "", kBoth, Role::kRequest, "this help",

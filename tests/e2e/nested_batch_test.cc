@@ -34,7 +34,8 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The disk: SET.ZIP holds two ARCs; the work files are made beside it.
+// The disk: SET.ZIP holds two ARCs, DISKS.ZIP a floppy image with an ARC
+// and a ZIP on it; the work files are made beside them.
 class NestedBatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,6 +43,10 @@ class NestedBatchTest : public ::testing::Test {
           "seq 1 400 > ONE.TXT && seq 5 900 > TWO.TXT && arc a FIRST.ARC ONE.TXT "
           ">/dev/null && arc a SECOND.ARC ONE.TXT TWO.TXT >/dev/null && zip -q -X " +
               disk_.At("SET.ZIP") + " FIRST.ARC SECOND.ARC");
+    Shell(work_,
+          "zip -q -X INNER.ZIP TWO.TXT && mkfs.fat -C -F 12 -n FLOPPY FLOPPY.IMG 1440 "
+          ">/dev/null && mcopy -i FLOPPY.IMG FIRST.ARC INNER.ZIP ::/ && zip -q -X " +
+              disk_.At("DISKS.ZIP") + " FLOPPY.IMG");
   }
   TempTree work_;
   TempTree disk_;
@@ -63,15 +68,16 @@ TEST_F(NestedBatchTest, MembersAtEveryLevelNameTheirChain) {
   }
   // The top-level lines are the default run's, byte for byte.
   EXPECT_EQ(topLevel, plain.output);
-  EXPECT_EQ(chained,
-            (std::vector<std::string>{"ONE.TXT     , SET>FIRST.ARC", "ONE.TXT     , SET>SECOND.ARC",
-                                      "TWO.TXT     , SET>SECOND.ARC"}));
+  EXPECT_EQ(chained, (std::vector<std::string>{
+                         "ONE.TXT     , DISKS>FLOPPY.IMG>FIRST.ARC",
+                         "TWO.TXT     , DISKS>FLOPPY.IMG>INNER.ZIP", "ONE.TXT     , SET>FIRST.ARC",
+                         "ONE.TXT     , SET>SECOND.ARC", "TWO.TXT     , SET>SECOND.ARC"}));
 }
 
 TEST_F(NestedBatchTest, DamagedNestedMemberIsAProblem) {
   // A byte changed in the middle of the stored SECOND.ARC, which zip stores
   // as it is when it does not pack: the ARC's member data is hit.
-  Shell(disk_, "zip -q -0 -X SET.ZIP -d FIRST.ARC >/dev/null");
+  Shell(disk_, "zip -q -0 -X SET.ZIP -d FIRST.ARC >/dev/null && rm DISKS.ZIP");
   const CommandResult before = Batch({"--test", "--nested", "1", disk_.path()});
   ASSERT_EQ(before.exitStatus, 0) << before.error;
   Shell(work_,
