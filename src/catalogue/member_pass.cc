@@ -107,8 +107,10 @@ class MemberVisit {
         pass_.decoded_ += bytes.size();
       }
       if (kept_ != nullptr) {
+        // Room for the stored length was made at once; a stream longer
+        // than that is a broken member, not one to grow the room for.
         if (bytes.size() > keptCap_ - kept_->size()) {
-          fault_ = MemberFault::kTooLargeToHold;
+          overLength_ = true;
           return false;
         }
         kept_->insert(kept_->end(), bytes.begin(), bytes.end());
@@ -116,6 +118,7 @@ class MemberVisit {
       return true;
     }
     std::optional<MemberFault> fault() const { return fault_; }
+    bool overLength() const { return overLength_; }
 
    private:
     MemberPass& pass_;
@@ -123,6 +126,7 @@ class MemberVisit {
     std::vector<std::uint8_t>* kept_;
     std::uint64_t keptCap_;
     std::optional<MemberFault> fault_;
+    bool overLength_ = false;
   };
 
   void Member(ByteSource& archive, ArchiveFormat format, const ArchiveMember& member,
@@ -146,15 +150,18 @@ class MemberVisit {
       if (!testing) return;
     }
     std::vector<std::uint8_t> bytes;
-    Sink sink(pass_, level > 0 || lookInto, keep ? &bytes : nullptr, room);
+    if (keep) bytes.reserve(member.originalSize);
+    Sink sink(pass_, level > 0 || lookInto, keep ? &bytes : nullptr, member.originalSize);
     const DecodeResult result = decode(member, archive, sink);
     if (sink.fault()) {
-      if (*sink.fault() != MemberFault::kTooLargeToHold) exhausted_ = true;
+      exhausted_ = true;
       Problem({*sink.fault(), chain, std::string(member.Name())});
       return;
     }
-    if (result.status != DecodeStatus::kOk) {
-      if (testing) Failed(member, chain, result.status);
+    if (sink.overLength() || result.status != DecodeStatus::kOk) {
+      if (testing) {
+        Failed(member, chain, sink.overLength() ? DecodeStatus::kLengthMismatch : result.status);
+      }
       return;
     }
     if (keep) Open(bytes, member, chain, level);
