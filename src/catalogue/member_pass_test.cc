@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,13 @@ std::vector<std::uint8_t> Bytes(const std::string& text) {
 struct Seen final : MemberPassFindings {
   void OnNestedRecord(const CatalogRecord& record) override {
     lines.push_back(std::string(record.archiveName) + "|" + std::string(record.fileName));
+    formatted.push_back(FormatCatalogRecord(record));
   }
   void OnMemberProblem(const MemberProblem& problem) override {
     problems.push_back(problem.chain + "|" + problem.member + "|" + DescribeMemberProblem(problem));
   }
   std::vector<std::string> lines;
+  std::vector<std::string> formatted;
   std::vector<std::string> problems;
 };
 
@@ -155,6 +158,18 @@ TEST_F(NestedTest, EveryLevelCataloguedWithItsChain) {
                             "TOP>MID.ZIP|IN.ARC      ", "TOP>MID.ZIP|A.TXT       ",
                             "TOP>MID.ZIP>IN.ARC|A.TXT       ", "TOP>MID.ZIP>IN.ARC|B.TXT       "}));
   EXPECT_TRUE(seen.problems.empty());
+}
+
+// A nested line reads back into its eight fields, the chain whole.
+TEST_F(NestedTest, NestedLinesReadBackWithTheirChain) {
+  const Seen seen = Pass(top_, {MemberTesting::kOff, 3, ArchiveFormats::All()});
+  ASSERT_FALSE(seen.formatted.empty());
+  for (const std::string& line : seen.formatted) {
+    const std::optional<CatalogRecord> record = ParseCatalogueLine(line);
+    ASSERT_TRUE(record.has_value()) << line;
+    EXPECT_EQ(record->archiveName.substr(0, 4), "TOP>") << line;
+    EXPECT_EQ(record->volumeLabel, "LABEL") << line;
+  }
 }
 
 TEST_F(NestedTest, ArchivesBelowTheDepthAreNamedNotOpened) {
