@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "catalogue/listing_parser.h"
+#include "catalogue/nested_candidates.h"
 #include "platform/archives/arc_listing_format.h"
 #include "platform/archives/archive_content.h"
 #include "platform/drives/open_disk_image.h"
@@ -91,11 +92,15 @@ class MemberVisit {
 
  private:
   // Takes the decoded bytes: counts them against the limits and keeps them
-  // when the member is to be opened.
+  // while the member may be one to open. One that its first bytes show to
+  // be none is let go, and its decode stopped unless it is being tested.
   class Sink final : public DecodedSink {
    public:
-    Sink(MemberPass& pass, bool counted, std::vector<std::uint8_t>* kept, std::uint64_t keptCap)
-        : pass_(pass), counted_(counted), kept_(kept), keptCap_(keptCap) {}
+    Sink(MemberPass& pass, bool counted, std::vector<std::uint8_t>* kept, std::uint64_t keptCap,
+         MemberTesting testing)
+        : pass_(pass), counted_(counted), kept_(kept), keptCap_(keptCap), testing_(testing) {
+      if (kept_ != nullptr) kept_->reserve(std::min<std::uint64_t>(keptCap_, kNestedSniffBytes));
+    }
 
     bool Write(std::span<const std::uint8_t> bytes) override {
       if (counted_) {
@@ -114,9 +119,14 @@ class MemberVisit {
           return false;
         }
         kept_->insert(kept_->end(), bytes.begin(), bytes.end());
+        if (!sniffed_ && kept_->size() >= kNestedSniffBytes) return Sniff();
       }
       return true;
     }
+    // Whether the bytes kept are the whole member's.
+    bool Kept() const { return kept_ != nullptr && !letGo_; }
+    // Whether the decode was stopped because the member is nothing to open.
+    bool LetGoEarly() const { return letGo_ && testing_ == MemberTesting::kOff; }
     std::optional<MemberFault> fault() const { return fault_; }
     bool overLength() const { return overLength_; }
 
@@ -127,6 +137,21 @@ class MemberVisit {
     std::uint64_t keptCap_;
     std::optional<MemberFault> fault_;
     bool overLength_ = false;
+    MemberTesting testing_;
+    bool sniffed_ = false;
+    bool letGo_ = false;
+
+    bool Sniff() {
+      sniffed_ = true;
+      if (MayHoldNested(*kept_, keptCap_, pass_.options_.formats)) {
+        kept_->reserve(keptCap_);
+        return true;
+      }
+      letGo_ = true;
+      std::vector<std::uint8_t>().swap(*kept_);
+      kept_ = nullptr;
+      return testing_ == MemberTesting::kTest;
+    }
   };
 
   void Member(ByteSource& archive, ArchiveFormat format, const ArchiveMember& member,
@@ -150,9 +175,10 @@ class MemberVisit {
       if (!testing) return;
     }
     std::vector<std::uint8_t> bytes;
-    if (keep) bytes.reserve(member.originalSize);
-    Sink sink(pass_, level > 0 || lookInto, keep ? &bytes : nullptr, member.originalSize);
+    Sink sink(pass_, level > 0 || lookInto, keep ? &bytes : nullptr, member.originalSize,
+              options.testing);
     const DecodeResult result = decode(member, archive, sink);
+    if (sink.LetGoEarly()) return;
     if (sink.fault()) {
       exhausted_ = true;
       Problem({*sink.fault(), chain, std::string(member.Name())});
@@ -164,7 +190,7 @@ class MemberVisit {
       }
       return;
     }
-    if (keep) Open(bytes, member, chain, level);
+    if (sink.Kept()) Open(bytes, member, chain, level);
   }
 
   // The member's bytes opened as an archive of a chosen format, else as a
