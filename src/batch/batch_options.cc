@@ -55,6 +55,11 @@ BatchParse ParseBatchOptions(const std::vector<std::string>& arguments) {
     std::string wrong;
     if (!ParseArchiveFormats(*options.formatsList, options.formats, wrong)) return Wrong(wrong);
   }
+  if (options.nestedText) {
+    std::string wrong;
+    if (!ParseNestedDepth(*options.nestedText, options.checks.nestedDepth, wrong))
+      return Wrong(wrong);
+  }
   if (options.output.empty()) return Wrong("the catalogue's name is empty");
   // Every disk goes into drive A:; a path on another drive names nothing.
   if (const std::string& path = options.path;

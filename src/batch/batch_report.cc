@@ -146,7 +146,8 @@ std::string BatchReport::SummaryText(const BatchTotals& totals, const std::strin
                      Count(totals.archives, "archive", "archives") + ", " +
                      Count(totals.lines, "line", "lines");
   if (!stoppedAt.empty()) text += "; not written from " + stoppedAt + " on";
-  if (totals.disksNotRead == 0 && totals.archivesNotRead == 0 && totals.archivesDamaged == 0) {
+  if (totals.disksNotRead == 0 && totals.archivesNotRead == 0 && totals.archivesDamaged == 0 &&
+      totals.membersNotRead == 0) {
     return stoppedAt.empty() ? text + "; everything read" : text;
   }
   text += "; not read:";
@@ -161,6 +162,10 @@ std::string BatchReport::SummaryText(const BatchTotals& totals, const std::strin
   }
   if (totals.archivesDamaged > 0) {
     text += separator + Count(totals.archivesDamaged, "damaged archive", "damaged archives");
+    separator = ", ";
+  }
+  if (totals.membersNotRead > 0) {
+    text += separator + Count(totals.membersNotRead, "member", "members");
   }
   return text;
 }

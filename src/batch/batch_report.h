@@ -22,6 +22,7 @@ struct BatchTotals {
   std::size_t archivesNotRead = 0;  // no listing at all
   std::size_t archivesDamaged = 0;  // listed up to the damage
   std::uint64_t diskBytesRead = 0;  // of the disk in the drive: its archives' bytes
+  std::size_t membersNotRead = 0;   // decoded with a fault, or not opened at a limit
 };
 
 // The seconds a run still takes, by the bytes it has still to read: it

@@ -182,7 +182,8 @@ class BatchRun {
   // The disk the run stopped on when the catalogue failed.
   const std::string& stoppedOn() const { return stoppedOn_; }
   bool AnythingNotRead() const {
-    return totals_.disksNotRead > 0 || totals_.archivesNotRead > 0 || totals_.archivesDamaged > 0;
+    return totals_.disksNotRead > 0 || totals_.archivesNotRead > 0 || totals_.archivesDamaged > 0 ||
+           totals_.membersNotRead > 0;
   }
 
  private:
@@ -225,6 +226,8 @@ bool BatchRun::CatalogueDisk(const DiskChanger& changer) {
   totals_.diskBytesRead = 0;
   DiskFindings findings(sink_, totals_, report_, changer.Naming(), &drives_);
   DiskWalk walk(drives_, listings, findings);
+  MemberPass pass(MemberPassOptions::For(options_.checks, options_.formats));
+  walk.CheckMembers(pass);
   const WalkOn walked =
       walk.Walk(StartDirectory(options_.path),
                 options_.recursive ? Recursion::kSubdirectories : Recursion::kStartOnly);

@@ -39,7 +39,7 @@ std::string DescribeWalkProblem(const WalkProblem& problem) {
 WalkOn DiskFindings::OnDirectoryTrouble(const std::string& dosDirectory,
                                         const WalkProblem& problem) {
   directoryNotRead_ = true;
-  problems_.push_back({OnDisk(dosDirectory), problem});
+  problems_.push_back({OnDisk(dosDirectory), DescribeWalkProblem(problem)});
   return WalkOn::kGoOn;
 }
 
@@ -53,11 +53,32 @@ void DiskFindings::OnRecord(const CatalogRecord& record) {
   ++totals_.lines;
 }
 
+std::string DescribeMemberProblemLine(const MemberProblem& problem) {
+  // The top-level archive is the problem line's place already.
+  std::string place;
+  if (const std::size_t mark = problem.chain.find(kNestedChainMark); mark != std::string::npos) {
+    place = problem.chain.substr(mark + 1);
+  }
+  if (!problem.member.empty()) {
+    if (!place.empty()) place += kNestedChainMark;
+    place += problem.member;
+  }
+  if (!place.empty()) place += ": ";
+  return place + DescribeMemberProblem(problem);
+}
+
+void DiskFindings::OnMemberProblem(std::string_view archivePath, const MemberProblem& problem) {
+  ++totals_.membersNotRead;
+  problems_.push_back({OnDisk(archivePath), DescribeMemberProblemLine(problem)});
+}
+
 WalkOn DiskFindings::OnArchiveEnd(std::string_view archivePath, const WalkProblem& problem) {
   ++totals_.archives;
   if (problem.fault == WalkFault::kArchiveNotListed) ++totals_.archivesNotRead;
   if (problem.fault == WalkFault::kArchiveDamaged) ++totals_.archivesDamaged;
-  if (problem.fault != WalkFault::kNone) problems_.push_back({OnDisk(archivePath), problem});
+  if (problem.fault != WalkFault::kNone) {
+    problems_.push_back({OnDisk(archivePath), DescribeWalkProblem(problem)});
+  }
   if (drives_ != nullptr) {
     EntryInfo info;
     if (const std::optional<ResolvedPath> path = drives_->Resolve(archivePath);
@@ -80,7 +101,7 @@ WalkOn DiskFindings::OnDirectoryEnd(const std::string&, DirectoryEnd, std::size_
 
 void DiskFindings::ReportProblems() {
   for (const Problem& problem : problems_) {
-    report_.Problem(disk_, problem.where, DescribeWalkProblem(problem.problem));
+    report_.Problem(disk_, problem.where, problem.reason);
   }
   problems_.clear();
 }

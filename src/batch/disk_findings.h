@@ -24,6 +24,7 @@ class DiskFindings final : public WalkFindings {
   WalkOn OnDirectoryTrouble(const std::string& dosDirectory, const WalkProblem& problem) override;
   WalkOn OnArchive(const ArchiveLine& archive, std::string_view archivePath) override;
   void OnRecord(const CatalogRecord& record) override;
+  void OnMemberProblem(std::string_view archivePath, const MemberProblem& problem) override;
   WalkOn OnArchiveEnd(std::string_view archivePath, const WalkProblem& problem) override;
   WalkOn OnDirectoryEnd(const std::string& dosDirectory, DirectoryEnd end,
                         std::size_t archives) override;
@@ -37,7 +38,7 @@ class DiskFindings final : public WalkFindings {
  private:
   struct Problem {
     std::string where;  // the directory or archive, as on the disk
-    WalkProblem problem;
+    std::string reason;
   };
 
   CatalogueSink& sink_;
@@ -52,5 +53,10 @@ class DiskFindings final : public WalkFindings {
 // A walk's problem in the words of a problem line ("damaged at byte 35:
 // header cut short by the end of the file").
 std::string DescribeWalkProblem(const WalkProblem& problem);
+
+// A member's problem in the words of a problem line: the member, after the
+// archives it is nested in below the top-level one, and the reason
+// ("INNER.ARC>README.TXT: CRC error").
+std::string DescribeMemberProblemLine(const MemberProblem& problem);
 
 }  // namespace mirnovet

@@ -57,6 +57,7 @@ class DiskRun final : ListingMaker, WalkFindings {
   void OnVolume(std::string_view label) override;
   WalkOn OnArchive(const ArchiveLine& archive, std::string_view archivePath) override;
   void OnRecord(const CatalogRecord& record) override;
+  void OnMemberProblem(std::string_view archivePath, const MemberProblem& problem) override;
   WalkOn OnArchiveEnd(std::string_view archivePath, const WalkProblem& problem) override;
   WalkOn OnDirectoryEnd(const std::string& dosDirectory, DirectoryEnd end,
                         std::size_t archives) override;
@@ -97,6 +98,9 @@ class DiskRun final : ListingMaker, WalkFindings {
   std::optional<CatalogueFile::Identity> catalogue_;
   bool diskUnreadable_ = false;
   int unreadArchives_ = 0;
+  // Whether a member of the archive being read could not be checked or
+  // opened: the archive is then counted as not read.
+  bool memberNotRead_ = false;
   // Every archive's command line and progress line are built in these,
   // which keep their room from one archive to the next.
   std::string command_;
@@ -127,6 +131,8 @@ bool DiskRun::Run() {
 
   LocateProgressRow(app_.screen);
   DiskWalk walk(app_.drives, *this, *this);
+  MemberPass pass(MemberPassOptions::For(app_.memberChecks, app_.formats));
+  walk.CheckMembers(pass);
   if (walk.Walk(paths_.archivePath, Recursion::kStartOnly) == WalkOn::kStop) return false;
   std::string failedPath;
   if (!RemoveTemporaryFiles(failedPath, error)) {
@@ -232,7 +238,21 @@ void DiskRun::OnRecord(const CatalogRecord& record) {
   catalogueFile_.AppendRecord(record);
 }
 
+// The member and the reason on a line of the window ("  README.TXT: CRC
+// error"), nested ones after the chain below the archive.
+void DiskRun::OnMemberProblem(std::string_view, const MemberProblem& problem) {
+  std::string text = "  ";
+  if (const std::size_t mark = problem.chain.find(kNestedChainMark); mark != std::string::npos) {
+    text.append(problem.chain, mark + 1).append(1, kNestedChainMark);
+  }
+  text.append(problem.member).append(": ").append(DescribeMemberProblem(problem));
+  Progress(text, LineEnd::kBreak);
+  memberNotRead_ = true;
+}
+
 WalkOn DiskRun::OnArchiveEnd(std::string_view, const WalkProblem& problem) {
+  if (memberNotRead_ && problem.fault != WalkFault::kArchiveNotListed) ++unreadArchives_;
+  memberNotRead_ = false;
   switch (problem.fault) {
     case WalkFault::kArchiveNotListed:
       ++unreadArchives_;

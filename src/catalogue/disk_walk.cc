@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "catalogue/run_paths.h"
+#include "platform/archives/arc_file_source.h"
 #include "platform/archives/archive_formats.h"
 
 namespace mirnovet {
@@ -81,13 +82,43 @@ class MemberLines final : public ListingLines {
   bool damaged_ = false;
 };
 
+// The member pass's findings handed to the walk's.
+class PassFindings final : public MemberPassFindings {
+ public:
+  PassFindings(WalkFindings& findings, std::string_view archivePath)
+      : findings_(findings), archivePath_(archivePath) {}
+  void OnNestedRecord(const CatalogRecord& record) override { findings_.OnRecord(record); }
+  void OnMemberProblem(const MemberProblem& problem) override {
+    findings_.OnMemberProblem(archivePath_, problem);
+  }
+
+ private:
+  WalkFindings& findings_;
+  std::string_view archivePath_;
+};
+
+// The archive's members looked at again, from its file.
+void PassOver(const Drives& drives, MemberPass& pass, std::string_view archivePath,
+              std::string_view archiveField, std::string_view label, WalkFindings& findings) {
+  const std::optional<ResolvedPath> path = drives.Resolve(archivePath);
+  if (!path) return;
+  ArcFile file(*path->files, path->hostPath, path->kind);
+  if (file.kind() != ArcFileKind::kRegular) return;
+  PassFindings passFindings(findings, archivePath);
+  pass.Run(file, archiveField, label, passFindings);
+}
+
 // dir's listing of a directory's archives: the label, then each archive
 // line, each archive listed and read before the next line is taken.
 class ArchiveLines final : public DirectoryLines {
  public:
   ArchiveLines(const std::string& dosDirectory, const Drives& drives, ListingMaker& maker,
-               WalkFindings& findings)
-      : directory_(dosDirectory), drives_(drives), maker_(maker), findings_(findings) {}
+               WalkFindings& findings, MemberPass* pass)
+      : directory_(dosDirectory),
+        drives_(drives),
+        maker_(maker),
+        findings_(findings),
+        pass_(pass) {}
 
   bool TakeLine(std::string_view line) override {
     if (stopped_) return false;
@@ -149,13 +180,18 @@ class ArchiveLines final : public DirectoryLines {
     if (maker_.ListMembers(archive, archivePath_, members, listed) == WalkOn::kStop) {
       return WalkOn::kStop;
     }
-    return findings_.OnArchiveEnd(archivePath_, members.Problem(std::move(listed)));
+    WalkProblem problem = members.Problem(std::move(listed));
+    if (pass_ != nullptr && pass_->Active() && problem.fault != WalkFault::kArchiveNotListed) {
+      PassOver(drives_, *pass_, archivePath_, archiveField_, label_, findings_);
+    }
+    return findings_.OnArchiveEnd(archivePath_, problem);
   }
 
   const std::string& directory_;
   const Drives& drives_;
   ListingMaker& maker_;
   WalkFindings& findings_;
+  MemberPass* pass_;
   int lines_ = 0;
   std::size_t archives_ = 0;
   bool summary_ = false;
@@ -202,6 +238,8 @@ WalkOn WalkFindings::OnDirectoryTrouble(const std::string&, const WalkProblem&) 
 
 void WalkFindings::OnVolume(std::string_view) {}
 
+void WalkFindings::OnMemberProblem(std::string_view, const MemberProblem&) {}
+
 WalkOn WalkFindings::OnArchive(const ArchiveLine&, std::string_view) {
   return WalkOn::kGoOn;
 }
@@ -238,7 +276,7 @@ WalkOn DiskWalk::Walk(const std::string& startDirectory, Recursion recursion) {
 
 WalkOn DiskWalk::WalkDirectory(const std::string& dosDirectory, Recursion recursion,
                                std::vector<std::string>& subdirectories) {
-  ArchiveLines archives(dosDirectory, drives_, maker_, findings_);
+  ArchiveLines archives(dosDirectory, drives_, maker_, findings_, pass_);
   if (maker_.ListArchives(dosDirectory, archives) == WalkOn::kStop || archives.stopped()) {
     return WalkOn::kStop;
   }

@@ -14,6 +14,7 @@
 
 #include "catalogue/catalogue_line.h"
 #include "catalogue/listing_parser.h"
+#include "catalogue/member_pass.h"
 #include "platform/dos/arc_lister.h"
 #include "platform/drives/drives.h"
 
@@ -102,7 +103,11 @@ class WalkFindings {
   // An archive line of dir's listing, before the archive is listed.
   virtual WalkOn OnArchive(const ArchiveLine& archive, std::string_view archivePath);
   // One member of the archive: its catalogue record, valid for the call.
+  // The members of archives nested in it follow its own, when asked for.
   virtual void OnRecord(const CatalogRecord& record) = 0;
+  // A member the member pass could not check or open, before the archive's
+  // end.
+  virtual void OnMemberProblem(std::string_view archivePath, const MemberProblem& problem);
   // The archive's listing has been read: kNone, or what was wrong with it.
   virtual WalkOn OnArchiveEnd(std::string_view archivePath, const WalkProblem& problem) = 0;
   // The directory's archives are all done; `archives` counts its archive
@@ -129,6 +134,10 @@ class DiskWalk {
   // stopped it.
   WalkOn Walk(const std::string& startDirectory, Recursion recursion);
 
+  // After each archive's listing, its members are also looked at by
+  // `pass` (decoded and checked, nested archives opened) when it is active.
+  void CheckMembers(MemberPass& pass) { pass_ = &pass; }
+
  private:
   WalkOn WalkDirectory(const std::string& dosDirectory, Recursion recursion,
                        std::vector<std::string>& subdirectories);
@@ -136,6 +145,7 @@ class DiskWalk {
   const Drives& drives_;
   ListingMaker& maker_;
   WalkFindings& findings_;
+  MemberPass* pass_ = nullptr;
 };
 
 }  // namespace mirnovet

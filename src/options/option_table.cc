@@ -27,6 +27,15 @@ constexpr OptionRow kRows[] = {
      "which archives to catalogue, a comma list of: $FORMATS. Each archive is then read for "
      "what its content is, whatever its name.",
      [](OptionValues& v, std::string_view value) { v.formatsList = value; }},
+    {'\0', "test", "", kBoth, Role::kSetting,
+     "every member decoded in memory and its CRC and length checked; each that fails is a "
+     "problem",
+     [](OptionValues& v, std::string_view) { v.checks.testing = MemberTesting::kTest; }},
+    {'\0', "nested", "DEPTH", kBoth, Role::kSetting,
+     "members that are archives (or disk images) opened in memory and their members catalogued "
+     "too, DEPTH "
+     "levels down (0 to 16); their lines name the chain, as OUTER>INNER.ARC",
+     [](OptionValues& v, std::string_view value) { v.nestedText = value; }},
     {'\0', "help", "", kBoth, Role::kRequest, "this help",
      [](OptionValues& v, std::string_view) { v.help = true; }},
     {'\0', "version", "", kBoth, Role::kRequest, "the version",
@@ -34,6 +43,25 @@ constexpr OptionRow kRows[] = {
 };
 
 }  // namespace
+
+bool ParseNestedDepth(std::string_view text, unsigned& depth, std::string& error) {
+  unsigned value = 0;
+  bool digits = !text.empty();
+  for (char c : text) {
+    if (c < '0' || c > '9' || value > kMostNested) {
+      digits = false;
+      break;
+    }
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (!digits || value > kMostNested) {
+    error = "--nested takes a depth from 0 to " + std::to_string(kMostNested) + ", not '" +
+            std::string(text) + "'";
+    return false;
+  }
+  depth = value;
+  return true;
+}
 
 std::span<const OptionRow> OptionRows() {
   return kRows;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/archives/archive_formats.h"
+#include "platform/archives/member_checks.h"
 
 namespace mirnovet {
 
@@ -52,9 +53,18 @@ struct OptionValues {
   bool quiet = false;
   std::optional<std::string> formatsList;  // --formats as given, read once all options are
   ArchiveFormats formats;                  // what formatsList chose: *.ARC alone without it
+  std::optional<std::string> nestedText;   // --nested as given, read once all options are
+  MemberChecks checks;  // --test, and the depth nestedText chose (none without it)
   bool help = false;
   bool version = false;
 };
+
+// The deepest --nested takes.
+inline constexpr unsigned kMostNested = 16;
+
+// Reads a --nested value: a whole number from 0 to kMostNested. False, with
+// why in `error`, for anything else.
+bool ParseNestedDepth(std::string_view text, unsigned& depth, std::string& error);
 
 // A setting shapes the run; a request (--help, --version) is answered in
 // place of it.

@@ -78,9 +78,10 @@ TEST(ParseOptionsTest, EverySettingOfAModeIsInItsUsageAndItsHelp) {
       start = end + 1;
     }
   }
-  EXPECT_EQ(ModeUsage(Mode::kScreen, "usage: "), "usage: mirnovet [--formats LIST] [DISK...]");
+  EXPECT_EQ(ModeUsage(Mode::kScreen, "usage: "),
+            "usage: mirnovet [--formats LIST] [--test] [--nested DEPTH] [DISK...]");
   EXPECT_EQ(UsageOverview("Usage: "),
-            "Usage: mirnovet [--formats LIST] [DISK...]\n"
+            "Usage: mirnovet [--formats LIST] [--test] [--nested DEPTH] [DISK...]\n"
             "       mirnovet --batch [OPTION...] DISK...\n"
             "       mirnovet --help | --version");
   EXPECT_EQ(FormatsForHelp(),

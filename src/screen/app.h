@@ -11,6 +11,7 @@
 
 #include "console/text_screen.h"
 #include "platform/archives/archive_formats.h"
+#include "platform/archives/member_checks.h"
 #include "platform/process/exit_cleanup.h"
 
 namespace mirnovet {
@@ -100,6 +101,8 @@ struct App {
   DiskChanger* changer = nullptr;
   // Which archives a run catalogues (--formats): *.ARC alone by default.
   ArchiveFormats formats;
+  // What a run asks of each archive's members (--test, --nested).
+  MemberChecks memberChecks;
 };
 
 }  // namespace mirnovet

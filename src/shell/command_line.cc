@@ -68,6 +68,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       !ParseArchiveFormats(*parsed.values.formatsList, line.formats, line.wrongValue)) {
     return UsageError(line, *parsed.values.formatsList);
   }
+  line.checks = parsed.values.checks;
+  if (parsed.values.nestedText &&
+      !ParseNestedDepth(*parsed.values.nestedText, line.checks.nestedDepth, line.wrongValue)) {
+    return UsageError(line, *parsed.values.nestedText);
+  }
   if (parsed.values.help) line.request = CommandLine::Request::kHelp;
   if (parsed.values.version) line.request = CommandLine::Request::kVersion;
   return line;

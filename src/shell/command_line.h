@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/archives/archive_formats.h"
+#include "platform/archives/member_checks.h"
 
 namespace mirnovet {
 
@@ -17,6 +18,7 @@ struct CommandLine {
   Request request = Request::kRun;
   std::vector<std::string> disks;  // the arguments that are no options, in order
   ArchiveFormats formats;          // --formats LIST (or --formats=LIST); *.ARC alone without it
+  MemberChecks checks;             // --test and --nested DEPTH
   std::string wrongArgument;       // with kUsageError: the first that cannot stand where it is
   std::string wrongValue;          // with kUsageError: why an option's value is wrong or missing
 };

@@ -46,7 +46,8 @@ TEST(CommandLineTest, DisksStartTheProgramAndAWrongOptionNamesTheUsage) {
   ASSERT_TRUE(outcome.has_value());
   EXPECT_EQ(outcome->exitStatus, 2);
   EXPECT_EQ(outcome->error,
-            "mirnovet: unexpected argument '-x' (usage: mirnovet [--formats LIST] [DISK...]\n"
+            "mirnovet: unexpected argument '-x' (usage: mirnovet [--formats LIST] [--test] "
+            "[--nested DEPTH] [DISK...]\n"
             "       mirnovet --batch [OPTION...] DISK...\n"
             "       mirnovet --help | --version)\n");
   // The usage a wrong option names is the one --help begins with.
@@ -92,12 +93,12 @@ TEST(CommandLineTest, FormatsChooseTheArchivesAndAWrongListIsAUsageError) {
   const auto outcome = HandleCommandLine({"--formats", "zip,rar"});
   ASSERT_TRUE(outcome.has_value());
   EXPECT_EQ(outcome->exitStatus, 2);
-  EXPECT_EQ(
-      outcome->error,
-      "mirnovet: 'rar' is no format (arc, pak, zip, lzh, arj, zoo, sfx, all) (usage: mirnovet "
-      "[--formats LIST] [DISK...])\n");
+  EXPECT_EQ(outcome->error,
+            "mirnovet: 'rar' is no format (arc, pak, zip, lzh, arj, zoo, sfx, all) (usage: "
+            "mirnovet [--formats LIST] [--test] [--nested DEPTH] [DISK...])\n");
   EXPECT_EQ(HandleCommandLine({"--formats"})->error,
-            "mirnovet: --formats needs a list (usage: mirnovet [--formats LIST] [DISK...])\n");
+            "mirnovet: --formats needs a list (usage: mirnovet [--formats LIST] [--test] [--nested "
+            "DEPTH] [DISK...])\n");
   EXPECT_NE(HandleCommandLine({"--help"})->output.find("--formats LIST"), std::string::npos);
 }
 

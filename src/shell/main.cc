@@ -20,14 +20,15 @@ constexpr int kNoTerminalStatus = 2;
 constexpr int kRefusedDiskStatus = 2;
 constexpr int kFailureStatus = 1;
 
-int RunOnTerminal(mirnovet::StartingDrives& start, mirnovet::ArchiveFormats formats) {
+int RunOnTerminal(mirnovet::StartingDrives& start, mirnovet::ArchiveFormats formats,
+                  mirnovet::MemberChecks checks) {
   // The terminal lives inside the try block, so it is given back before
   // any error is printed.
   try {
     mirnovet::CursesTerminal terminal;
     mirnovet::TextScreen screen(terminal);
     return mirnovet::RunMirnovet(screen, mirnovet::InterruptedWrite::kExitHandlersCutBack, start,
-                                 formats);
+                                 formats, checks);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "mirnovet: %s\n", error.what());
     return kFailureStatus;
@@ -53,5 +54,5 @@ int main(int argc, char** argv) {
     std::fputs("mirnovet: needs a terminal on standard input and output\n", stderr);
     return kNoTerminalStatus;
   }
-  return RunOnTerminal(*start, line.formats);
+  return RunOnTerminal(*start, line.formats, line.checks);
 }

@@ -10,11 +10,12 @@
 namespace mirnovet {
 
 int RunMirnovet(TextScreen& screen, InterruptedWrite catalogueWrites, StartingDrives& start,
-                ArchiveFormats formats) {
+                ArchiveFormats formats, MemberChecks checks) {
   CommandInterpreter interpreter(start.drives, screen);
   interpreter.SetArchiveFormats(formats);
   App app(screen, start.drives, interpreter);
   app.formats = formats;
+  app.memberChecks = checks;
   app.catalogueWrites = catalogueWrites;
   app.changer = start.changer.get();
   StartUp(app);

@@ -3,6 +3,7 @@
 
 #include "console/text_screen.h"
 #include "platform/archives/archive_formats.h"
+#include "platform/archives/member_checks.h"
 #include "platform/process/exit_cleanup.h"
 #include "shell/start_drives.h"
 
@@ -11,8 +12,8 @@ namespace mirnovet {
 // Runs Mirnovet on `screen` with `start`'s drives and returns the exit
 // status. `catalogueWrites` is kExitHandlersCutBack once the exit handlers
 // are installed (the curses terminal installs them). `formats` is what
-// --formats chose.
+// --formats chose, `checks` what --test and --nested asked for.
 int RunMirnovet(TextScreen& screen, InterruptedWrite catalogueWrites, StartingDrives& start,
-                ArchiveFormats formats = {});
+                ArchiveFormats formats = {}, MemberChecks checks = {});
 
 }  // namespace mirnovet

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/archives/arc_reader.h"
+#include "platform/archives/member_decode.h"
 #include "platform/archives/self_extractor.h"
 #include "platform/other_archives/arj_reader.h"
 #include "platform/other_archives/lzh_reader.h"
@@ -31,6 +32,7 @@ constexpr std::array kTable = {
                      .bid = LooksLikeArc,
                      .bidOrder = 2,
                      .walk = WalkArc,
+                     .decode = DecodeArcFamilyMember,
                      .name = "ARC"},
     ArchiveFormatRow{.format = ArchiveFormat::kPak,
                      .words = {"pak", "ark"},
@@ -38,6 +40,7 @@ constexpr std::array kTable = {
                      .bid = nullptr,
                      .bidOrder = 0,
                      .walk = WalkArc,
+                     .decode = DecodeArcFamilyMember,
                      .name = "PAK"},
     ArchiveFormatRow{.format = ArchiveFormat::kZip,
                      .words = {"zip", ""},
@@ -45,6 +48,7 @@ constexpr std::array kTable = {
                      .bid = LooksLikeZip,
                      .bidOrder = 5,
                      .walk = WalkZip,
+                     .decode = DecodeZipListedMember,
                      .name = "ZIP"},
     ArchiveFormatRow{.format = ArchiveFormat::kLzh,
                      .words = {"lzh", "lha"},
@@ -52,6 +56,7 @@ constexpr std::array kTable = {
                      .bid = LooksLikeLzh,
                      .bidOrder = 1,
                      .walk = WalkLzh,
+                     .decode = DecodeLzhListedMember,
                      .name = "LZH"},
     ArchiveFormatRow{.format = ArchiveFormat::kArj,
                      .words = {"arj", ""},
@@ -59,6 +64,7 @@ constexpr std::array kTable = {
                      .bid = LooksLikeArj,
                      .bidOrder = 3,
                      .walk = WalkArj,
+                     .decode = DecodeArjListedMember,
                      .name = "ARJ",
                      .laterVolumes = 'A'},
     ArchiveFormatRow{.format = ArchiveFormat::kZoo,
@@ -67,6 +73,7 @@ constexpr std::array kTable = {
                      .bid = LooksLikeZoo,
                      .bidOrder = 4,
                      .walk = WalkZoo,
+                     .decode = DecodeZooListedMember,
                      .name = "ZOO"},
     // Bids last: a program is looked into only when no archive's own
     // header begins the file.
@@ -76,6 +83,9 @@ constexpr std::array kTable = {
                      .bid = HoldsEmbeddedArchive,
                      .bidOrder = 6,
                      .walk = WalkEmbeddedArchive,
+                     // Not decoded yet: the decoders would need the
+                     // embedded archive's format and place found again.
+                     .decode = nullptr,
                      .name = "self-extracting",
                      .kind = ArchiveKind::kProgram},
 };

@@ -17,6 +17,7 @@
 
 #include "platform/archive_members/archive_member.h"
 #include "platform/base/byte_source.h"
+#include "platform/decoders/member_decoder.h"
 
 namespace mirnovet {
 
@@ -37,6 +38,10 @@ enum class ArchiveKind : std::uint8_t {
 using ArchiveBid = bool (*)(ByteSource& source);
 // Hands every member of the archive in `source` to `sink`.
 using ArchiveWalk = ArchiveWalkResult (*)(ByteSource& source, ArchiveMemberSink& sink);
+// Decodes one member the row's walk gave, from the same archive, into
+// `sink`, its length and CRC checked.
+using ArchiveDecode = DecodeResult (*)(const ArchiveMember& member, ByteSource& archive,
+                                       DecodedSink& sink);
 
 struct ArchiveFormatRow {
   ArchiveFormat format;
@@ -51,6 +56,8 @@ struct ArchiveFormatRow {
   ArchiveBid bid;
   unsigned bidOrder;
   ArchiveWalk walk;
+  // nullptr for a format without a decoder: its members are never decoded.
+  ArchiveDecode decode;
   std::string_view name;  // for people: --help, the manual, messages ("LZH")
   ArchiveKind kind = ArchiveKind::kArchive;
   // The first letter of the extensions of a multi-volume set's later

@@ -1,0 +1,323 @@
+// The members walked again by their headers, decoded one at a time into a
+// sink that checks the limits, and the archives among them opened from
+// memory, depth first.
+#include "catalogue/member_pass.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "catalogue/listing_parser.h"
+#include "catalogue/nested_candidates.h"
+#include "platform/archives/arc_listing_format.h"
+#include "platform/archives/archive_content.h"
+#include "platform/drives/open_disk_image.h"
+
+namespace mirnovet {
+namespace {
+
+// A member kept past its walk: the views it holds are into its own strings.
+struct HeldMember {
+  ArchiveMember member;
+  std::string storedName;
+  std::string methodName;
+
+  ArchiveMember View() const {
+    ArchiveMember view = member;
+    view.storedName = storedName;
+    view.methodName = methodName;
+    return view;
+  }
+};
+
+class MemberList final : public ArchiveMemberSink {
+ public:
+  void OnMember(const ArchiveMember& member) override {
+    members.push_back({member, std::string(member.storedName), std::string(member.methodName)});
+  }
+  std::vector<HeldMember> members;
+};
+
+// A name as it may stand in the archive field: no ", " and no chain mark
+// can come from it, nor a control character.
+std::string ChainPart(std::string_view name) {
+  std::string part(name);
+  for (char& c : part) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == ',' || c == kNestedChainMark || byte < 32 || byte == 127) c = '?';
+  }
+  return part;
+}
+
+// Whether the member's name has the extension of an archive the run reads:
+// one too large to be opened is said to be so.
+bool NamedAsArchive(const ArchiveMember& member, ArchiveFormats formats) {
+  const std::string_view name = member.Name();
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view extension = name.substr(dot + 1);
+  for (std::string_view known : formats.Extensions()) {
+    if (known == extension) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// One archive's look, from the top-level archive down the chain of nested
+// ones.
+class MemberVisit {
+ public:
+  MemberVisit(MemberPass& pass, std::string_view label, MemberPassFindings& findings)
+      : pass_(pass), label_(label), findings_(findings) {}
+
+  void Archive(ByteSource& archive, ArchiveFormat format, const std::string& chain,
+               unsigned level) {
+    MemberList list;
+    const ArchiveWalkResult walked = FormatRow(format).walk(archive, list);
+    if (level > 0) {
+      for (const HeldMember& held : list.members) Record(held.View(), chain);
+      if (walked.status == WalkStatus::kDamaged) {
+        Problem({MemberFault::kNestedDamaged, chain, "", DecodeStatus::kOk, 0,
+                 "damaged at byte " + std::to_string(walked.damageOffset) + ": " +
+                     std::string(walked.damage)});
+      }
+    }
+    for (const HeldMember& held : list.members) {
+      if (exhausted_) return;
+      Member(archive, format, held.View(), chain, level);
+    }
+  }
+
+ private:
+  // Takes the decoded bytes: counts them against the limits and keeps them
+  // while the member may be one to open. One that its first bytes show to
+  // be none is let go, and its decode stopped unless it is being tested.
+  class Sink final : public DecodedSink {
+   public:
+    Sink(MemberPass& pass, bool counted, std::vector<std::uint8_t>* kept, std::uint64_t keptCap,
+         MemberTesting testing)
+        : pass_(pass), counted_(counted), kept_(kept), keptCap_(keptCap), testing_(testing) {
+      if (kept_ != nullptr) kept_->reserve(std::min<std::uint64_t>(keptCap_, kNestedSniffBytes));
+    }
+
+    bool Write(std::span<const std::uint8_t> bytes) override {
+      if (counted_) {
+        if (bytes.size() > pass_.decodedLimit_ - pass_.decoded_) {
+          fault_ = pass_.decodedLimit_ < kNestedDecodedLimit ? MemberFault::kRatioLimit
+                                                             : MemberFault::kDecodedLimit;
+          return false;
+        }
+        pass_.decoded_ += bytes.size();
+      }
+      if (kept_ != nullptr) {
+        // Room for the stored length was made at once; a stream longer
+        // than that is a broken member, not one to grow the room for.
+        if (bytes.size() > keptCap_ - kept_->size()) {
+          overLength_ = true;
+          return false;
+        }
+        kept_->insert(kept_->end(), bytes.begin(), bytes.end());
+        if (!sniffed_ && kept_->size() >= kNestedSniffBytes) return Sniff();
+      }
+      return true;
+    }
+    // Whether the bytes kept are the whole member's.
+    bool Kept() const { return kept_ != nullptr && !letGo_; }
+    // Whether the decode was stopped because the member is nothing to open.
+    bool LetGoEarly() const { return letGo_ && testing_ == MemberTesting::kOff; }
+    std::optional<MemberFault> fault() const { return fault_; }
+    bool overLength() const { return overLength_; }
+
+   private:
+    MemberPass& pass_;
+    bool counted_;
+    std::vector<std::uint8_t>* kept_;
+    std::uint64_t keptCap_;
+    std::optional<MemberFault> fault_;
+    bool overLength_ = false;
+    MemberTesting testing_;
+    bool sniffed_ = false;
+    bool letGo_ = false;
+
+    bool Sniff() {
+      sniffed_ = true;
+      if (MayHoldNested(*kept_, keptCap_, pass_.options_.formats)) {
+        kept_->reserve(keptCap_);
+        return true;
+      }
+      letGo_ = true;
+      std::vector<std::uint8_t>().swap(*kept_);
+      kept_ = nullptr;
+      return testing_ == MemberTesting::kTest;
+    }
+  };
+
+  void Member(ByteSource& archive, ArchiveFormat format, const ArchiveMember& member,
+              const std::string& chain, unsigned level) {
+    const MemberPassOptions& options = pass_.options_;
+    const bool testing = options.testing == MemberTesting::kTest;
+    // A member is looked into at every level the depth opens, and one level
+    // more to say what was left closed.
+    const bool lookInto = options.nestedDepth > 0 && level <= options.nestedDepth;
+    if (!testing && !lookInto) return;
+    const ArchiveDecode decode = FormatRow(format).decode;
+    if (decode == nullptr) {
+      if (testing) Failed(member, chain, DecodeStatus::kUnsupportedMethod);
+      return;
+    }
+    const std::uint64_t room = kNestedHeldLimit - pass_.held_;
+    const bool keep = lookInto && member.originalSize <= room;
+    if (lookInto && !keep) {
+      if (NamedAsArchive(member, options.formats))
+        Problem({MemberFault::kTooLargeToHold, chain, std::string(member.Name())});
+      if (!testing) return;
+    }
+    std::vector<std::uint8_t> bytes;
+    Sink sink(pass_, level > 0 || lookInto, keep ? &bytes : nullptr, member.originalSize,
+              options.testing);
+    const DecodeResult result = decode(member, archive, sink);
+    if (sink.LetGoEarly()) return;
+    if (sink.fault()) {
+      exhausted_ = true;
+      Problem({*sink.fault(), chain, std::string(member.Name())});
+      return;
+    }
+    if (sink.overLength() || result.status != DecodeStatus::kOk) {
+      if (testing) {
+        Failed(member, chain, sink.overLength() ? DecodeStatus::kLengthMismatch : result.status);
+      }
+      return;
+    }
+    if (sink.Kept()) Open(bytes, member, chain, level);
+  }
+
+  // The member's bytes opened as an archive of a chosen format, else as a
+  // disk image whose archives are catalogued.
+  void Open(const std::vector<std::uint8_t>& bytes, const ArchiveMember& member,
+            const std::string& chain, unsigned level) {
+    MemoryByteSource source(bytes);
+    const std::optional<ArchiveFormat> format = IdentifyArchive(source);
+    const bool archive = format && pass_.options_.formats.Has(*format);
+    std::unique_ptr<DiskImage> image;
+    if (!archive && !format && MayBeImage(bytes)) {
+      image = OpenDiskImage(std::make_unique<MemoryByteSource>(bytes)).image;
+    }
+    if (!archive && image == nullptr) return;
+    if (level + 1 > pass_.options_.nestedDepth) {
+      Problem({MemberFault::kTooDeep, chain, std::string(member.Name())});
+      return;
+    }
+    pass_.held_ += bytes.size();
+    std::string inner = chain;
+    inner.append(1, kNestedChainMark).append(ChainPart(member.Name()));
+    if (archive) {
+      Archive(source, *format, inner, level + 1);
+    } else {
+      Image(*image, inner, level + 1);
+    }
+    pass_.held_ -= bytes.size();
+  }
+
+  // A compressed container (gzip, ZIP) is not opened as an image: what it
+  // unpacks to would pass by the limits.
+  static bool MayBeImage(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() < 2) return false;
+    return !(bytes[0] == 0x1F && bytes[1] == 0x8B) && !(bytes[0] == 'P' && bytes[1] == 'K');
+  }
+
+  // The archives in the image's root directory, chosen by their extensions
+  // as dir chooses them, each read for its content as the lister reads it.
+  void Image(DiskImage& image, const std::string& chain, unsigned level) {
+    const ImageListing& listing = image.ListDirectory(image.Root());
+    if (!listing.problem.empty()) {
+      Problem({MemberFault::kNestedDamaged, chain, "", DecodeStatus::kOk, 0, listing.problem});
+    }
+    const std::vector<std::string_view> extensions = pass_.options_.formats.Extensions();
+    for (const ImageEntry& entry : listing.entries) {
+      if (exhausted_) return;
+      if (entry.isDirectory) continue;
+      bool chosen = false;
+      for (std::string_view extension : extensions) chosen = chosen || entry.shortExt == extension;
+      if (!chosen) continue;
+      std::unique_ptr<ByteSource> file = image.OpenFile(entry);
+      if (file == nullptr) continue;
+      const std::optional<ArchiveFormat> format =
+          pass_.options_.formats.ReadsEveryFormat() ? IdentifyArchive(*file) : ArchiveFormat::kArc;
+      if (!format) continue;
+      Archive(*file, *format, chain + kNestedChainMark + ChainPart(entry.ShortName()), level);
+    }
+  }
+
+  void Record(const ArchiveMember& member, const std::string& chain) {
+    line_.clear();
+    AppendMemberLine(member, line_);
+    const ArchiveEntry entry = ParseEntryLine(line_);
+    CatalogRecord record;
+    record.fileName = entry.fileName;
+    record.archiveName = chain;
+    record.volumeLabel = label_;
+    record.columns13to21 = entry.columns13to21;
+    record.columns34to40 = entry.columns34to40;
+    record.columns44to47 = entry.columns44to47;
+    record.date = entry.date;
+    record.time = entry.time;
+    findings_.OnNestedRecord(record);
+  }
+
+  void Failed(const ArchiveMember& member, const std::string& chain, DecodeStatus status) {
+    Problem({MemberFault::kDecodeFailed, chain, std::string(member.Name()), status, member.method});
+  }
+
+  void Problem(const MemberProblem& problem) { findings_.OnMemberProblem(problem); }
+
+  MemberPass& pass_;
+  std::string_view label_;
+  MemberPassFindings& findings_;
+  std::string line_;
+  // A limit of the whole archive was reached: nothing more is decoded.
+  bool exhausted_ = false;
+};
+
+std::string DescribeMemberProblem(const MemberProblem& problem) {
+  switch (problem.fault) {
+    case MemberFault::kDecodeFailed:
+      if (problem.status == DecodeStatus::kUnsupportedMethod) {
+        return "method " + std::to_string(problem.method) + " not supported";
+      }
+      return std::string(DecodeStatusText(problem.status));
+    case MemberFault::kDecodedLimit:
+      return "nested archives decode to more than " + std::to_string(kNestedDecodedLimit >> 20) +
+             " MiB: not opened further";
+    case MemberFault::kRatioLimit:
+      return "nested archives decode to more than " + std::to_string(kNestedRatioLimit) +
+             " times the archive's size: not opened further";
+    case MemberFault::kTooLargeToHold:
+      return "larger than the " + std::to_string(kNestedHeldLimit >> 20) +
+             " MiB a nested archive may take in memory: not opened";
+    case MemberFault::kTooDeep:
+      return "an archive nested deeper than asked for: not opened";
+    case MemberFault::kNestedDamaged:
+      return problem.detail;
+  }
+  return {};
+}
+
+void MemberPass::Run(ByteSource& archive, std::string_view archiveField,
+                     std::string_view volumeLabel, MemberPassFindings& findings) {
+  // Read as the lister read it: for its content, or as ARC alone.
+  const std::optional<ArchiveFormat> format =
+      options_.formats.ReadsEveryFormat() ? IdentifyArchive(archive) : ArchiveFormat::kArc;
+  if (!format) return;
+  decoded_ = 0;
+  held_ = 0;
+  const std::uint64_t size = archive.Size();
+  decodedLimit_ = size > kNestedDecodedLimit / kNestedRatioLimit
+                      ? kNestedDecodedLimit
+                      : std::max(size * kNestedRatioLimit, kNestedRatioFloor);
+  MemberVisit visit(*this, volumeLabel, findings);
+  visit.Archive(archive, *format, std::string(archiveField), 0);
+}
+
+}  // namespace mirnovet

@@ -1,0 +1,106 @@
+// The second look at an archive after its listing: its members walked again
+// by their headers and, as the run asks, each decoded in memory and its CRC
+// and length checked (--test), and the members that are archives themselves
+// opened in memory and catalogued too, to a depth (--nested). Nothing
+// decoded is ever written anywhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/catalogue_line.h"
+#include "platform/archives/archive_formats.h"
+#include "platform/archives/member_checks.h"
+#include "platform/base/byte_source.h"
+#include "platform/decoders/member_decoder.h"
+
+namespace mirnovet {
+
+struct MemberPassOptions {
+  MemberTesting testing = MemberTesting::kOff;
+  // How many levels of archives inside archives are catalogued: 0 for none.
+  unsigned nestedDepth = 0;
+  ArchiveFormats formats;  // the formats a nested archive may be
+
+  static MemberPassOptions For(MemberChecks checks, ArchiveFormats formats) {
+    return {checks.testing, checks.nestedDepth, formats};
+  }
+};
+
+// The limits that keep a nested archive from filling memory or taking the
+// run's time: bytes decoded in all while one archive's nested members are
+// opened, the same as a multiple of the archive's own size, and what a
+// nested archive may hold in memory at once along its whole chain.
+inline constexpr std::uint64_t kNestedDecodedLimit = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t kNestedRatioLimit = 1000;
+// What the ratio always allows: a small archive holding a disk image that
+// is mostly empty packs better than the ratio.
+inline constexpr std::uint64_t kNestedRatioFloor = std::uint64_t{16} << 20;
+inline constexpr std::uint64_t kNestedHeldLimit = std::uint64_t{64} << 20;
+
+enum class MemberFault : std::uint8_t {
+  kDecodeFailed,    // status and method say why
+  kDecodedLimit,    // kNestedDecodedLimit reached
+  kRatioLimit,      // kNestedRatioLimit reached
+  kTooLargeToHold,  // a nested archive over what may be held in memory
+  kTooDeep,         // an archive below the depth asked for: not opened
+  kNestedDamaged,   // a nested archive read up to damage; detail says what
+};
+
+// One member that could not be checked or opened. `chain` is the archive
+// field of the member's catalogue line ("TOOLS", "TOOLS>INNER.ARC").
+struct MemberProblem {
+  MemberFault fault = MemberFault::kDecodeFailed;
+  std::string chain = {};
+  std::string member = {};  // the 8.3 name
+  DecodeStatus status = DecodeStatus::kOk;
+  unsigned method = 0;
+  std::string detail = {};
+};
+
+// The reason in words: "CRC error", "method 7 not supported".
+std::string DescribeMemberProblem(const MemberProblem& problem);
+
+// Where the pass's findings go.
+class MemberPassFindings {
+ public:
+  // A member of a nested archive, as a listing line would give it.
+  virtual void OnNestedRecord(const CatalogRecord& record) = 0;
+  virtual void OnMemberProblem(const MemberProblem& problem) = 0;
+
+ protected:
+  ~MemberPassFindings() = default;
+};
+
+// The character that joins an archive field to the names of the archives
+// nested in it. DOS names never hold it, so a top-level line never does.
+inline constexpr char kNestedChainMark = '>';
+
+class MemberPass {
+ public:
+  explicit MemberPass(MemberPassOptions options) : options_(options) {}
+
+  // Whether the run asks for the pass at all.
+  bool Active() const {
+    return options_.testing == MemberTesting::kTest || options_.nestedDepth > 0;
+  }
+
+  // Looks at the archive in `archive`, read as its listing read it, whose
+  // lines carry `archiveField` and `volumeLabel`.
+  void Run(ByteSource& archive, std::string_view archiveField, std::string_view volumeLabel,
+           MemberPassFindings& findings);
+
+ private:
+  friend class MemberVisit;
+
+  MemberPassOptions options_;
+  // For the archive being looked at: bytes decoded for nested archives so
+  // far, the most allowed, and the bytes held in memory along the chain.
+  std::uint64_t decoded_ = 0;
+  std::uint64_t decodedLimit_ = 0;
+  std::uint64_t held_ = 0;
+};
+
+}  // namespace mirnovet

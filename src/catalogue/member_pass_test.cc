@@ -1,0 +1,218 @@
+// The member pass over real archives made at test time: damaged members
+// found as the formats' own testers find them, nested archives catalogued
+// with their chains, and the limits that stop a bomb.
+#include "catalogue/member_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/archives/archive_formats.h"
+#include "support/run_command.h"
+#include "support/temp_tree.h"
+
+namespace mirnovet {
+namespace {
+
+using testing::RunCommand;
+using testing::TempTree;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+struct Seen final : MemberPassFindings {
+  void OnNestedRecord(const CatalogRecord& record) override {
+    lines.push_back(std::string(record.archiveName) + "|" + std::string(record.fileName));
+    formatted.push_back(FormatCatalogRecord(record));
+  }
+  void OnMemberProblem(const MemberProblem& problem) override {
+    problems.push_back(problem.chain + "|" + problem.member + "|" + DescribeMemberProblem(problem));
+  }
+  std::vector<std::string> lines;
+  std::vector<std::string> formatted;
+  std::vector<std::string> problems;
+};
+
+Seen Pass(const std::string& archive, MemberPassOptions options) {
+  std::vector<std::uint8_t> bytes = Bytes(archive);
+  MemoryByteSource source(bytes);
+  Seen seen;
+  MemberPass(options).Run(source, "TOP", "LABEL", seen);
+  return seen;
+}
+
+constexpr MemberPassOptions kTest{MemberTesting::kTest, 0, ArchiveFormats::All()};
+
+// Some text that packs well, different for each name.
+std::string Text(const std::string& name, int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) text += name + " line " + std::to_string(i) + " of the file\n";
+  return text;
+}
+
+class Collector final : public ArchiveMemberSink {
+ public:
+  void OnMember(const ArchiveMember& member) override { members.push_back(member); }
+  std::vector<ArchiveMember> members;
+};
+
+// Where the first member's packed bytes are, by the format's own walk.
+std::uint64_t FirstMemberMiddle(const std::string& archive) {
+  std::vector<std::uint8_t> bytes = Bytes(archive);
+  MemoryByteSource source(bytes);
+  for (const ArchiveFormatRow& row : ArchiveFormatTable()) {
+    if (row.bid == nullptr || !row.bid(source)) continue;
+    Collector members;
+    row.walk(source, members);
+    if (members.members.empty()) continue;
+    const ArchiveMember& first = members.members.front();
+    std::uint64_t data = first.dataOffset;
+    if (data == kDataOffsetUnknown) {
+      // ZIP's local header: 30 bytes, the name and the extra field.
+      const std::uint64_t at = first.headerOffset;
+      data =
+          at + 30 + (bytes[at + 26] | bytes[at + 27] << 8) + (bytes[at + 28] | bytes[at + 29] << 8);
+    }
+    return data + first.compressedSize / 2;
+  }
+  return 0;
+}
+
+struct ToolCase {
+  const char* name;  // the case's name
+  const char* archive;
+  std::vector<std::string> make;  // the archive's name is appended, then the files
+  std::vector<std::string> test;  // the archive's name is appended
+};
+
+class AgreesWithToolsTest : public ::testing::TestWithParam<ToolCase> {};
+
+// Each format's own tester and --test give the same verdict on the intact
+// archive and on one whose first member has a byte changed.
+TEST_P(AgreesWithToolsTest, SameVerdictIntactAndDamaged) {
+  const ToolCase& c = GetParam();
+  TempTree tree;
+  tree.WriteFile("ONE.TXT", Text("one", 300));
+  tree.WriteFile("TWO.TXT", Text("two", 300));
+  const std::string archive = tree.At(c.archive);
+  std::vector<std::string> make = {"sh", "-c", "cd \"$0\" && exec \"$@\"", tree.path()};
+  make.insert(make.end(), c.make.begin(), c.make.end());
+  make.insert(make.end(), {c.archive, "ONE.TXT", "TWO.TXT"});
+  ASSERT_EQ(RunCommand(make).exitStatus, 0);
+
+  auto toolSaysGood = [&] {
+    std::vector<std::string> test = c.test;
+    test.push_back(archive);
+    return RunCommand(test).exitStatus == 0;
+  };
+  const std::string intact = tree.ReadFile(c.archive);
+  EXPECT_TRUE(toolSaysGood());
+  EXPECT_TRUE(Pass(intact, kTest).problems.empty());
+
+  std::string damaged = intact;
+  damaged[FirstMemberMiddle(intact)] ^= 0x55;
+  tree.WriteFile(c.archive, damaged);
+  EXPECT_FALSE(toolSaysGood());
+  const Seen seen = Pass(damaged, kTest);
+  ASSERT_EQ(seen.problems.size(), 1u);
+  EXPECT_EQ(seen.problems[0].rfind("TOP|ONE.TXT|", 0), 0u) << seen.problems[0];
+  EXPECT_TRUE(seen.lines.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, AgreesWithToolsTest,
+    ::testing::Values(ToolCase{"Arc", "T.ARC", {"arc", "a"}, {"arc", "t"}},
+                      ToolCase{"Nomarch", "N.ARC", {"arc", "a"}, {"nomarch", "-t"}},
+                      ToolCase{"Zip", "T.ZIP", {"zip", "-q"}, {"unzip", "-tq"}},
+                      ToolCase{"Arj", "T.ARJ", {"arj", "a", "-y"}, {"arj", "t"}},
+                      ToolCase{"Lzh", "T.LZH", {"jlha", "a"}, {"lhasa", "t"}}),
+    [](const ::testing::TestParamInfo<ToolCase>& param) { return std::string(param.param.name); });
+
+// A ZIP holding an ARC and a ZIP that holds another ARC.
+class NestedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.WriteFile("A.TXT", Text("a", 100));
+    tree_.WriteFile("B.TXT", Text("b", 100));
+    Run({"arc", "a", "IN.ARC", "A.TXT", "B.TXT"});
+    Run({"zip", "-q", "MID.ZIP", "IN.ARC", "A.TXT"});
+    Run({"zip", "-q", "TOP.ZIP", "IN.ARC", "MID.ZIP"});
+    top_ = tree_.ReadFile("TOP.ZIP");
+  }
+  void Run(std::vector<std::string> argv) {
+    argv.insert(argv.begin(), {"sh", "-c", "cd \"$0\" && exec \"$@\"", tree_.path()});
+    ASSERT_EQ(RunCommand(argv).exitStatus, 0);
+  }
+  TempTree tree_;
+  std::string top_;
+};
+
+TEST_F(NestedTest, EveryLevelCataloguedWithItsChain) {
+  const Seen seen = Pass(top_, {MemberTesting::kOff, 3, ArchiveFormats::All()});
+  EXPECT_EQ(seen.lines, (std::vector<std::string>{
+                            "TOP>IN.ARC|A.TXT       ", "TOP>IN.ARC|B.TXT       ",
+                            "TOP>MID.ZIP|IN.ARC      ", "TOP>MID.ZIP|A.TXT       ",
+                            "TOP>MID.ZIP>IN.ARC|A.TXT       ", "TOP>MID.ZIP>IN.ARC|B.TXT       "}));
+  EXPECT_TRUE(seen.problems.empty());
+}
+
+// A nested line reads back into its eight fields, the chain whole.
+TEST_F(NestedTest, NestedLinesReadBackWithTheirChain) {
+  const Seen seen = Pass(top_, {MemberTesting::kOff, 3, ArchiveFormats::All()});
+  ASSERT_FALSE(seen.formatted.empty());
+  for (const std::string& line : seen.formatted) {
+    const std::optional<CatalogRecord> record = ParseCatalogueLine(line);
+    ASSERT_TRUE(record.has_value()) << line;
+    EXPECT_EQ(record->archiveName.substr(0, 4), "TOP>") << line;
+    EXPECT_EQ(record->volumeLabel, "LABEL") << line;
+  }
+}
+
+TEST_F(NestedTest, ArchivesBelowTheDepthAreNamedNotOpened) {
+  const Seen seen = Pass(top_, {MemberTesting::kOff, 1, ArchiveFormats::All()});
+  EXPECT_EQ(seen.lines.size(), 4u);
+  EXPECT_EQ(seen.problems,
+            (std::vector<std::string>{
+                "TOP>MID.ZIP|IN.ARC|an archive nested deeper than asked for: not opened"}));
+}
+
+TEST_F(NestedTest, OnlyTheChosenFormatsAreOpened) {
+  const Seen seen = Pass(top_, {MemberTesting::kOff, 3, ArchiveFormats::Of({ArchiveFormat::kZip})});
+  EXPECT_EQ(seen.lines,
+            (std::vector<std::string>{"TOP>MID.ZIP|IN.ARC      ", "TOP>MID.ZIP|A.TXT       "}));
+}
+
+TEST_F(NestedTest, NothingIsDecodedWithoutTheOptions) {
+  const Seen seen = Pass(top_ + "", {MemberTesting::kOff, 0, ArchiveFormats::All()});
+  EXPECT_TRUE(seen.lines.empty());
+  EXPECT_TRUE(seen.problems.empty());
+}
+
+// A ZIP of 16 ZIPs of 16 ZIPs ... of a file of zeros: the first limit it
+// reaches stops all decoding of it, named once.
+TEST(NestedBombTest, StopsAtItsLimitWithOneNamedProblem) {
+  TempTree tree;
+  auto run = [&](const std::string& line) {
+    ASSERT_EQ(RunCommand({"sh", "-c", "cd \"$0\" && " + line, tree.path()}).exitStatus, 0);
+  };
+  run("head -c 1048576 /dev/zero > Z.DAT && zip -q -9 L0.ZIP Z.DAT");
+  for (int level = 1; level <= 4; ++level) {
+    const std::string below = "L" + std::to_string(level - 1) + ".ZIP";
+    std::string line = "mkdir d && for i in 0 1 2 3 4 5 6 7 8 9 A B C D E F; do cp " + below +
+                       " d/$i.ZIP; done && cd d && zip -q ../L" + std::to_string(level) +
+                       ".ZIP *.ZIP && cd .. && rm -r d";
+    run(line);
+  }
+  const Seen seen = Pass(tree.ReadFile("L4.ZIP"), {MemberTesting::kTest, 5, ArchiveFormats::All()});
+  ASSERT_EQ(seen.problems.size(), 1u);
+  EXPECT_NE(seen.problems[0].find("times the archive's size: not opened further"),
+            std::string::npos)
+      << seen.problems[0];
+}
+
+}  // namespace
+}  // namespace mirnovet
