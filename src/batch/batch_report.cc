@@ -92,6 +92,9 @@ std::string BatchReport::SummaryText(const BatchTotals& totals) {
   std::string text = "mirnovet: " + Count(totals.disks, "disk", "disks") + ", " +
                      Count(totals.archives, "archive", "archives") + ", " +
                      Count(totals.lines, "line", "lines");
+  if (totals.disksSkipped > 0) {
+    text += " (" + Count(totals.disksSkipped, "disk", "disks") + " skipped: recorded whole)";
+  }
   if (totals.disksNotRead == 0 && totals.archivesNotRead == 0 && totals.archivesDamaged == 0) {
     return text + "; everything read";
   }
@@ -144,6 +147,11 @@ void BatchReport::Problem(const std::string& disk, const std::string& where,
   line += reason + "\n";
   std::fputs(line.c_str(), error_);
   std::fflush(error_);
+}
+
+void BatchReport::Note(const std::string& disk, const std::string& what) {
+  if (!summary_) return;
+  Problem(disk, "", what);
 }
 
 void BatchReport::Summary(const BatchTotals& totals) {

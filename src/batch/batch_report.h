@@ -17,6 +17,7 @@ struct BatchTotals {
   std::size_t disksNotRead = 0;     // or a directory of one
   std::size_t archivesNotRead = 0;  // no listing at all
   std::size_t archivesDamaged = 0;  // listed up to the damage
+  std::size_t disksSkipped = 0;     // recorded whole in the collection, unchanged
 };
 
 class BatchReport {
@@ -30,6 +31,8 @@ class BatchReport {
   void Progress(const BatchTotals& totals);
   // "mirnovet: DISK: WHERE: reason", the progress line cleared first.
   void Problem(const std::string& disk, const std::string& where, const std::string& reason);
+  // "mirnovet: DISK: what", a word on a disk that is no problem.
+  void Note(const std::string& disk, const std::string& what);
   void Summary(const BatchTotals& totals);
 
   // The progress line's text (for tests): disk k of N and its name,

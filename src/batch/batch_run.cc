@@ -15,6 +15,7 @@
 
 #include "batch/batch_output.h"
 #include "batch/batch_report.h"
+#include "batch/collection_recorder.h"
 #include "batch/disk_findings.h"
 #include "catalogue/disk_walk.h"
 #include "catalogue/memory_listings.h"
@@ -82,8 +83,9 @@ bool ReadDiskList(const std::string& from, std::vector<std::string>& disks, std:
 
 class BatchRun {
  public:
-  BatchRun(const BatchOptions& options, CatalogueSink& sink, BatchReport& report)
-      : options_(options), sink_(sink), report_(report) {
+  BatchRun(const BatchOptions& options, CatalogueSink& sink, BatchReport& report,
+           ArchiveLedger* ledger)
+      : options_(options), sink_(sink), report_(report), ledger_(ledger) {
     if (const char* label = std::getenv("MIRNOVET_LABEL_A"))
       drives_.FixLabel(kDrive, DosLabel(label));
   }
@@ -97,6 +99,7 @@ class BatchRun {
 
  private:
   bool CatalogueDisk(const DiskChanger& changer);
+  bool RecordDisk(const DiskChanger& changer);
   void Report(const DiskChanger& changer, const std::string& where, const std::string& reason) {
     report_.Problem(changer.Naming(), where, reason);
   }
@@ -104,6 +107,7 @@ class BatchRun {
   const BatchOptions& options_;
   CatalogueSink& sink_;
   BatchReport& report_;
+  ArchiveLedger* ledger_;
   Drives drives_;
   BatchTotals totals_;
 };
@@ -119,7 +123,7 @@ bool BatchRun::Run(const std::vector<std::string>& disks) {
       Report(changer, "", changer.Trouble());
       continue;
     }
-    if (!CatalogueDisk(changer)) return false;
+    if (!(ledger_ ? RecordDisk(changer) : CatalogueDisk(changer))) return false;
   }
   drives_.Eject(kDrive);
   return true;
@@ -138,6 +142,53 @@ bool BatchRun::CatalogueDisk(const DiskChanger& changer) {
   if (walked == WalkOn::kStop) return false;
   if (findings.DirectoryNotRead()) ++totals_.disksNotRead;
   return sink_.EndDisk();
+}
+
+// As CatalogueDisk, each archive recorded in the collection as its lines
+// are written (collection_recorder.h); a disk recorded whole and unchanged
+// is passed by.
+bool BatchRun::RecordDisk(const DiskChanger& changer) {
+  DiskAtStart start;
+  const Again again = options_.again ? Again::kReadEveryDisk : Again::kSkipRecorded;
+  if (CollectionFailure failure =
+          PlanDisk(ledger_->collection(), changer.Current(), again, start)) {
+    Report(changer, "", "cannot be recorded: " + DescribeCollectionFailure(failure));
+    return false;
+  }
+  if (start.plan == DiskPlan::kSkip) {
+    report_.Note(changer.Naming(), "skipped: recorded whole in " + *options_.db + ", unchanged");
+    ++totals_.disksSkipped;
+    return true;
+  }
+  if (start.plan == DiskPlan::kChanged) {
+    report_.Note(changer.Naming(), "changed since it was recorded: catalogued again");
+  }
+  const DrivesHold held(drives_);
+  CollectionRecorder recorder(*ledger_, sink_, options_.output == "-" ? "" : options_.output,
+                              drives_, options_.formats);
+  if (recorder.BeginDisk(start)) {
+    Report(changer, "", "cannot be recorded: " + recorder.Failure());
+    return false;
+  }
+  MemoryListings listings(drives_, options_.formats);
+  DiskFindings findings(recorder, totals_, report_, changer.Naming());
+  recorder.ForwardTo(findings);
+  DiskWalk walk(drives_, listings, recorder);
+  const WalkOn walked =
+      walk.Walk(StartDirectory(options_.path),
+                options_.recursive ? Recursion::kSubdirectories : Recursion::kStartOnly);
+  findings.ReportProblems();
+  if (walked == WalkOn::kStop) {
+    if (recorder.collectionFailure()) Report(changer, "", recorder.Failure());
+    return false;
+  }
+  if (findings.DirectoryNotRead()) ++totals_.disksNotRead;
+  if (!sink_.EndDisk()) return false;
+  if (recorder.FinishDisk()) {
+    Report(changer, "", recorder.Failure());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -160,6 +211,20 @@ int RunBatch(const BatchOptions& options, std::FILE* error) {
     std::fprintf(error, "%s\n", missing.c_str());
     return kBatchCannotStart;
   }
+  // The collection is opened first: a database refused leaves the
+  // catalogue as it was.
+  std::unique_ptr<Collection> collection;
+  std::unique_ptr<ArchiveLedger> ledger;
+  if (options.db) {
+    CollectionFailure failure;
+    collection = Collection::Open(*options.db, Access::kReadWrite, failure);
+    if (!collection) {
+      std::fprintf(error, "mirnovet: %s: %s\n", options.db->c_str(),
+                   DescribeCollectionFailure(failure).c_str());
+      return kBatchCannotStart;
+    }
+    ledger = std::make_unique<ArchiveLedger>(*collection);
+  }
   std::unique_ptr<CatalogueSink> sink;
   if (options.output == "-") {
     sink = std::make_unique<StandardOutputSink>();
@@ -178,7 +243,7 @@ int RunBatch(const BatchOptions& options, std::FILE* error) {
   const bool terminal =
       ::isatty(::fileno(error)) == 1 && !(options.output == "-" && ::isatty(STDOUT_FILENO) == 1);
   BatchReport report(error, terminal && !options.quiet, !options.quiet, disks.size());
-  BatchRun run(options, *sink, report);
+  BatchRun run(options, *sink, report, ledger.get());
   const bool whole = run.Run(disks);
   if (!whole) {
     report.Problem(options.output == "-" ? "standard output" : options.output, "",

@@ -25,7 +25,7 @@ const char* BaseText(CollectionError code) {
       return "the disk is full";
     case CollectionError::kSymbolicLink:
       return "a symbolic link, not followed";
-    case CollectionError::kNotRegularFile:
+    case CollectionError::kNotARegularFile:
       return "not a regular file";
     case CollectionError::kHardLinked:
       return "the file has other names (hard links)";

@@ -21,6 +21,8 @@ struct ModeUse {
 constexpr ModeUse kModes[] = {
     {Mode::kScreen, "", "[DISK...]"},
     {Mode::kBatch, kBatchWord, "DISK..."},
+    {Mode::kQuestions, "--db FILE",
+     "--find PATTERN | --dups | --disks | --export FILE | --import FILE"},
 };
 
 // `line` with `items` appended, a blank between them, broken before an

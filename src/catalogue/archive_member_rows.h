@@ -1,0 +1,29 @@
+// The members of one archive on a mapped drive as the collection records
+// them: the format's own header walk run again after the listing (headers
+// only), its i-th member being the i-th catalogue line of the archive.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "collection/collection_records.h"
+#include "platform/archives/archive_formats.h"
+#include "platform/drives/drives.h"
+
+namespace mirnovet {
+
+struct ArchiveMemberRows {
+  std::string format;  // the format's name ("ARC"); "" when it was not read
+  std::string hostPath;
+  std::uint64_t size = 0;
+  Damage damage = Damage::kIntact;
+  std::vector<MemberRecord> members;
+};
+
+// Reads the archive at `archivePath` ("A:\TOOLS.ARC") as a listing with
+// `formats` reads it. An archive that cannot be opened gives no members.
+ArchiveMemberRows ReadArchiveMemberRows(const Drives& drives, std::string_view archivePath,
+                                        ArchiveFormats formats);
+
+}  // namespace mirnovet
