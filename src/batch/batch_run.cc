@@ -19,6 +19,7 @@
 #include "batch/disk_findings.h"
 #include "catalogue/disk_walk.h"
 #include "catalogue/memory_listings.h"
+#include "collection/json_lines.h"
 #include "platform/drives/disk_changer.h"
 #include "platform/files/volume_label.h"
 
@@ -83,9 +84,11 @@ bool ReadDiskList(const std::string& from, std::vector<std::string>& disks, std:
 
 class BatchRun {
  public:
+  // With `ledger` the disks are recorded in the collection; with `json`
+  // their members go there in place of the catalogue.
   BatchRun(const BatchOptions& options, CatalogueSink& sink, BatchReport& report,
-           ArchiveLedger* ledger)
-      : options_(options), sink_(sink), report_(report), ledger_(ledger) {
+           ArchiveLedger* ledger, JsonLinesOutput* json)
+      : options_(options), sink_(sink), report_(report), ledger_(ledger), json_(json) {
     if (const char* label = std::getenv("MIRNOVET_LABEL_A"))
       drives_.FixLabel(kDrive, DosLabel(label));
   }
@@ -108,6 +111,7 @@ class BatchRun {
   CatalogueSink& sink_;
   BatchReport& report_;
   ArchiveLedger* ledger_;
+  JsonLinesOutput* json_;
   Drives drives_;
   BatchTotals totals_;
 };
@@ -123,7 +127,7 @@ bool BatchRun::Run(const std::vector<std::string>& disks) {
       Report(changer, "", changer.Trouble());
       continue;
     }
-    if (!(ledger_ ? RecordDisk(changer) : CatalogueDisk(changer))) return false;
+    if (!(ledger_ || json_ ? RecordDisk(changer) : CatalogueDisk(changer))) return false;
   }
   drives_.Eject(kDrive);
   return true;
@@ -150,8 +154,8 @@ bool BatchRun::CatalogueDisk(const DiskChanger& changer) {
 bool BatchRun::RecordDisk(const DiskChanger& changer) {
   DiskAtStart start;
   const Again again = options_.again ? Again::kReadEveryDisk : Again::kSkipRecorded;
-  if (CollectionFailure failure =
-          PlanDisk(ledger_->collection(), changer.Current(), again, start)) {
+  Collection* collection = ledger_ ? &ledger_->collection() : nullptr;
+  if (CollectionFailure failure = PlanDisk(collection, changer.Current(), again, start)) {
     Report(changer, "", "cannot be recorded: " + DescribeCollectionFailure(failure));
     return false;
   }
@@ -164,8 +168,11 @@ bool BatchRun::RecordDisk(const DiskChanger& changer) {
     report_.Note(changer.Naming(), "changed since it was recorded: catalogued again");
   }
   const DrivesHold held(drives_);
-  CollectionRecorder recorder(*ledger_, sink_, options_.output == "-" ? "" : options_.output,
-                              drives_, options_.formats);
+  JsonLinesWriter jsonWriter([this](std::string_view bytes) { return json_->Write(bytes); });
+  CollectionRecorder recorder =
+      json_ ? CollectionRecorder(jsonWriter, sink_, drives_, options_.formats)
+            : CollectionRecorder(*ledger_, sink_, options_.output == "-" ? "" : options_.output,
+                                 drives_, options_.formats);
   if (recorder.BeginDisk(start)) {
     Report(changer, "", "cannot be recorded: " + recorder.Failure());
     return false;
@@ -184,11 +191,33 @@ bool BatchRun::RecordDisk(const DiskChanger& changer) {
   }
   if (findings.DirectoryNotRead()) ++totals_.disksNotRead;
   if (!sink_.EndDisk()) return false;
-  if (recorder.FinishDisk()) {
+  if (recorder.FinishDisk() || (json_ && !json_->Flush())) {
     Report(changer, "", recorder.Failure());
     return false;
   }
   return true;
+}
+
+// --json's output: standard output, or a file of its own appended to; -1
+// when there is none (said on `error`).
+int JsonDescriptor(const BatchOptions& options, std::FILE* error) {
+  if (options.db) {
+    std::fprintf(error, "mirnovet: --json and --db: the members go to one or the other\n");
+    return -1;
+  }
+  if (options.output == "-") return STDOUT_FILENO;
+  if (options.output == OptionValues{}.output) {
+    std::fprintf(error, "mirnovet: --json needs -o FILE (- for standard output)\n");
+    return -1;
+  }
+  const int descriptor =
+      ::open(options.output.c_str(),
+             O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+  if (descriptor < 0) {
+    std::fprintf(error, "mirnovet: cannot write %s: %s\n", options.output.c_str(),
+                 std::strerror(errno));
+  }
+  return descriptor;
 }
 
 }  // namespace
@@ -225,8 +254,16 @@ int RunBatch(const BatchOptions& options, std::FILE* error) {
     }
     ledger = std::make_unique<ArchiveLedger>(*collection);
   }
+  std::unique_ptr<JsonLinesOutput> json;
+  if (options.json) {
+    int descriptor = JsonDescriptor(options, error);
+    if (descriptor < 0) return kBatchCannotStart;
+    json = std::make_unique<JsonLinesOutput>(descriptor);
+  }
   std::unique_ptr<CatalogueSink> sink;
-  if (options.output == "-") {
+  if (options.json) {
+    sink = std::make_unique<StandardOutputSink>();
+  } else if (options.output == "-") {
     sink = std::make_unique<StandardOutputSink>();
   } else {
     auto file = std::make_unique<CatalogueFileSink>(options.output, InterruptedWrite::kHoldSignals);
@@ -243,7 +280,7 @@ int RunBatch(const BatchOptions& options, std::FILE* error) {
   const bool terminal =
       ::isatty(::fileno(error)) == 1 && !(options.output == "-" && ::isatty(STDOUT_FILENO) == 1);
   BatchReport report(error, terminal && !options.quiet, !options.quiet, disks.size());
-  BatchRun run(options, *sink, report, ledger.get());
+  BatchRun run(options, *sink, report, ledger.get(), json.get());
   const bool whole = run.Run(disks);
   if (!whole) {
     report.Problem(options.output == "-" ? "standard output" : options.output, "",

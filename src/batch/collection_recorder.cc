@@ -10,6 +10,8 @@
 #include "batch/disk_findings.h"
 #include "catalogue/archive_member_rows.h"
 #include "collection/disk_fingerprint.h"
+#include "collection/disk_writer.h"
+#include "platform/process/write_all.h"
 
 namespace mirnovet {
 namespace {
@@ -43,7 +45,18 @@ std::string CatalogueBytes(const std::string& path, std::int64_t from) {
 
 }  // namespace
 
-CollectionFailure PlanDisk(Collection& collection, const DiskReference& disk, Again again,
+bool JsonLinesOutput::Write(std::string_view bytes) {
+  pending_ += bytes;
+  return pending_.size() < (std::size_t{64} << 10) || Flush();
+}
+
+bool JsonLinesOutput::Flush() {
+  const bool written = WriteAll(descriptor_, pending_) == 0;
+  pending_.clear();
+  return written;
+}
+
+CollectionFailure PlanDisk(Collection* collection, const DiskReference& disk, Again again,
                            DiskAtStart& start) {
   DiskRecord& record = start.record;
   record.path = disk.path;
@@ -61,7 +74,9 @@ CollectionFailure PlanDisk(Collection& collection, const DiskReference& disk, Ag
     if (failure) return failure;
   }
   record.mtimeNs = std::int64_t{facts.st_mtim.tv_sec} * 1'000'000'000 + facts.st_mtim.tv_nsec;
-  const DiskStanding standing = StandingOf(collection, record.path, record.volume, failure);
+  start.plan = DiskPlan::kRead;
+  if (!collection) return {};
+  const DiskStanding standing = StandingOf(*collection, record.path, record.volume, failure);
   if (failure) return failure;
   const bool same = standing.fingerprint == record.fingerprint;
   switch (standing.state) {
@@ -88,27 +103,60 @@ CollectionFailure PlanDisk(Collection& collection, const DiskReference& disk, Ag
 CollectionRecorder::CollectionRecorder(ArchiveLedger& ledger, CatalogueSink& inner,
                                        std::string catalogue, const Drives& drives,
                                        ArchiveFormats formats)
-    : ledger_(ledger),
+    : ledger_(&ledger),
       inner_(inner),
       catalogue_(std::move(catalogue)),
       drives_(drives),
       formats_(formats) {}
+
+CollectionRecorder::CollectionRecorder(CollectionSink& json, CatalogueSink& inner,
+                                       const Drives& drives, ArchiveFormats formats)
+    : json_(&json), inner_(inner), drives_(drives), formats_(formats) {}
 
 CollectionFailure CollectionRecorder::BeginDisk(const DiskAtStart& start) {
   archiveNumber_ = 0;
   label_.clear();
   problems_.clear();
   held_.clear();
+  disk_ = start.record;
+  diskRows_.clear();
+  if (json_) return {};
   const DiskStart how = start.plan == DiskPlan::kResume ? DiskStart::kResume : DiskStart::kAnew;
-  failure_ = ledger_.StartDisk(start.record, how, progress_);
+  failure_ = ledger_->StartDisk(start.record, how, progress_);
   return failure_;
 }
 
 CollectionFailure CollectionRecorder::FinishDisk() {
   if (failure_) return failure_;
   const Wholeness whole = problems_.empty() ? Wholeness::kWhole : Wholeness::kNotWhole;
-  failure_ = ledger_.FinishDisk(whole, problems_, label_);
+  failure_ = json_ ? WriteJson() : ledger_->FinishDisk(whole, problems_, label_);
   return failure_;
+}
+
+CollectionFailure CollectionRecorder::WriteJson() {
+  disk_.label = label_;
+  if (disk_.readAt.empty()) disk_.readAt = UtcNow();
+  if (CollectionFailure failure = json_->BeginDisk(disk_)) return failure;
+  std::string directory;
+  RowId directoryId = 0;
+  for (const ArchiveRows& rows : diskRows_) {
+    CollectionFailure failure;
+    if (directoryId == 0 || rows.directory != directory) {
+      directory = rows.directory;
+      if ((failure = json_->AddDirectory(DirectoryRecord{directory}, directoryId))) return failure;
+    }
+    RowId archive = 0;
+    if ((failure = json_->AddArchive(directoryId, rows.archive, archive))) return failure;
+    for (std::size_t i = 0; i < rows.members.size(); ++i) {
+      RowId member = 0;
+      if ((failure = json_->AddMember(archive, rows.members[i], member))) return failure;
+      if (i < rows.lines.size() && (failure = json_->AddLine(rows.lines[i], member))) {
+        return failure;
+      }
+    }
+  }
+  const Wholeness whole = problems_.empty() ? Wholeness::kWhole : Wholeness::kNotWhole;
+  return json_->EndDisk(whole, problems_);
 }
 
 void CollectionRecorder::Problem(std::string where, const WalkProblem& problem) {
@@ -129,12 +177,10 @@ void CollectionRecorder::OnVolume(std::string_view label) {
 WalkOn CollectionRecorder::OnArchive(const ArchiveLine& archive, std::string_view archivePath) {
   ++archiveNumber_;
   archivePath_ = archivePath;
-  const std::size_t slash = archivePath_.rfind('\\');
-  directory_ = slash == std::string::npos ? "\\" : archivePath_.substr(0, slash);
-  if (const std::size_t colon = directory_.find(':'); colon != std::string::npos) {
-    directory_.erase(0, colon + 1);
-  }
-  if (directory_.empty()) directory_ = "\\";
+  // The DOS path without its drive: "\\UTILS\\TOOLS.ARC", in "\\UTILS".
+  dosPath_ = archivePath_.substr(archivePath_.find(':') + 1);
+  const std::size_t slash = dosPath_.rfind('\\');
+  directory_ = slash == std::string::npos || slash == 0 ? "\\" : dosPath_.substr(0, slash);
   held_.clear();
   archiveTrouble_ = false;
   return findings_->OnArchive(archive, archivePath);
@@ -207,7 +253,7 @@ bool CollectionRecorder::EndArchive() {
   }
   ArchiveMemberRows members = ReadArchiveMemberRows(drives_, archivePath_, formats_);
   rows.directory = directory_;
-  rows.archive.dosPath = archivePath_;
+  rows.archive.dosPath = dosPath_;
   rows.archive.hostPath = members.hostPath;
   rows.archive.format = members.format;
   rows.archive.size = members.size;
@@ -225,6 +271,10 @@ bool CollectionRecorder::EndArchive() {
     }
     member.shortName = member.storedName;
   }
+  if (json_) {
+    diskRows_.push_back(std::move(rows));
+    return true;
+  }
   const bool resumedWrite = archiveNumber_ == progress_.archivesDone + 1 && AlreadyWritten(bytes);
   if (!bytes.empty() && !resumedWrite) {
     struct stat facts {};
@@ -234,12 +284,12 @@ bool CollectionRecorder::EndArchive() {
                        : static_cast<std::int64_t>(facts.st_size);
     write.length = static_cast<std::int64_t>(bytes.size());
     write.hash = WriteHash(bytes);
-    if (CollectionFailure failure = ledger_.NotePending(write)) return Fail(failure);
+    if (CollectionFailure failure = ledger_->NotePending(write)) return Fail(failure);
     for (const CatalogRecord& record : records) inner_.AppendRecord(record);
     // The archive's lines go out alone, before its rows are committed.
     if (!inner_.EndArchive() || !inner_.EndDisk()) return false;
   }
-  if (CollectionFailure failure = ledger_.RecordArchive(rows)) return Fail(failure);
+  if (CollectionFailure failure = ledger_->RecordArchive(rows)) return Fail(failure);
   progress_.pending.reset();
   return true;
 }

@@ -24,6 +24,7 @@
 #include "batch/catalogue_sink.h"
 #include "catalogue/disk_walk.h"
 #include "collection/archive_ledger.h"
+#include "collection/collection_sink.h"
 #include "platform/archives/archive_formats.h"
 #include "platform/drives/disk_changer.h"
 
@@ -47,9 +48,22 @@ struct DiskAtStart {
 };
 
 // Fills in the disk's own fields (its form, size, stamp, fingerprint) and
-// the plan for it.
-CollectionFailure PlanDisk(Collection& collection, const DiskReference& disk, Again again,
+// the plan for it; without a collection every disk is read.
+CollectionFailure PlanDisk(Collection* collection, const DiskReference& disk, Again again,
                            DiskAtStart& start);
+
+// Where --json's lines go: gathered, and written to `descriptor` a large
+// piece at a time and at each disk's end.
+class JsonLinesOutput {
+ public:
+  explicit JsonLinesOutput(int descriptor) : descriptor_(descriptor) {}
+  bool Write(std::string_view bytes);
+  bool Flush();
+
+ private:
+  int descriptor_;
+  std::string pending_;
+};
 
 class CollectionRecorder final : public WalkFindings, public CatalogueSink {
  public:
@@ -59,6 +73,10 @@ class CollectionRecorder final : public WalkFindings, public CatalogueSink {
   // findings go on to.
   CollectionRecorder(ArchiveLedger& ledger, CatalogueSink& inner, std::string catalogue,
                      const Drives& drives, ArchiveFormats formats);
+  // --json: each disk's members go to `json` at the disk's end, in place
+  // of the catalogue's lines; nothing is recorded.
+  CollectionRecorder(CollectionSink& json, CatalogueSink& inner, const Drives& drives,
+                     ArchiveFormats formats);
 
   CollectionFailure BeginDisk(const DiskAtStart& start);
   void ForwardTo(WalkFindings& findings) { findings_ = &findings; }
@@ -91,7 +109,12 @@ class CollectionRecorder final : public WalkFindings, public CatalogueSink {
   bool Fail(const CollectionFailure& failure);
   void Problem(std::string where, const WalkProblem& problem);
 
-  ArchiveLedger& ledger_;
+  CollectionFailure WriteJson();
+
+  ArchiveLedger* ledger_ = nullptr;
+  CollectionSink* json_ = nullptr;
+  DiskRecord disk_;
+  std::vector<ArchiveRows> diskRows_;  // --json: the disk's, till its end
   CatalogueSink& inner_;
   std::string catalogue_;
   const Drives& drives_;
@@ -102,6 +125,7 @@ class CollectionRecorder final : public WalkFindings, public CatalogueSink {
   std::int64_t archiveNumber_ = 0;  // of the disk, from 1
   std::string directory_;
   std::string archivePath_;
+  std::string dosPath_;
   std::string label_;
   std::string problems_;
   bool archiveTrouble_ = false;

@@ -21,8 +21,7 @@ struct ModeUse {
 constexpr ModeUse kModes[] = {
     {Mode::kScreen, "", "[DISK...]"},
     {Mode::kBatch, kBatchWord, "DISK..."},
-    {Mode::kQuestions, "--db FILE",
-     "--find PATTERN | --dups | --disks | --export FILE | --import FILE"},
+    {Mode::kQuestions, "", ""},
 };
 
 // `line` with `items` appended, a blank between them, broken before an

@@ -12,6 +12,7 @@
 #include "platform/terminal/curses_terminal.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
+#include "shell/question_mode.h"
 #include "shell/start_drives.h"
 
 namespace {
@@ -39,6 +40,7 @@ int RunOnTerminal(mirnovet::StartingDrives& start, mirnovet::ArchiveFormats form
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (const auto batch = mirnovet::BatchArguments(arguments)) return mirnovet::BatchMain(*batch);
+  if (const auto answered = mirnovet::AnswerQuestion(arguments)) return *answered;
   if (const auto outcome = mirnovet::HandleCommandLine(arguments)) {
     return mirnovet::WriteOutcome(*outcome, stdout, stderr);
   }
