@@ -49,7 +49,11 @@ std::string DescribeCollectionFailure(const CollectionFailure& failure) {
     text += ": ";
     text += std::strerror(failure.systemError);
   } else if (!failure.detail.empty() && failure.code != CollectionError::kNewerSchema) {
-    text += " (" + failure.detail + ")";
+    // The engine's words may run over lines (an integrity check's list):
+    // the message stays one line, its first problem enough to name.
+    const std::string detail = failure.detail.substr(0, failure.detail.find('\n'));
+    const bool more = detail.size() < failure.detail.size();
+    text += " (" + detail + (more ? " ..." : "") + ")";
   }
   return text;
 }
