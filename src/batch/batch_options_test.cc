@@ -89,7 +89,7 @@ TEST(BatchOptionsTest, HelpAndVersionAreAnsweredWhateverStandsBesideThem) {
   EXPECT_EQ(answer({"-q", "a.img"}), std::nullopt);
   EXPECT_EQ(BatchUsage(),
             "usage: mirnovet --batch [-o FILE] [--disks-from FILE] [-r] [--path DIR] [-q]\n"
-            "                        [--formats LIST] DISK...");
+            "                        [--formats LIST] [--db FILE] [--again] [--json] DISK...");
   // Every option of batch mode is in its help, with its value's name.
   for (const char* option : {"-o, --output FILE", "--disks-from FILE", "-r, --recursive",
                              "--path DIR", "-q, --quiet", "--formats LIST"}) {

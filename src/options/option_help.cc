@@ -113,7 +113,8 @@ std::string UsageOverview(std::string_view lead) {
   const std::string indent(lead.size(), ' ');
   std::string text = ModeUsage(Mode::kScreen, lead);
   for (const ModeUse& use : kModes) {
-    if (use.mode == Mode::kScreen) continue;
+    // The questions are named in the help's paragraph of their own.
+    if (use.mode == Mode::kScreen || use.mode == Mode::kQuestions) continue;
     text.append("\n").append(indent).append(Start(use)).append(" [OPTION...] ").append(use.disks);
   }
   text.append("\n").append(indent).append(kProgramName);
