@@ -300,6 +300,38 @@ TEST(CollectionQuestionsTest, FindDupsAndDisksAnswerAsGrepDoes) {
   EXPECT_EQ(tree.ReadFile("one.img"), image);
 }
 
+// A disk that changed is read anew and said so, its rows replaced and its
+// old lines kept; --again reads every disk.
+TEST(CollectionRefreshTest, AChangedDiskIsReadAnewAndAgainReadsEveryDisk) {
+  TempTree tree;
+  for (const char* directory : {"same", "changing"}) tree.MakeDirectory(directory);
+  MakeArcArchive(tree.At("same/A.ARC"), {{"A.TXT", "a", "1991-03-05 14:07:22"}});
+  MakeArcArchive(tree.At("changing/B.ARC"), {{"B.TXT", "b", "1991-03-05 14:07:22"}});
+  const std::vector<std::string> run = {"--batch",        "--db",          tree.At("c.db"),    "-o",
+                                        tree.At("C.TXT"), tree.At("same"), tree.At("changing")};
+  ASSERT_EQ(Mirnovet(run).exitStatus, 0);
+  const std::string first = tree.ReadFile("C.TXT");
+  MakeArcArchive(tree.At("changing/D.ARC"), {{"D.TXT", "d", "1991-03-05 14:07:22"}});
+  const CommandResult changed = Mirnovet(run);
+  EXPECT_EQ(changed.exitStatus, 0) << changed.error;
+  EXPECT_NE(changed.error.find("same: skipped"), std::string::npos) << changed.error;
+  EXPECT_NE(changed.error.find("changing: changed since it was recorded"), std::string::npos)
+      << changed.error;
+  const std::string second = tree.ReadFile("C.TXT");
+  ASSERT_EQ(second.compare(0, first.size(), first), 0);
+  const std::string added = second.substr(first.size());
+  EXPECT_EQ(CrLfLines(added).size(), 2u) << added;
+  EXPECT_EQ(Mirnovet({"--db", tree.At("c.db"), "--export", "-"}).output,
+            first.substr(0, first.find("B.TXT")) + added);
+  const CommandResult found = Mirnovet({"--db", tree.At("c.db"), "--find", "B.TXT"});
+  EXPECT_EQ(Lines(found.output).size(), 1u) << found.output;
+
+  std::vector<std::string> again = run;
+  again.insert(again.begin() + 1, "--again");
+  EXPECT_EQ(Mirnovet(again).exitStatus, 0);
+  EXPECT_EQ(tree.ReadFile("C.TXT"), second + first.substr(0, first.find("B.TXT")) + added);
+}
+
 void RawExecute(const std::string& path, const std::string& sql) {
   sqlite3* connection = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &connection), SQLITE_OK);
