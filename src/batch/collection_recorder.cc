@@ -251,26 +251,10 @@ bool CollectionRecorder::EndArchive() {
     bytes += rows.lines.back();
     bytes += kCatalogueLineEnd;
   }
-  ArchiveMemberRows members = ReadArchiveMemberRows(drives_, archivePath_, formats_);
-  rows.directory = directory_;
-  rows.archive.dosPath = dosPath_;
-  rows.archive.hostPath = members.hostPath;
-  rows.archive.format = members.format;
-  rows.archive.size = members.size;
-  rows.archive.damage =
-      archiveTrouble_ || members.damage == Damage::kDamaged ? Damage::kDamaged : Damage::kIntact;
-  rows.members = std::move(members.members);
-  // The walk's members are the listing's lines; where the two do not pair
-  // (a reader that stopped earlier), a line is kept with a member made of
-  // its name alone.
-  for (std::size_t i = rows.members.size(); i < records.size(); ++i) {
-    MemberRecord& member = rows.members.emplace_back();
-    member.storedName = std::string(records[i].fileName);
-    while (!member.storedName.empty() && member.storedName.back() == ' ') {
-      member.storedName.pop_back();
-    }
-    member.shortName = member.storedName;
-  }
+  std::vector<std::string> names;
+  for (const CatalogRecord& record : records) names.emplace_back(record.fileName);
+  rows = ArchiveRowsFor(drives_, archivePath_, formats_, std::move(rows.lines), names,
+                        archiveTrouble_ ? Damage::kDamaged : Damage::kIntact);
   if (json_) {
     diskRows_.push_back(std::move(rows));
     return true;

@@ -56,4 +56,31 @@ ArchiveMemberRows ReadArchiveMemberRows(const Drives& drives, std::string_view a
   return rows;
 }
 
+ArchiveRows ArchiveRowsFor(const Drives& drives, std::string_view archivePath,
+                           ArchiveFormats formats, std::vector<std::string> lines,
+                           const std::vector<std::string>& names, Damage damage) {
+  ArchiveMemberRows read = ReadArchiveMemberRows(drives, archivePath, formats);
+  ArchiveRows rows;
+  const std::string_view dosPath = archivePath.substr(archivePath.find(':') + 1);
+  rows.archive.dosPath = std::string(dosPath);
+  const std::size_t slash = dosPath.rfind('\\');
+  rows.directory =
+      slash == std::string_view::npos || slash == 0 ? "\\" : std::string(dosPath.substr(0, slash));
+  rows.archive.hostPath = read.hostPath;
+  rows.archive.format = read.format;
+  rows.archive.size = read.size;
+  rows.archive.damage = damage == Damage::kDamaged ? damage : read.damage;
+  rows.members = std::move(read.members);
+  for (std::size_t i = rows.members.size(); i < names.size(); ++i) {
+    MemberRecord& member = rows.members.emplace_back();
+    member.storedName = names[i];
+    while (!member.storedName.empty() && member.storedName.back() == ' ') {
+      member.storedName.pop_back();
+    }
+    member.shortName = member.storedName;
+  }
+  rows.lines = std::move(lines);
+  return rows;
+}
+
 }  // namespace mirnovet

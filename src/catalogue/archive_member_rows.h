@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "collection/archive_ledger.h"
 #include "collection/collection_records.h"
 #include "platform/archives/archive_formats.h"
 #include "platform/drives/drives.h"
@@ -25,5 +26,14 @@ struct ArchiveMemberRows {
 // `formats` reads it. An archive that cannot be opened gives no members.
 ArchiveMemberRows ReadArchiveMemberRows(const Drives& drives, std::string_view archivePath,
                                         ArchiveFormats formats);
+
+// The collection's rows of the archive at `archivePath` whose catalogue
+// lines (without CR LF) are `lines`, `names` the listing's names of its
+// members: its members read again and paired with the lines in order (a
+// line the reader gave no member for keeps a member of its name alone),
+// in the directory its DOS path names.
+ArchiveRows ArchiveRowsFor(const Drives& drives, std::string_view archivePath,
+                           ArchiveFormats formats, std::vector<std::string> lines,
+                           const std::vector<std::string>& names, Damage damage);
 
 }  // namespace mirnovet

@@ -28,7 +28,7 @@ constexpr OptionRow kRows[] = {
      "which archives to catalogue, a comma list of: $FORMATS. Each archive is then read for "
      "what its content is, whatever its name.",
      [](OptionValues& v, std::string_view value) { v.formatsList = value; }},
-    {'\0', "db", "FILE", Mode::kBatch | Mode::kQuestions, Role::kSetting,
+    {'\0', "db", "FILE", kBoth | Mode::kQuestions, Role::kSetting,
      "the collection's database: each disk's archives, members and lines recorded, and a "
      "disk recorded whole and unchanged passed by",
      [](OptionValues& v, std::string_view value) { v.db = value; }},

@@ -91,9 +91,10 @@ TEST(ParseOptionsTest, EverySettingOfAModeIsInItsUsageAndItsHelp) {
       start = end + 1;
     }
   }
-  EXPECT_EQ(ModeUsage(Mode::kScreen, "usage: "), "usage: mirnovet [--formats LIST] [DISK...]");
+  EXPECT_EQ(ModeUsage(Mode::kScreen, "usage: "),
+            "usage: mirnovet [--formats LIST] [--db FILE] [DISK...]");
   EXPECT_EQ(UsageOverview("Usage: "),
-            "Usage: mirnovet [--formats LIST] [DISK...]\n"
+            "Usage: mirnovet [--formats LIST] [--db FILE] [DISK...]\n"
             "       mirnovet --batch [OPTION...] DISK...\n"
             "       mirnovet --help | --version");
   EXPECT_EQ(FormatsForHelp(),

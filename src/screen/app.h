@@ -79,6 +79,8 @@ struct MenuTable {
   const MenuItem& Item(int number) const { return items[number - 1]; }
 };
 
+class ArchiveLedger;
+
 struct App {
   App(TextScreen& textScreen, Drives& driveMap, CommandInterpreter& commandInterpreter)
       : screen(textScreen), drives(driveMap), interpreter(commandInterpreter) {}
@@ -100,6 +102,9 @@ struct App {
   DiskChanger* changer = nullptr;
   // Which archives a run catalogues (--formats): *.ARC alone by default.
   ArchiveFormats formats;
+  // --db: where each disk catalogued is recorded too; owned by the top of
+  // the program.
+  ArchiveLedger* ledger = nullptr;
 };
 
 }  // namespace mirnovet

@@ -68,6 +68,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       !ParseArchiveFormats(*parsed.values.formatsList, line.formats, line.wrongValue)) {
     return UsageError(line, *parsed.values.formatsList);
   }
+  line.db = parsed.values.db;
   if (parsed.values.help) line.request = CommandLine::Request::kHelp;
   if (parsed.values.version) line.request = CommandLine::Request::kVersion;
   return line;

@@ -17,6 +17,7 @@ struct CommandLine {
   Request request = Request::kRun;
   std::vector<std::string> disks;  // the arguments that are no options, in order
   ArchiveFormats formats;          // --formats LIST (or --formats=LIST); *.ARC alone without it
+  std::optional<std::string> db;   // --db FILE: each disk recorded in the collection
   std::string wrongArgument;       // with kUsageError: the first that cannot stand where it is
   std::string wrongValue;          // with kUsageError: why an option's value is wrong or missing
 };

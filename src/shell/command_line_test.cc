@@ -45,10 +45,11 @@ TEST(CommandLineTest, DisksStartTheProgramAndAWrongOptionNamesTheUsage) {
   const auto outcome = HandleCommandLine({"disk1", "-x"});
   ASSERT_TRUE(outcome.has_value());
   EXPECT_EQ(outcome->exitStatus, 2);
-  EXPECT_EQ(outcome->error,
-            "mirnovet: unexpected argument '-x' (usage: mirnovet [--formats LIST] [DISK...]\n"
-            "       mirnovet --batch [OPTION...] DISK...\n"
-            "       mirnovet --help | --version)\n");
+  EXPECT_EQ(
+      outcome->error,
+      "mirnovet: unexpected argument '-x' (usage: mirnovet [--formats LIST] [--db FILE] [DISK...]\n"
+      "       mirnovet --batch [OPTION...] DISK...\n"
+      "       mirnovet --help | --version)\n");
   // The usage a wrong option names is the one --help begins with.
   const std::string help = HandleCommandLine({"--help"})->output;
   const std::string error = HandleCommandLine({"--bogus"})->error;
@@ -91,9 +92,10 @@ TEST(CommandLineTest, FormatsChooseTheArchivesAndAWrongListIsAUsageError) {
   EXPECT_EQ(outcome->exitStatus, 2);
   EXPECT_EQ(outcome->error,
             "mirnovet: 'rar' is no format (arc, pak, zip, lzh, arj, zoo, all) (usage: mirnovet "
-            "[--formats LIST] [DISK...])\n");
+            "[--formats LIST] [--db FILE] [DISK...])\n");
   EXPECT_EQ(HandleCommandLine({"--formats"})->error,
-            "mirnovet: --formats needs a list (usage: mirnovet [--formats LIST] [DISK...])\n");
+            "mirnovet: --formats needs a list (usage: mirnovet [--formats LIST] [--db FILE] "
+            "[DISK...])\n");
   EXPECT_NE(HandleCommandLine({"--help"})->output.find("--formats LIST"), std::string::npos);
 }
 

@@ -3,11 +3,13 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "collection/archive_ledger.h"
 #include "console/text_screen.h"
 #include "platform/terminal/curses_terminal.h"
 #include "shell/command_line.h"
@@ -21,14 +23,15 @@ constexpr int kNoTerminalStatus = 2;
 constexpr int kRefusedDiskStatus = 2;
 constexpr int kFailureStatus = 1;
 
-int RunOnTerminal(mirnovet::StartingDrives& start, mirnovet::ArchiveFormats formats) {
+int RunOnTerminal(mirnovet::StartingDrives& start, mirnovet::ArchiveFormats formats,
+                  mirnovet::ArchiveLedger* ledger) {
   // The terminal lives inside the try block, so it is given back before
   // any error is printed.
   try {
     mirnovet::CursesTerminal terminal;
     mirnovet::TextScreen screen(terminal);
     return mirnovet::RunMirnovet(screen, mirnovet::InterruptedWrite::kExitHandlersCutBack, start,
-                                 formats);
+                                 formats, ledger);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "mirnovet: %s\n", error.what());
     return kFailureStatus;
@@ -55,5 +58,19 @@ int main(int argc, char** argv) {
     std::fputs("mirnovet: needs a terminal on standard input and output\n", stderr);
     return kNoTerminalStatus;
   }
-  return RunOnTerminal(*start, line.formats);
+  // The collection is opened before the terminal is taken, so that a
+  // database refused is named on a terminal as it was.
+  std::unique_ptr<mirnovet::Collection> collection;
+  std::unique_ptr<mirnovet::ArchiveLedger> ledger;
+  if (line.db) {
+    mirnovet::CollectionFailure failure;
+    collection = mirnovet::Collection::Open(*line.db, mirnovet::Access::kReadWrite, failure);
+    if (!collection) {
+      std::fprintf(stderr, "mirnovet: %s: %s\n", line.db->c_str(),
+                   mirnovet::DescribeCollectionFailure(failure).c_str());
+      return kRefusedDiskStatus;
+    }
+    ledger = std::make_unique<mirnovet::ArchiveLedger>(*collection);
+  }
+  return RunOnTerminal(*start, line.formats, ledger.get());
 }

@@ -10,13 +10,14 @@
 namespace mirnovet {
 
 int RunMirnovet(TextScreen& screen, InterruptedWrite catalogueWrites, StartingDrives& start,
-                ArchiveFormats formats) {
+                ArchiveFormats formats, ArchiveLedger* ledger) {
   CommandInterpreter interpreter(start.drives, screen);
   interpreter.SetArchiveFormats(formats);
   App app(screen, start.drives, interpreter);
   app.formats = formats;
   app.catalogueWrites = catalogueWrites;
   app.changer = start.changer.get();
+  app.ledger = ledger;
   StartUp(app);
   return MainMenu(app);
 }

@@ -8,11 +8,13 @@
 
 namespace mirnovet {
 
+class ArchiveLedger;
+
 // Runs Mirnovet on `screen` with `start`'s drives and returns the exit
 // status. `catalogueWrites` is kExitHandlersCutBack once the exit handlers
 // are installed (the curses terminal installs them). `formats` is what
 // --formats chose.
 int RunMirnovet(TextScreen& screen, InterruptedWrite catalogueWrites, StartingDrives& start,
-                ArchiveFormats formats = {});
+                ArchiveFormats formats = {}, ArchiveLedger* ledger = nullptr);
 
 }  // namespace mirnovet

@@ -19,11 +19,15 @@
 #include <thread>
 #include <vector>
 
+#include "catalogue/cataloguing_run.h"
+#include "collection/archive_ledger.h"
+#include "platform/drives/disk_changer.h"
 #include "support/arc_corpus.h"
 #include "support/crlf_lines.h"
 #include "support/disk_images.h"
 #include "support/run_command.h"
 #include "support/temp_tree.h"
+#include "support/test_app.h"
 
 extern char** environ;
 
@@ -330,6 +334,43 @@ TEST(CollectionRefreshTest, AChangedDiskIsReadAnewAndAgainReadsEveryDisk) {
   again.insert(again.begin() + 1, "--again");
   EXPECT_EQ(Mirnovet(again).exitStatus, 0);
   EXPECT_EQ(tree.ReadFile("C.TXT"), second + first.substr(0, first.find("B.TXT")) + added);
+}
+
+// Go and Continue with --db record each disk as a batch run does: the
+// collection's export is the catalogue the screen wrote.
+TEST(CollectionInteractiveTest, GoAndContinueRecordEveryDiskTheyCatalogue) {
+  TempTree tree;
+  for (const char* directory : {"one", "two"}) tree.MakeDirectory(directory);
+  MakeArcArchive(tree.At("one/A.ARC"),
+                 {{"A.TXT", "a", "1991-03-05 14:07:22"}, {"B.TXT", "b", "1991-03-05 14:07:22"}});
+  MakeArcArchive(tree.At("two/C.ARC"), {{"C.TXT", "c", "1991-03-05 14:07:22"}});
+  MakeFatImage(tree.At("two.img"), tree.At("two"), {12, 1440, "", 0});
+  TempTree catalogue;
+  {
+    CollectionFailure failure;
+    std::unique_ptr<Collection> collection =
+        Collection::Open(catalogue.At("c.db"), Access::kReadWrite, failure);
+    ASSERT_NE(collection, nullptr);
+    ArchiveLedger ledger(*collection);
+    BasicTestApp<HeadlessTerminal> t;
+    t.drives.Map('C', catalogue.path());
+    DiskChanger changer('A', {tree.At("one"), tree.At("two.img")});
+    changer.InsertNext(t.drives);
+    t.app.changer = &changer;
+    t.app.ledger = &ledger;
+    t.app.settings = {"A:", "C:", "C:", "CATALOG.TXT"};
+    for (const char* key : {"C", "C", "Q"}) t.terminal.TypeKeys({key});
+    CatalogArchives(t.app);
+  }
+  const std::string written = catalogue.ReadFile("CATALOG.TXT");
+  ASSERT_EQ(CrLfLines(written).size(), 3u);
+  const CommandResult exported = Mirnovet({"--db", catalogue.At("c.db"), "--export", "-"});
+  EXPECT_EQ(exported.output, written);
+  const CommandResult disks = Mirnovet({"--db", catalogue.At("c.db"), "--disks"});
+  EXPECT_EQ(Lines(disks.output).size(), 2u) << disks.output;
+  EXPECT_EQ(disks.output.find("read again"), std::string::npos) << disks.output;
+  const CommandResult found = Mirnovet({"--db", catalogue.At("c.db"), "--find", "C.TXT"});
+  EXPECT_NE(found.output.find("two.img\t\\C.ARC\tC.TXT"), std::string::npos) << found.output;
 }
 
 void RawExecute(const std::string& path, const std::string& sql) {

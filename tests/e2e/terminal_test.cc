@@ -45,19 +45,22 @@ TEST(CommandLineTest, AnswersHelpVersionAndRefusesOtherArguments) {
   const Case cases[] = {
       {{"--help"},
        0,
-       "Usage: mirnovet [--formats LIST] [DISK...]\n       mirnovet --batch [OPTION...] DISK...\n"
+       "Usage: mirnovet [--formats LIST] [--db FILE] [DISK...]\n       mirnovet --batch "
+       "[OPTION...] DISK...\n"
        "       mirnovet --help | --version\n",
        ""},
       {{"--version"}, 0, "mirnovet 2.0.0\n", ""},
       {{"-x"},
        2,
        "",
-       "mirnovet: unexpected argument '-x' (usage: mirnovet [--formats LIST] [DISK...]\n"
+       "mirnovet: unexpected argument '-x' (usage: mirnovet [--formats LIST] [--db FILE] "
+       "[DISK...]\n"
        "       mirnovet --batch [OPTION...] DISK...\n       mirnovet --help | --version)\n"},
       {{"--help", "extra"},
        2,
        "",
-       "mirnovet: unexpected argument 'extra' (usage: mirnovet [--formats LIST] [DISK...]\n"
+       "mirnovet: unexpected argument 'extra' (usage: mirnovet [--formats LIST] [--db FILE] "
+       "[DISK...]\n"
        "       mirnovet --batch [OPTION...] DISK...\n       mirnovet --help | --version)\n"},
       {{"--batch", "--version"}, 0, "mirnovet 2.0.0\n", ""},
   };
