@@ -177,10 +177,6 @@ void CollectionRecorder::OnVolume(std::string_view label) {
 WalkOn CollectionRecorder::OnArchive(const ArchiveLine& archive, std::string_view archivePath) {
   ++archiveNumber_;
   archivePath_ = archivePath;
-  // The DOS path without its drive: "\\UTILS\\TOOLS.ARC", in "\\UTILS".
-  dosPath_ = archivePath_.substr(archivePath_.find(':') + 1);
-  const std::size_t slash = dosPath_.rfind('\\');
-  directory_ = slash == std::string::npos || slash == 0 ? "\\" : dosPath_.substr(0, slash);
   held_.clear();
   archiveTrouble_ = false;
   return findings_->OnArchive(archive, archivePath);

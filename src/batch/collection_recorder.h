@@ -123,9 +123,7 @@ class CollectionRecorder final : public WalkFindings, public CatalogueSink {
 
   DiskProgress progress_;
   std::int64_t archiveNumber_ = 0;  // of the disk, from 1
-  std::string directory_;
   std::string archivePath_;
-  std::string dosPath_;
   std::string label_;
   std::string problems_;
   bool archiveTrouble_ = false;

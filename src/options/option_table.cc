@@ -29,8 +29,8 @@ constexpr OptionRow kRows[] = {
      "what its content is, whatever its name.",
      [](OptionValues& v, std::string_view value) { v.formatsList = value; }},
     {'\0', "db", "FILE", kBoth | Mode::kQuestions, Role::kSetting,
-     "the collection's database: each disk's archives, members and lines recorded, and a "
-     "disk recorded whole and unchanged passed by",
+     "the collection's database: each disk's archives, members and lines recorded; in batch "
+     "mode a disk recorded whole and unchanged is passed by",
      [](OptionValues& v, std::string_view value) { v.db = value; }},
     {'\0', "again", "", Mode::kBatch, Role::kSetting,
      "with --db: every disk read again, recorded or not",
