@@ -120,6 +120,7 @@ CollectionFailure CollectionRecorder::BeginDisk(const DiskAtStart& start) {
   held_.clear();
   disk_ = start.record;
   diskRows_.clear();
+  written_.clear();
   if (json_) return {};
   const DiskStart how = start.plan == DiskPlan::kResume ? DiskStart::kResume : DiskStart::kAnew;
   failure_ = ledger_->StartDisk(start.record, how, progress_);
@@ -129,7 +130,8 @@ CollectionFailure CollectionRecorder::BeginDisk(const DiskAtStart& start) {
 CollectionFailure CollectionRecorder::FinishDisk() {
   if (failure_) return failure_;
   const Wholeness whole = problems_.empty() ? Wholeness::kWhole : Wholeness::kNotWhole;
-  failure_ = json_ ? WriteJson() : ledger_->FinishDisk(whole, problems_, label_);
+  failure_ = json_ ? WriteJson() : ledger_->FinishDisk(whole, problems_, label_, written_);
+  written_.clear();
   return failure_;
 }
 
@@ -264,13 +266,16 @@ bool CollectionRecorder::EndArchive() {
                        : static_cast<std::int64_t>(facts.st_size);
     write.length = static_cast<std::int64_t>(bytes.size());
     write.hash = WriteHash(bytes);
-    if (CollectionFailure failure = ledger_->NotePending(write)) return Fail(failure);
+    // One commit: the archives written before this one, and this one's
+    // note; then its lines go out alone, and its rows wait for the next
+    // commit.
+    if (CollectionFailure failure = ledger_->Commit(written_, write)) return Fail(failure);
+    written_.clear();
+    progress_.pending.reset();
     for (const CatalogRecord& record : records) inner_.AppendRecord(record);
-    // The archive's lines go out alone, before its rows are committed.
     if (!inner_.EndArchive() || !inner_.EndDisk()) return false;
   }
-  if (CollectionFailure failure = ledger_->RecordArchive(rows)) return Fail(failure);
-  progress_.pending.reset();
+  written_.push_back(std::move(rows));
   return true;
 }
 

@@ -6,7 +6,9 @@
 //      and committed;
 //   2. the lines are written to the catalogue, alone in one write;
 //   3. the archive's rows (archive, members, lines) are committed, and the
-//      note cleared in the same transaction.
+//      note cleared in the same transaction: the transaction of the next
+//      archive's note (or of the disk's end), so that an archive costs one
+//      commit.
 // A disk is whole only at its end. A run that finds a disk begun and never
 // ended resumes it: the walk is made again, the archives recorded are
 // passed by, and the next one, if it was noted, is looked for in the
@@ -115,6 +117,8 @@ class CollectionRecorder final : public WalkFindings, public CatalogueSink {
   CollectionSink* json_ = nullptr;
   DiskRecord disk_;
   std::vector<ArchiveRows> diskRows_;  // --json: the disk's, till its end
+  // The archives written (or found written) since the last commit.
+  std::vector<ArchiveRows> written_;
   CatalogueSink& inner_;
   std::string catalogue_;
   const Drives& drives_;

@@ -90,7 +90,14 @@ struct ArchiveLedger::Statements {
 };
 
 ArchiveLedger::ArchiveLedger(Collection& collection)
-    : collection_(collection), statements_(std::make_unique<Statements>(collection.connection())) {}
+    : collection_(collection), statements_(std::make_unique<Statements>(collection.connection())) {
+  // Two commits an archive: with a sync each, a run of small archives
+  // would wait on the disk a hundred times longer than it reads. In WAL
+  // mode NORMAL keeps every commit against a killed process, as the
+  // catalogue's own writes are kept; only a loss of power may take the last
+  // commits back, as it may the catalogue's last writes.
+  Execute(collection.connection(), "PRAGMA synchronous = NORMAL");
+}
 
 ArchiveLedger::~ArchiveLedger() = default;
 
@@ -145,12 +152,28 @@ CollectionFailure ArchiveLedger::StartDisk(const DiskRecord& disk, DiskStart sta
 }
 
 CollectionFailure ArchiveLedger::NotePending(const PendingWrite& write) {
-  return Transaction([&] {
-    Statement& s = statements_->pending;
-    s.BindInt(1, disk_).BindInt(2, write.offset).BindInt(3, write.length);
-    s.BindText(4, write.hash);
-    return s.Run();
-  });
+  return Commit({}, write);
+}
+
+CollectionFailure ArchiveLedger::Commit(const std::vector<ArchiveRows>& recorded,
+                                        const std::optional<PendingWrite>& next) {
+  const std::int64_t lines = nextLine_;
+  CollectionFailure failure = Transaction([&] { return Insert(recorded, next); });
+  if (failure) nextLine_ = lines;
+  return failure;
+}
+
+CollectionFailure ArchiveLedger::Insert(const std::vector<ArchiveRows>& recorded,
+                                        const std::optional<PendingWrite>& next) {
+  for (const ArchiveRows& rows : recorded) {
+    if (CollectionFailure failure = InsertRows(rows)) return failure;
+    nextLine_ += static_cast<std::int64_t>(rows.lines.size());
+  }
+  if (!next) return {};
+  Statement& s = statements_->pending;
+  s.BindInt(1, disk_).BindInt(2, next->offset).BindInt(3, next->length);
+  s.BindText(4, next->hash);
+  return s.Run();
 }
 
 CollectionFailure ArchiveLedger::DirectoryId(const std::string& dosPath, RowId& id) {
@@ -203,21 +226,24 @@ CollectionFailure ArchiveLedger::InsertRows(const ArchiveRows& rows) {
 }
 
 CollectionFailure ArchiveLedger::RecordArchive(const ArchiveRows& rows) {
-  CollectionFailure failure = Transaction([&] { return InsertRows(rows); });
-  if (!failure) nextLine_ += static_cast<std::int64_t>(rows.lines.size());
-  return failure;
+  return Commit({rows}, std::nullopt);
 }
 
 CollectionFailure ArchiveLedger::FinishDisk(Wholeness whole, std::string_view problems,
-                                            std::string_view label) {
-  return Transaction([&]() -> CollectionFailure {
+                                            std::string_view label,
+                                            const std::vector<ArchiveRows>& recorded) {
+  const std::int64_t lines = nextLine_;
+  CollectionFailure failure = Transaction([&]() -> CollectionFailure {
+    if (CollectionFailure inserted = Insert(recorded, std::nullopt)) return inserted;
     Statement& s = statements_->finish;
     s.BindInt(1, disk_).BindInt(2, whole == Wholeness::kWhole ? 1 : 0).BindText(3, problems);
     s.BindBlob(4, label);
-    if (CollectionFailure failure = s.Run()) return failure;
+    if (CollectionFailure finished = s.Run()) return finished;
     statements_->finished.BindInt(1, disk_);
     return statements_->finished.Run();
   });
+  if (failure) nextLine_ = lines;
+  return failure;
 }
 
 }  // namespace mirnovet

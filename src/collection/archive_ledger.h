@@ -1,6 +1,5 @@
-// A disk's rows written archive by archive, each archive in a transaction
-// of its own, so that a run killed on the way resumes after the last
-// archive recorded, and a kill between a catalogue write and its archive's
+// A disk's rows written archive by archive, in short transactions, so that a run killed on the way
+// resumes after the last archive recorded, and a kill between a catalogue write and its archive's
 // rows can be told from one before the write (the pending write, noted
 // first). Transactions are short: runs side by side on one collection take
 // its lock in turn, an archive at a time.
@@ -76,8 +75,15 @@ class ArchiveLedger {
   CollectionFailure NotePending(const PendingWrite& write);
   // Commits the archive's rows, and clears the note.
   CollectionFailure RecordArchive(const ArchiveRows& rows);
-  // The disk was read to its end: it is finished, whole or not.
-  CollectionFailure FinishDisk(Wholeness whole, std::string_view problems, std::string_view label);
+  // Both in one transaction, for one commit an archive: the rows of the
+  // archives written since the last commit (the note cleared), then the
+  // note of the next write, if any.
+  CollectionFailure Commit(const std::vector<ArchiveRows>& recorded,
+                           const std::optional<PendingWrite>& next);
+  // The disk was read to its end: it is finished, whole or not, with the
+  // rows of the archives written since the last commit.
+  CollectionFailure FinishDisk(Wholeness whole, std::string_view problems, std::string_view label,
+                               const std::vector<ArchiveRows>& recorded = {});
 
  private:
   struct Statements;
@@ -85,6 +91,8 @@ class ArchiveLedger {
   CollectionFailure Transaction(const std::function<CollectionFailure()>& body);
   CollectionFailure DirectoryId(const std::string& dosPath, RowId& id);
   CollectionFailure InsertRows(const ArchiveRows& rows);
+  CollectionFailure Insert(const std::vector<ArchiveRows>& recorded,
+                           const std::optional<PendingWrite>& next);
 
   Collection& collection_;
   std::unique_ptr<Statements> statements_;
