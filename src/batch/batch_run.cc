@@ -155,7 +155,8 @@ bool BatchRun::RecordDisk(const DiskChanger& changer) {
   DiskAtStart start;
   const Again again = options_.again ? Again::kReadEveryDisk : Again::kSkipRecorded;
   Collection* collection = ledger_ ? &ledger_->collection() : nullptr;
-  if (CollectionFailure failure = PlanDisk(collection, changer.Current(), again, start)) {
+  if (CollectionFailure failure =
+          PlanDisk(collection, changer.Current(), changer.Volumes(), again, start)) {
     Report(changer, "", "cannot be recorded: " + DescribeCollectionFailure(failure));
     return false;
   }

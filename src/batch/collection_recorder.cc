@@ -56,12 +56,12 @@ bool JsonLinesOutput::Flush() {
   return written;
 }
 
-CollectionFailure PlanDisk(Collection* collection, const DiskReference& disk, Again again,
-                           DiskAtStart& start) {
+CollectionFailure PlanDisk(Collection* collection, const DiskReference& disk, std::size_t volumes,
+                           Again again, DiskAtStart& start) {
   DiskRecord& record = start.record;
   record.path = disk.path;
   record.volume = static_cast<int>(disk.volume) + 1;
-  record.volumes = record.volume;
+  record.volumes = static_cast<int>(volumes);
   struct stat facts {};
   CollectionFailure failure;
   if (::stat(disk.path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode)) {

@@ -51,8 +51,9 @@ struct DiskAtStart {
 
 // Fills in the disk's own fields (its form, size, stamp, fingerprint) and
 // the plan for it; without a collection every disk is read.
-CollectionFailure PlanDisk(Collection* collection, const DiskReference& disk, Again again,
-                           DiskAtStart& start);
+// `volumes`: how many the disk's path holds.
+CollectionFailure PlanDisk(Collection* collection, const DiskReference& disk, std::size_t volumes,
+                           Again again, DiskAtStart& start);
 
 // Where --json's lines go: gathered, and written to `descriptor` a large
 // piece at a time and at each disk's end.

@@ -8,9 +8,11 @@
 
 namespace mirnovet {
 
-CollectionFailure DiskRecording::Begin(const std::string& diskPath) {
+CollectionFailure DiskRecording::Begin(const std::string& diskPath, int volume, int volumes) {
   DiskRecord disk;
   disk.path = diskPath;
+  disk.volume = volume;
+  disk.volumes = volumes;
   struct stat facts {};
   CollectionFailure failure;
   if (::stat(diskPath.c_str(), &facts) == 0 && !S_ISDIR(facts.st_mode)) {

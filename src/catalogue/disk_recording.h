@@ -23,8 +23,9 @@ class DiskRecording {
                 std::string cataloguePath)
       : ledger_(ledger), drives_(drives), formats_(formats), catalogue_(std::move(cataloguePath)) {}
 
-  // The disk at host path `diskPath` begins, its rows replaced.
-  CollectionFailure Begin(const std::string& diskPath);
+  // Volume `volume` (from 1) of `volumes` of the disk at host path
+  // `diskPath` begins, its rows replaced.
+  CollectionFailure Begin(const std::string& diskPath, int volume = 1, int volumes = 1);
   void OnVolume(std::string_view label) { label_ = label; }
   void OnArchive(std::string_view archivePath);
   void OnRecord(const CatalogRecord& record);

@@ -227,8 +227,12 @@ bool DiskRun::BeginRecording() {
   if (app_.ledger == nullptr) return true;
   recording_.emplace(*app_.ledger, app_.drives, app_.formats, catalogueHost_.path);
   std::string disk;
+  int volume = 1;
+  int volumes = 1;
   if (app_.changer != nullptr && app_.changer->Holding()) {
     disk = app_.changer->Current().path;
+    volume = static_cast<int>(app_.changer->Current().volume) + 1;
+    volumes = static_cast<int>(app_.changer->Volumes());
   } else if (const std::optional<ResolvedPath> root = app_.drives.Resolve(paths_.archivePath)) {
     disk = root->hostPath;
   }
@@ -237,7 +241,7 @@ bool DiskRun::BeginRecording() {
     recording_.reset();
     return true;
   }
-  if (CollectionFailure failure = recording_->Begin(disk)) {
+  if (CollectionFailure failure = recording_->Begin(disk, volume, volumes)) {
     return Fail(kCollectionName, DescribeCollectionFailure(failure));
   }
   return true;
