@@ -172,7 +172,7 @@ WalkOn CollectionRecorder::OnDirectoryTrouble(const std::string& dosDirectory,
 }
 
 void CollectionRecorder::OnVolume(std::string_view label) {
-  label_ = label;
+  label_ = CollectionLabel(label);
   findings_->OnVolume(label);
 }
 

@@ -56,6 +56,10 @@ ArchiveMemberRows ReadArchiveMemberRows(const Drives& drives, std::string_view a
   return rows;
 }
 
+std::string CollectionLabel(std::string_view listed) {
+  return listed == " no label" ? std::string() : std::string(listed);
+}
+
 ArchiveRows ArchiveRowsFor(const Drives& drives, std::string_view archivePath,
                            ArchiveFormats formats, std::vector<std::string> lines,
                            const std::vector<std::string>& names, Damage damage) {

@@ -36,4 +36,9 @@ ArchiveRows ArchiveRowsFor(const Drives& drives, std::string_view archivePath,
                            ArchiveFormats formats, std::vector<std::string> lines,
                            const std::vector<std::string>& names, Damage damage);
 
+// The disk's label as the collection keeps it, from the label field of
+// dir's listing: "" where dir said the disk has none (" no label", which
+// no DOS label can be: those are upper case).
+std::string CollectionLabel(std::string_view listed);
+
 }  // namespace mirnovet

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/archive_member_rows.h"
 #include "catalogue/catalogue_line.h"
 #include "collection/archive_ledger.h"
 #include "platform/archives/archive_formats.h"
@@ -26,7 +27,7 @@ class DiskRecording {
   // Volume `volume` (from 1) of `volumes` of the disk at host path
   // `diskPath` begins, its rows replaced.
   CollectionFailure Begin(const std::string& diskPath, int volume = 1, int volumes = 1);
-  void OnVolume(std::string_view label) { label_ = label; }
+  void OnVolume(std::string_view label) { label_ = CollectionLabel(label); }
   void OnArchive(std::string_view archivePath);
   void OnRecord(const CatalogRecord& record);
   // Before and after the archive's lines are written; `problem`: what the
