@@ -104,7 +104,7 @@ std::string ModeUsage(Mode mode, std::string_view lead) {
                                      [&](const ModeUse& m) { return m.mode == mode; });
   std::vector<std::string> items;
   for (const OptionRow* row : Settings(mode)) items.push_back("[" + ShortestSpelling(*row) + "]");
-  items.emplace_back(use.disks);
+  if (!use.disks.empty()) items.emplace_back(use.disks);
   const std::string start = std::string(lead) + Start(use);
   return Fill(start, true, items, std::string(start.size() + 1, ' '));
 }
