@@ -37,6 +37,10 @@ ArchiveMemberRows ReadArchiveMemberRows(const Drives& drives, std::string_view a
   const std::optional<ResolvedPath> path = drives.Resolve(archivePath);
   if (!path) return rows;
   rows.hostPath = path->hostPath;
+  // The archive's own stamp, as dir shows it: its time on the disk.
+  if (EntryInfo info; path->files->LookUp(path->hostPath, info, FileSystem::Links::kFollow) == 0) {
+    rows.stamp = DosStampFromLocalTime(info.mtime);
+  }
   ArcFile file(*path->files, path->hostPath, path->kind);
   if (file.kind() != ArcFileKind::kRegular) return rows;
   rows.size = file.Size();
@@ -73,6 +77,7 @@ ArchiveRows ArchiveRowsFor(const Drives& drives, std::string_view archivePath,
   rows.archive.hostPath = read.hostPath;
   rows.archive.format = read.format;
   rows.archive.size = read.size;
+  rows.archive.stamp = read.stamp;
   rows.archive.damage = damage == Damage::kDamaged ? damage : read.damage;
   rows.members = std::move(read.members);
   for (std::size_t i = rows.members.size(); i < names.size(); ++i) {

@@ -18,6 +18,7 @@ struct ArchiveMemberRows {
   std::string format;  // the format's name ("ARC"); "" when it was not read
   std::string hostPath;
   std::uint64_t size = 0;
+  DosStamp stamp{};  // the file's on the disk
   Damage damage = Damage::kIntact;
   std::vector<MemberRecord> members;
 };
