@@ -90,7 +90,8 @@ TEST(BatchOptionsTest, HelpAndVersionAreAnsweredWhateverStandsBesideThem) {
   EXPECT_EQ(answer({"-q", "a.img"}), std::nullopt);
   EXPECT_EQ(BatchUsage(),
             "usage: mirnovet --batch [-o FILE] [--disks-from FILE] [-r] [--path DIR] [-q]\n"
-            "                        [--formats LIST] [--test] [--nested DEPTH] DISK...");
+            "                        [--formats LIST] [--test] [--nested DEPTH] [--db FILE]\n"
+            "                        [--again] [--json] DISK...");
   // Every option of batch mode is in its help, with its value's name.
   for (const char* option : {"-o, --output FILE", "--disks-from FILE", "-r, --recursive",
                              "--path DIR", "-q, --quiet", "--formats LIST"}) {

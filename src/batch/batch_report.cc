@@ -145,6 +145,9 @@ std::string BatchReport::SummaryText(const BatchTotals& totals, const std::strin
   std::string text = "mirnovet: " + Count(totals.disks, "disk", "disks") + ", " +
                      Count(totals.archives, "archive", "archives") + ", " +
                      Count(totals.lines, "line", "lines");
+  if (totals.disksSkipped > 0) {
+    text += " (" + Count(totals.disksSkipped, "disk", "disks") + " skipped: recorded whole)";
+  }
   if (!stoppedAt.empty()) text += "; not written from " + stoppedAt + " on";
   if (totals.disksNotRead == 0 && totals.archivesNotRead == 0 && totals.archivesDamaged == 0 &&
       totals.membersNotRead == 0) {
@@ -207,6 +210,11 @@ void BatchReport::Problem(const std::string& disk, const std::string& where,
   line += reason + "\n";
   std::fputs(line.c_str(), error_);
   std::fflush(error_);
+}
+
+void BatchReport::Note(const std::string& disk, const std::string& what) {
+  if (!summary_) return;
+  Problem(disk, "", what);
 }
 
 void BatchReport::Waiting() {

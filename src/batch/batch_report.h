@@ -23,6 +23,7 @@ struct BatchTotals {
   std::size_t archivesDamaged = 0;  // listed up to the damage
   std::uint64_t diskBytesRead = 0;  // of the disk in the drive: its archives' bytes
   std::size_t membersNotRead = 0;   // decoded with a fault, or not opened at a limit
+  std::size_t disksSkipped = 0;     // recorded whole in the collection, unchanged
 };
 
 // The seconds a run still takes, by the bytes it has still to read: it
@@ -52,6 +53,8 @@ class BatchReport {
   void Waiting();
   // "mirnovet: DISK: WHERE: reason", the progress line cleared first.
   void Problem(const std::string& disk, const std::string& where, const std::string& reason);
+  // "mirnovet: DISK: what", a word on a disk that is no problem.
+  void Note(const std::string& disk, const std::string& what);
   // `totals` count what landed; `stoppedAt`, when writing stopped, names
   // the archive from which on nothing did ("d2.img: \BIG.ARC").
   void Summary(const BatchTotals& totals, const std::string& stoppedAt = "");

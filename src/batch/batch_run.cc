@@ -19,9 +19,11 @@
 
 #include "batch/batch_output.h"
 #include "batch/batch_report.h"
+#include "batch/collection_recorder.h"
 #include "batch/disk_findings.h"
 #include "catalogue/disk_walk.h"
 #include "catalogue/memory_listings.h"
+#include "collection/json_lines.h"
 #include "platform/drives/disk_changer.h"
 #include "platform/drives/open_disk_image.h"
 #include "platform/files/volume_label.h"
@@ -170,8 +172,11 @@ std::string UnusableDisks(const std::vector<std::string>& disks) {
 
 class BatchRun {
  public:
-  BatchRun(const BatchOptions& options, CatalogueSink& sink, BatchReport& report)
-      : options_(options), sink_(sink), report_(report) {
+  // With `ledger` the disks are recorded in the collection; with `json`
+  // their members go there in place of the catalogue.
+  BatchRun(const BatchOptions& options, CatalogueSink& sink, BatchReport& report,
+           ArchiveLedger* ledger, JsonLinesOutput* json)
+      : options_(options), sink_(sink), report_(report), ledger_(ledger), json_(json) {
     if (const char* label = std::getenv("MIRNOVET_LABEL_A"))
       drives_.FixLabel(kDrive, DosLabel(label));
   }
@@ -188,6 +193,7 @@ class BatchRun {
 
  private:
   bool CatalogueDisk(const DiskChanger& changer);
+  bool RecordDisk(const DiskChanger& changer);
   void Report(const DiskChanger& changer, const std::string& where, const std::string& reason) {
     report_.Problem(changer.Naming(), where, reason);
   }
@@ -195,6 +201,8 @@ class BatchRun {
   const BatchOptions& options_;
   CatalogueSink& sink_;
   BatchReport& report_;
+  ArchiveLedger* ledger_;
+  JsonLinesOutput* json_;
   Drives drives_;
   BatchTotals totals_;
   std::string stoppedOn_;
@@ -211,7 +219,7 @@ bool BatchRun::Run(const std::vector<std::string>& disks) {
       Report(changer, "", changer.Trouble());
       continue;
     }
-    if (!CatalogueDisk(changer)) {
+    if (!(ledger_ || json_ ? RecordDisk(changer) : CatalogueDisk(changer))) {
       stoppedOn_ = changer.Naming();
       return false;
     }
@@ -238,6 +246,79 @@ bool BatchRun::CatalogueDisk(const DiskChanger& changer) {
   return sink_.EndDisk();
 }
 
+// As CatalogueDisk, each archive recorded in the collection as its lines
+// are written (collection_recorder.h); a disk recorded whole and unchanged
+// is passed by.
+bool BatchRun::RecordDisk(const DiskChanger& changer) {
+  DiskAtStart start;
+  const Again again = options_.again ? Again::kReadEveryDisk : Again::kSkipRecorded;
+  Collection* collection = ledger_ ? &ledger_->collection() : nullptr;
+  if (CollectionFailure failure =
+          PlanDisk(collection, changer.Current(), changer.Volumes(), again, start)) {
+    Report(changer, "", "cannot be recorded: " + DescribeCollectionFailure(failure));
+    return false;
+  }
+  if (start.plan == DiskPlan::kSkip) {
+    report_.Note(changer.Naming(), "skipped: recorded whole in " + *options_.db + ", unchanged");
+    ++totals_.disksSkipped;
+    return true;
+  }
+  if (start.plan == DiskPlan::kChanged) {
+    report_.Note(changer.Naming(), "changed since it was recorded: catalogued again");
+  }
+  const DrivesHold held(drives_);
+  JsonLinesWriter jsonWriter([this](std::string_view bytes) { return json_->Write(bytes); });
+  CollectionRecorder recorder =
+      json_ ? CollectionRecorder(jsonWriter, sink_, drives_, options_.formats)
+            : CollectionRecorder(*ledger_, sink_, options_.output == "-" ? "" : options_.output,
+                                 drives_, options_.formats);
+  if (recorder.BeginDisk(start)) {
+    Report(changer, "", "cannot be recorded: " + recorder.Failure());
+    return false;
+  }
+  MemoryListings listings(drives_, options_.formats);
+  DiskFindings findings(recorder, totals_, report_, changer.Naming());
+  recorder.ForwardTo(findings);
+  DiskWalk walk(drives_, listings, recorder);
+  const WalkOn walked =
+      walk.Walk(StartDirectory(options_.path),
+                options_.recursive ? Recursion::kSubdirectories : Recursion::kStartOnly);
+  findings.ReportProblems();
+  if (walked == WalkOn::kStop) {
+    if (recorder.collectionFailure()) Report(changer, "", recorder.Failure());
+    return false;
+  }
+  if (findings.DirectoryNotRead()) ++totals_.disksNotRead;
+  if (!sink_.EndDisk()) return false;
+  if (recorder.FinishDisk() || (json_ && !json_->Flush())) {
+    Report(changer, "", recorder.Failure());
+    return false;
+  }
+  return true;
+}
+
+// --json's output: standard output, or a file of its own appended to; -1
+// when there is none (said on `error`).
+int JsonDescriptor(const BatchOptions& options, std::FILE* error) {
+  if (options.db) {
+    std::fprintf(error, "mirnovet: --json and --db: the members go to one or the other\n");
+    return -1;
+  }
+  if (options.output == "-") return STDOUT_FILENO;
+  if (options.output == OptionValues{}.output) {
+    std::fprintf(error, "mirnovet: --json needs -o FILE (- for standard output)\n");
+    return -1;
+  }
+  const int descriptor =
+      ::open(options.output.c_str(),
+             O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+  if (descriptor < 0) {
+    std::fprintf(error, "mirnovet: cannot write %s: %s\n", options.output.c_str(),
+                 std::strerror(errno));
+  }
+  return descriptor;
+}
+
 }  // namespace
 
 int RunBatch(const BatchOptions& options, std::FILE* error) {
@@ -258,13 +339,34 @@ int RunBatch(const BatchOptions& options, std::FILE* error) {
     std::fputs(missing.c_str(), error);
     return kBatchCannotStart;
   }
+  // The collection is opened first: a database refused leaves the
+  // catalogue as it was.
+  std::unique_ptr<Collection> collection;
+  std::unique_ptr<ArchiveLedger> ledger;
+  if (options.db) {
+    CollectionFailure failure;
+    collection = Collection::Open(*options.db, Access::kReadWrite, failure);
+    if (!collection) {
+      std::fprintf(error, "mirnovet: %s: %s\n", options.db->c_str(),
+                   DescribeCollectionFailure(failure).c_str());
+      return kBatchCannotStart;
+    }
+    ledger = std::make_unique<ArchiveLedger>(*collection);
+  }
+  std::unique_ptr<JsonLinesOutput> json;
+  if (options.json) {
+    int descriptor = JsonDescriptor(options, error);
+    if (descriptor < 0) return kBatchCannotStart;
+    json = std::make_unique<JsonLinesOutput>(descriptor);
+  }
   // No progress line where the catalogue's own lines are shown too: on a
   // terminal it would run into them.
   const bool terminal =
       ::isatty(::fileno(error)) == 1 && !(options.output == "-" && ::isatty(STDOUT_FILENO) == 1);
   BatchReport report(error, terminal && !options.quiet, !options.quiet, disks.size());
   std::unique_ptr<CatalogueSink> sink;
-  if (options.output == "-") {
+  // With --json the members go to the JSON output, and no line to a sink.
+  if (options.json || options.output == "-") {
     sink = std::make_unique<StandardOutputSink>();
   } else {
     if (const std::string refusal = CatalogueOverDisk(options.output, disks); !refusal.empty()) {
@@ -295,7 +397,7 @@ int RunBatch(const BatchOptions& options, std::FILE* error) {
     }
     report.KnowSizes(std::move(sizes));
   }
-  BatchRun run(options, *sink, report);
+  BatchRun run(options, *sink, report, ledger.get(), json.get());
   const bool whole = run.Run(disks);
   if (!whole) {
     // Where writing stopped: the archive, or the disk when none of its

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "catalogue/catalogue_file.h"
+#include "catalogue/disk_recording.h"
 #include "catalogue/disk_walk.h"
 #include "catalogue/file_failure.h"
 #include "catalogue/line_reader.h"
@@ -21,12 +22,16 @@
 #include "console/file_queries.h"
 #include "platform/base/ascii_case.h"
 #include "platform/dos/command_interpreter.h"
+#include "platform/drives/disk_changer.h"
 #include "platform/drives/drives.h"
 #include "platform/process/exit_cleanup.h"
 #include "screen/main_screen.h"
 
 namespace mirnovet {
 namespace {
+
+// What a failure of the collection is named by on the prompt rows.
+constexpr const char* kCollectionName = "the collection";
 
 // One disk's run, from the "Cataloging archives..." message to the deleted
 // temporary files. A file that cannot be opened, written or deleted ends the
@@ -81,6 +86,8 @@ class DiskRun final : ListingMaker, WalkFindings {
   RunFile HostPath(const std::string& dosPath);
   bool OpenForReading(LineReader& reader, const RunFile& file, const std::string& dosPath);
   bool Fail(const std::string& dosPath, const std::string& reason);
+  // With --db: the disk in the archive drive begins in the collection.
+  bool BeginRecording();
   // Deletes both temporary files. One that is there but cannot be deleted
   // gives false, with its DOS path and the reason.
   bool RemoveTemporaryFiles(std::string& failedPath, std::string& reason);
@@ -106,8 +113,9 @@ class DiskRun final : ListingMaker, WalkFindings {
   std::string command_;
   std::string progress_;
   LineReader directoryListing_;
-  LineReader archiverListing_;   // one buffer for every archive's listing
-  CatalogueFile catalogueFile_;  // and one for every archive's lines
+  LineReader archiverListing_;              // one buffer for every archive's listing
+  CatalogueFile catalogueFile_;             // and one for every archive's lines
+  std::optional<DiskRecording> recording_;  // with --db
 };
 
 bool DiskRun::Run() {
@@ -129,11 +137,17 @@ bool DiskRun::Run() {
     return Fail(paths_.catalogue, error);
   }
 
+  if (!BeginRecording()) return false;
   LocateProgressRow(app_.screen);
   DiskWalk walk(app_.drives, *this, *this);
   MemberPass pass(MemberPassOptions::For(app_.memberChecks, app_.formats));
   walk.CheckMembers(pass);
   if (walk.Walk(paths_.archivePath, Recursion::kStartOnly) == WalkOn::kStop) return false;
+  if (recording_) {
+    if (CollectionFailure failure = recording_->Finish()) {
+      return Fail(kCollectionName, DescribeCollectionFailure(failure));
+    }
+  }
   std::string failedPath;
   if (!RemoveTemporaryFiles(failedPath, error)) {
     ReportFileFailure(app_, failedPath, error);
@@ -223,11 +237,37 @@ WalkOn DiskRun::OnDirectoryTrouble(const std::string&, const WalkProblem& proble
   return Stop(DirectoryDosName(paths_.archivePath), problem.detail);
 }
 
+bool DiskRun::BeginRecording() {
+  if (app_.ledger == nullptr) return true;
+  recording_.emplace(*app_.ledger, app_.drives, app_.formats, catalogueHost_.path);
+  std::string disk;
+  int volume = 1;
+  int volumes = 1;
+  if (app_.changer != nullptr && app_.changer->Holding()) {
+    disk = app_.changer->Current().path;
+    volume = static_cast<int>(app_.changer->Current().volume) + 1;
+    volumes = static_cast<int>(app_.changer->Volumes());
+  } else if (const std::optional<ResolvedPath> root = app_.drives.Resolve(paths_.archivePath)) {
+    disk = root->hostPath;
+  }
+  // A drive with no disk in it is no disk of the collection.
+  if (disk.empty()) {
+    recording_.reset();
+    return true;
+  }
+  if (CollectionFailure failure = recording_->Begin(disk, volume, volumes)) {
+    return Fail(kCollectionName, DescribeCollectionFailure(failure));
+  }
+  return true;
+}
+
 void DiskRun::OnVolume(std::string_view label) {
+  if (recording_) recording_->OnVolume(label);
   Progress(std::string("Volume: ").append(label), LineEnd::kBreak);
 }
 
-WalkOn DiskRun::OnArchive(const ArchiveLine& archive, std::string_view) {
+WalkOn DiskRun::OnArchive(const ArchiveLine& archive, std::string_view archivePath) {
+  if (recording_) recording_->OnArchive(archivePath);
   progress_.assign("Archive: ").append(CatalogueArchiveName(archive));
   Progress(progress_, LineEnd::kBreak);
   return WalkOn::kGoOn;
@@ -236,6 +276,7 @@ WalkOn DiskRun::OnArchive(const ArchiveLine& archive, std::string_view) {
 void DiskRun::OnRecord(const CatalogRecord& record) {
   Progress(std::string("  ").append(record.fileName), LineEnd::kNone);
   catalogueFile_.AppendRecord(record);
+  if (recording_) recording_->OnRecord(record);
 }
 
 // The member and the reason on a line of the window ("  README.TXT: CRC
@@ -268,7 +309,19 @@ WalkOn DiskRun::OnArchiveEnd(std::string_view, const WalkProblem& problem) {
       break;
   }
   std::string error;
+  if (recording_) {
+    if (CollectionFailure failure = recording_->BeforeWrite()) {
+      return Stop(kCollectionName, DescribeCollectionFailure(failure));
+    }
+  }
   if (!catalogueFile_.Close(error)) return Stop(paths_.catalogue, error);
+  if (recording_) {
+    const std::string trouble =
+        problem.fault == WalkFault::kNone ? "" : "not read whole (" + problem.detail + ")";
+    if (CollectionFailure failure = recording_->AfterWrite(trouble)) {
+      return Stop(kCollectionName, DescribeCollectionFailure(failure));
+    }
+  }
   archiverListing_.Close();
   return WalkOn::kGoOn;
 }

@@ -146,7 +146,7 @@ TEST(CollectionDatabaseTest, ABadDatabaseIsRefusedAndNothingChanges) {
        },
        CollectionError::kSymbolicLink},
       {"directory", [](TempTree& t, const std::string&) { t.MakeDirectory("c.db"); },
-       CollectionError::kNotRegularFile},
+       CollectionError::kNotARegularFile},
       {"hard linked",
        [](TempTree& t, const std::string& p) {
          MakeCollection(p);

@@ -25,7 +25,7 @@ const char* BaseText(CollectionError code) {
       return "the disk is full";
     case CollectionError::kSymbolicLink:
       return "a symbolic link, not followed";
-    case CollectionError::kNotRegularFile:
+    case CollectionError::kNotARegularFile:
       return "not a regular file";
     case CollectionError::kHardLinked:
       return "the file has other names (hard links)";
@@ -49,7 +49,11 @@ std::string DescribeCollectionFailure(const CollectionFailure& failure) {
     text += ": ";
     text += std::strerror(failure.systemError);
   } else if (!failure.detail.empty() && failure.code != CollectionError::kNewerSchema) {
-    text += " (" + failure.detail + ")";
+    // The engine's words may run over lines (an integrity check's list):
+    // the message stays one line, its first problem enough to name.
+    const std::string detail = failure.detail.substr(0, failure.detail.find('\n'));
+    const bool more = detail.size() < failure.detail.size();
+    text += " (" + detail + (more ? " ..." : "") + ")";
   }
   return text;
 }

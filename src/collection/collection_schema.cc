@@ -100,8 +100,27 @@ CREATE TABLE catalogue_lines (
 ) WITHOUT ROWID;
 )";
 
+// Version 2.
+//
+// unfinished_disks: a disk whose reading has begun and not ended, one row
+//   while it is read, so that a run killed there resumes after its last
+//   archive recorded. Each archive's rows are committed once its lines are
+//   in the catalogue; before that write, the write itself is noted here
+//   (`pending_offset`: the catalogue's length before it, `pending_length`
+//   its bytes, `pending_hash` their FNV-1a 64 in hexadecimal), so that a
+//   resumed run can tell whether the write of the archive after the last
+//   recorded one reached the catalogue. NULL when no write is under way.
+constexpr const char* kVersion2 = R"(
+CREATE TABLE unfinished_disks (
+  disk INTEGER PRIMARY KEY REFERENCES disks (id) ON DELETE CASCADE,
+  pending_offset INTEGER,
+  pending_length INTEGER,
+  pending_hash TEXT
+);
+)";
+
 // The step to each version, the first to version 1.
-constexpr const char* kSteps[] = {kVersion1};
+constexpr const char* kSteps[] = {kVersion1, kVersion2};
 static_assert(std::size(kSteps) == kCollectionSchemaVersion);
 
 }  // namespace

@@ -16,7 +16,7 @@ inline constexpr std::int32_t kCollectionApplicationId = 0x4D4E5654;
 
 // PRAGMA user_version: the schema this program writes. A database of a
 // later version is refused; an earlier one is brought up to it.
-inline constexpr int kCollectionSchemaVersion = 1;
+inline constexpr int kCollectionSchemaVersion = 2;
 
 // Brings the database on `connection`, of schema `from` (0: empty), up to
 // kCollectionSchemaVersion in one transaction, which the caller has begun.

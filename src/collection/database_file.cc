@@ -48,7 +48,7 @@ CollectionFailure EntryRefusal(const std::string& path, const struct stat& info)
   if (S_ISLNK(info.st_mode)) {
     failure.code = CollectionError::kSymbolicLink;
   } else if (!S_ISREG(info.st_mode)) {
-    failure.code = CollectionError::kNotRegularFile;
+    failure.code = CollectionError::kNotARegularFile;
   } else if (info.st_nlink > 1) {
     failure.code = CollectionError::kHardLinked;
   } else if (PlantedByAnother(path, info)) {
@@ -119,7 +119,7 @@ CollectionFailure CheckDatabaseFile(const std::string& path, DatabaseFileFacts& 
   if (::fstat(descriptor, &opened) != 0) {
     failure = SystemFailure(CollectionError::kCannotOpen, errno);
   } else if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
-    failure.code = CollectionError::kNotRegularFile;  // swapped between the look and the open
+    failure.code = CollectionError::kNotARegularFile;  // swapped between the look and the open
   } else if (!(failure = CheckHeader(descriptor, opened.st_size, facts))) {
     facts.exists = true;
     facts.device = opened.st_dev;
@@ -134,7 +134,7 @@ CollectionFailure CheckSameFile(const std::string& path, const DatabaseFileFacts
   if (::lstat(path.c_str(), &info) != 0) return SystemFailure(CollectionError::kCannotOpen, errno);
   if (CollectionFailure failure = EntryRefusal(path, info)) return failure;
   if (facts.exists && (info.st_dev != facts.device || info.st_ino != facts.inode)) {
-    return {CollectionError::kNotRegularFile, 0, "replaced while opened"};
+    return {CollectionError::kNotARegularFile, 0, "replaced while opened"};
   }
   if (!facts.exists && info.st_uid != ::geteuid()) {
     return {CollectionError::kOtherUsersFile, 0, ""};

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "collection/collection_schema.h"
 #include "collection/sqlite_statement.h"
 #include "support/run_command.h"
 #include "support/sample_collection.h"
@@ -147,9 +148,9 @@ TEST(DiskWriterTest, SqlitesOwnToolReadsTheCollectionAndFindsItWhole) {
        " PRAGMA user_version; PRAGMA journal_mode;"
        " SELECT hex(stored_name) FROM members ORDER BY id;"});
   ASSERT_EQ(check.exitStatus, 0) << check.error;
-  EXPECT_EQ(check.output,
-            "ok\n1296979540\n1\nwal\n"
-            "27293B2044524F50205441424C45206D656D626572733B202D2D\n43414690\n");
+  EXPECT_EQ(check.output, "ok\n1296979540\n" + std::to_string(kCollectionSchemaVersion) +
+                              "\nwal\n" +
+                              "27293B2044524F50205441424C45206D656D626572733B202D2D\n43414690\n");
 }
 
 TEST(DiskWriterTest, ADiskReadAgainHasItsRowsReplacedAndKeepsItsPlace) {

@@ -21,6 +21,7 @@ struct ModeUse {
 constexpr ModeUse kModes[] = {
     {Mode::kScreen, "", "[DISK...]"},
     {Mode::kBatch, kBatchWord, "DISK..."},
+    {Mode::kQuestions, "", ""},
 };
 
 // `line` with `items` appended, a blank between them, broken before an
@@ -103,7 +104,7 @@ std::string ModeUsage(Mode mode, std::string_view lead) {
                                      [&](const ModeUse& m) { return m.mode == mode; });
   std::vector<std::string> items;
   for (const OptionRow* row : Settings(mode)) items.push_back("[" + ShortestSpelling(*row) + "]");
-  items.emplace_back(use.disks);
+  if (!use.disks.empty()) items.emplace_back(use.disks);
   const std::string start = std::string(lead) + Start(use);
   return Fill(start, true, items, std::string(start.size() + 1, ' '));
 }
@@ -112,8 +113,20 @@ std::string UsageOverview(std::string_view lead) {
   const std::string indent(lead.size(), ' ');
   std::string text = ModeUsage(Mode::kScreen, lead);
   for (const ModeUse& use : kModes) {
-    if (use.mode == Mode::kScreen) continue;
+    if (use.mode == Mode::kScreen || use.mode == Mode::kQuestions) continue;
     text.append("\n").append(indent).append(Start(use)).append(" [OPTION...] ").append(use.disks);
+  }
+  // The questions to a collection: the options of that mode alone.
+  std::vector<std::string> questions;
+  for (const OptionRow& row : OptionRows()) {
+    if (row.modes.Has(Mode::kQuestions) && !row.modes.Has(Mode::kBatch)) {
+      questions.push_back(ShortestSpelling(row));
+    }
+  }
+  if (!questions.empty()) {
+    const std::string start = indent + std::string(kProgramName) + " --db FILE [--json]";
+    for (std::size_t i = 1; i < questions.size(); ++i) questions[i] = "| " + questions[i];
+    text.append("\n").append(Fill(start, true, questions, std::string(start.size() + 1, ' ')));
   }
   text.append("\n").append(indent).append(kProgramName);
   std::string_view between = " ";

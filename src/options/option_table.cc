@@ -6,6 +6,7 @@ namespace mirnovet {
 namespace {
 
 constexpr Modes kBoth = Mode::kScreen | Mode::kBatch;
+using Question = OptionValues::Question;
 
 constexpr OptionRow kRows[] = {
     {'o', "output", "FILE", Mode::kBatch, Role::kSetting,
@@ -36,6 +37,40 @@ constexpr OptionRow kRows[] = {
      "too, DEPTH "
      "levels down (0 to 16); their lines name the chain, as OUTER>INNER.ARC",
      [](OptionValues& v, std::string_view value) { v.nestedText = value; }},
+    {'\0', "db", "FILE", kBoth | Mode::kQuestions, Role::kSetting,
+     "the collection's database: each disk's archives, members and lines recorded; in batch "
+     "mode a disk recorded whole and unchanged is passed by",
+     [](OptionValues& v, std::string_view value) { v.db = value; }},
+    {'\0', "again", "", Mode::kBatch, Role::kSetting,
+     "with --db: every disk read again, recorded or not",
+     [](OptionValues& v, std::string_view) { v.again = true; }},
+    {'\0', "json", "", Mode::kBatch | Mode::kQuestions, Role::kSetting,
+     "JSON: one object a member in place of the catalogue's lines; answers as JSON",
+     [](OptionValues& v, std::string_view) { v.json = true; }},
+    {'\0', "find", "PATTERN", Mode::kQuestions, Role::kSetting,
+     "the members whose name matches PATTERN (* and ?), and where they lie",
+     [](OptionValues& v, std::string_view value) {
+       v.question = Question::kFind;
+       v.questionValue = value;
+     }},
+    {'\0', "dups", "", Mode::kQuestions, Role::kSetting,
+     "the members held more than once (the same size and CRC)",
+     [](OptionValues& v, std::string_view) { v.question = Question::kDups; }},
+    {'\0', "disks", "", Mode::kQuestions, Role::kSetting,
+     "the disks recorded, and which must be read again",
+     [](OptionValues& v, std::string_view) { v.question = Question::kDisks; }},
+    {'\0', "export", "FILE", Mode::kQuestions, Role::kSetting,
+     "the catalogue from the collection, each disk once, into FILE (- for standard output)",
+     [](OptionValues& v, std::string_view value) {
+       v.question = Question::kExport;
+       v.questionValue = value;
+     }},
+    {'\0', "import", "FILE", Mode::kQuestions, Role::kSetting,
+     "members as --batch --json writes them, from FILE (- for standard input)",
+     [](OptionValues& v, std::string_view value) {
+       v.question = Question::kImport;
+       v.questionValue = value;
+     }},
     {'\0', "help", "", kBoth, Role::kRequest, "this help",
      [](OptionValues& v, std::string_view) { v.help = true; }},
     {'\0', "version", "", kBoth, Role::kRequest, "the version",

@@ -24,8 +24,9 @@
 
 namespace mirnovet {
 
-// How the program runs: full screen, or `--batch` without one.
-enum class Mode : std::uint8_t { kScreen = 1, kBatch = 2 };
+// How the program runs: full screen, `--batch` without one, or the
+// collection's questions (--db FILE --find ...), answered and done.
+enum class Mode : std::uint8_t { kScreen = 1, kBatch = 2, kQuestions = 4 };
 
 // A set of modes: the ones that take an option.
 class Modes {
@@ -57,6 +58,13 @@ struct OptionValues {
   MemberChecks checks;  // --test, and the depth nestedText chose (none without it)
   bool help = false;
   bool version = false;
+  std::optional<std::string> db;  // the collection's database, --db
+  bool again = false;             // every disk read, recorded or not
+  bool json = false;              // JSON: members as JSON Lines, answers as JSON
+  // The question asked of the collection, with its value where it takes one.
+  enum class Question : std::uint8_t { kNone, kFind, kDups, kDisks, kExport, kImport };
+  Question question = Question::kNone;
+  std::string questionValue;  // --find's pattern, --export's or --import's file
 };
 
 // The deepest --nested takes.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "options/option_help.h"
 
 namespace mirnovet {
@@ -59,18 +61,29 @@ TEST(ParseOptionsTest, ValuesGoWhereTheirRowsStoreThem) {
   EXPECT_EQ(parsed.values.disks, (std::vector<std::string>{"d1", "-r"}));
 }
 
+// Whether `text` names `option` as a whole word ("--disks", not the start
+// of "--disks-from").
+bool Names(const std::string& text, const std::string& option) {
+  for (std::size_t at = text.find(option); at != std::string::npos;
+       at = text.find(option, at + 1)) {
+    const std::size_t after = at + option.size();
+    if (after == text.size() || (text[after] != '-' && !std::isalnum(text[after]))) return true;
+  }
+  return false;
+}
+
 TEST(ParseOptionsTest, EverySettingOfAModeIsInItsUsageAndItsHelp) {
-  for (const Mode mode : {Mode::kScreen, Mode::kBatch}) {
+  for (const Mode mode : {Mode::kScreen, Mode::kBatch, Mode::kQuestions}) {
     const std::string usage = ModeUsage(mode, "usage: ");
     const std::string help = OptionList(mode);
     for (const OptionRow& row : OptionRows()) {
       if (row.role != Role::kSetting) continue;
       SCOPED_TRACE(row.longName);
       const std::string spelled = "--" + std::string(row.longName);
-      EXPECT_EQ(help.find(spelled) != std::string::npos, row.modes.Has(mode));
+      EXPECT_EQ(Names(help, spelled), row.modes.Has(mode));
       const std::string shortest =
           row.shortName != '\0' ? std::string{'-', row.shortName} : spelled;
-      EXPECT_EQ(usage.find("[" + shortest) != std::string::npos, row.modes.Has(mode));
+      EXPECT_EQ(Names(usage, "[" + shortest), row.modes.Has(mode));
     }
     for (std::size_t start = 0; start < help.size();) {
       const std::size_t end = help.find('\n', start);
@@ -79,10 +92,14 @@ TEST(ParseOptionsTest, EverySettingOfAModeIsInItsUsageAndItsHelp) {
     }
   }
   EXPECT_EQ(ModeUsage(Mode::kScreen, "usage: "),
-            "usage: mirnovet [--formats LIST] [--test] [--nested DEPTH] [DISK...]");
+            "usage: mirnovet [--formats LIST] [--test] [--nested DEPTH] [--db FILE]\n"
+            "                [DISK...]");
   EXPECT_EQ(UsageOverview("Usage: "),
-            "Usage: mirnovet [--formats LIST] [--test] [--nested DEPTH] [DISK...]\n"
+            "Usage: mirnovet [--formats LIST] [--test] [--nested DEPTH] [--db FILE]\n"
+            "                [DISK...]\n"
             "       mirnovet --batch [OPTION...] DISK...\n"
+            "       mirnovet --db FILE [--json] --find PATTERN | --dups | --disks\n"
+            "                                   | --export FILE | --import FILE\n"
             "       mirnovet --help | --version");
   EXPECT_EQ(FormatsForHelp(),
             "arc (*.ARC, the default), pak (*.PAK, *.ARK), zip, lzh (*.LZH, *.LHA), arj, zoo, "

@@ -80,6 +80,8 @@ struct MenuTable {
   const MenuItem& Item(int number) const { return items[number - 1]; }
 };
 
+class ArchiveLedger;
+
 struct App {
   App(TextScreen& textScreen, Drives& driveMap, CommandInterpreter& commandInterpreter)
       : screen(textScreen), drives(driveMap), interpreter(commandInterpreter) {}
@@ -103,6 +105,9 @@ struct App {
   ArchiveFormats formats;
   // What a run asks of each archive's members (--test, --nested).
   MemberChecks memberChecks;
+  // --db: where each disk catalogued is recorded too; owned by the top of
+  // the program.
+  ArchiveLedger* ledger = nullptr;
 };
 
 }  // namespace mirnovet

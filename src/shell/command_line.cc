@@ -73,6 +73,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       !ParseNestedDepth(*parsed.values.nestedText, line.checks.nestedDepth, line.wrongValue)) {
     return UsageError(line, *parsed.values.nestedText);
   }
+  line.db = parsed.values.db;
   if (parsed.values.help) line.request = CommandLine::Request::kHelp;
   if (parsed.values.version) line.request = CommandLine::Request::kVersion;
   return line;

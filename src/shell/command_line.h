@@ -19,6 +19,7 @@ struct CommandLine {
   std::vector<std::string> disks;  // the arguments that are no options, in order
   ArchiveFormats formats;          // --formats LIST (or --formats=LIST); *.ARC alone without it
   MemberChecks checks;             // --test and --nested DEPTH
+  std::optional<std::string> db;   // --db FILE: each disk recorded in the collection
   std::string wrongArgument;       // with kUsageError: the first that cannot stand where it is
   std::string wrongValue;          // with kUsageError: why an option's value is wrong or missing
 };

@@ -47,8 +47,11 @@ TEST(CommandLineTest, DisksStartTheProgramAndAWrongOptionNamesTheUsage) {
   EXPECT_EQ(outcome->exitStatus, 2);
   EXPECT_EQ(outcome->error,
             "mirnovet: unexpected argument '-x' (usage: mirnovet [--formats LIST] [--test] "
-            "[--nested DEPTH] [DISK...]\n"
+            "[--nested DEPTH] [--db FILE]\n"
+            "                [DISK...]\n"
             "       mirnovet --batch [OPTION...] DISK...\n"
+            "       mirnovet --db FILE [--json] --find PATTERN | --dups | --disks\n"
+            "                                   | --export FILE | --import FILE\n"
             "       mirnovet --help | --version)\n");
   // The usage a wrong option names is the one --help begins with.
   const std::string help = HandleCommandLine({"--help"})->output;
@@ -95,10 +98,12 @@ TEST(CommandLineTest, FormatsChooseTheArchivesAndAWrongListIsAUsageError) {
   EXPECT_EQ(outcome->exitStatus, 2);
   EXPECT_EQ(outcome->error,
             "mirnovet: 'rar' is no format (arc, pak, zip, lzh, arj, zoo, sfx, all) (usage: "
-            "mirnovet [--formats LIST] [--test] [--nested DEPTH] [DISK...])\n");
+            "mirnovet [--formats LIST] [--test] [--nested DEPTH] [--db FILE]\n"
+            "                [DISK...])\n");
   EXPECT_EQ(HandleCommandLine({"--formats"})->error,
             "mirnovet: --formats needs a list (usage: mirnovet [--formats LIST] [--test] [--nested "
-            "DEPTH] [DISK...])\n");
+            "DEPTH] [--db FILE]\n"
+            "                [DISK...])\n");
   EXPECT_NE(HandleCommandLine({"--help"})->output.find("--formats LIST"), std::string::npos);
 }
 

@@ -3,15 +3,18 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "collection/archive_ledger.h"
 #include "console/text_screen.h"
 #include "platform/terminal/curses_terminal.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
+#include "shell/question_mode.h"
 #include "shell/start_drives.h"
 
 namespace {
@@ -21,14 +24,14 @@ constexpr int kRefusedDiskStatus = 2;
 constexpr int kFailureStatus = 1;
 
 int RunOnTerminal(mirnovet::StartingDrives& start, mirnovet::ArchiveFormats formats,
-                  mirnovet::MemberChecks checks) {
+                  mirnovet::MemberChecks checks, mirnovet::ArchiveLedger* ledger) {
   // The terminal lives inside the try block, so it is given back before
   // any error is printed.
   try {
     mirnovet::CursesTerminal terminal;
     mirnovet::TextScreen screen(terminal);
     return mirnovet::RunMirnovet(screen, mirnovet::InterruptedWrite::kExitHandlersCutBack, start,
-                                 formats, checks);
+                                 formats, checks, ledger);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "mirnovet: %s\n", error.what());
     return kFailureStatus;
@@ -40,6 +43,7 @@ int RunOnTerminal(mirnovet::StartingDrives& start, mirnovet::ArchiveFormats form
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (const auto batch = mirnovet::BatchArguments(arguments)) return mirnovet::BatchMain(*batch);
+  if (const auto answered = mirnovet::AnswerQuestion(arguments)) return *answered;
   if (const auto outcome = mirnovet::HandleCommandLine(arguments)) {
     return mirnovet::WriteOutcome(*outcome, stdout, stderr);
   }
@@ -54,5 +58,19 @@ int main(int argc, char** argv) {
     std::fputs("mirnovet: needs a terminal on standard input and output\n", stderr);
     return kNoTerminalStatus;
   }
-  return RunOnTerminal(*start, line.formats, line.checks);
+  // The collection is opened before the terminal is taken, so that a
+  // database refused is named on a terminal as it was.
+  std::unique_ptr<mirnovet::Collection> collection;
+  std::unique_ptr<mirnovet::ArchiveLedger> ledger;
+  if (line.db) {
+    mirnovet::CollectionFailure failure;
+    collection = mirnovet::Collection::Open(*line.db, mirnovet::Access::kReadWrite, failure);
+    if (!collection) {
+      std::fprintf(stderr, "mirnovet: %s: %s\n", line.db->c_str(),
+                   mirnovet::DescribeCollectionFailure(failure).c_str());
+      return kRefusedDiskStatus;
+    }
+    ledger = std::make_unique<mirnovet::ArchiveLedger>(*collection);
+  }
+  return RunOnTerminal(*start, line.formats, line.checks, ledger.get());
 }

@@ -10,7 +10,7 @@
 namespace mirnovet {
 
 int RunMirnovet(TextScreen& screen, InterruptedWrite catalogueWrites, StartingDrives& start,
-                ArchiveFormats formats, MemberChecks checks) {
+                ArchiveFormats formats, MemberChecks checks, ArchiveLedger* ledger) {
   CommandInterpreter interpreter(start.drives, screen);
   interpreter.SetArchiveFormats(formats);
   App app(screen, start.drives, interpreter);
@@ -18,6 +18,7 @@ int RunMirnovet(TextScreen& screen, InterruptedWrite catalogueWrites, StartingDr
   app.memberChecks = checks;
   app.catalogueWrites = catalogueWrites;
   app.changer = start.changer.get();
+  app.ledger = ledger;
   StartUp(app);
   return MainMenu(app);
 }

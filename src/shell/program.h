@@ -9,11 +9,14 @@
 
 namespace mirnovet {
 
+class ArchiveLedger;
+
 // Runs Mirnovet on `screen` with `start`'s drives and returns the exit
 // status. `catalogueWrites` is kExitHandlersCutBack once the exit handlers
 // are installed (the curses terminal installs them). `formats` is what
 // --formats chose, `checks` what --test and --nested asked for.
 int RunMirnovet(TextScreen& screen, InterruptedWrite catalogueWrites, StartingDrives& start,
-                ArchiveFormats formats = {}, MemberChecks checks = {});
+                ArchiveFormats formats = {}, MemberChecks checks = {},
+                ArchiveLedger* ledger = nullptr);
 
 }  // namespace mirnovet

@@ -152,6 +152,15 @@ TEST_F(CatalogueTest, GoCataloguesEveryMemberShowingProgressThenQuitClearsTheWin
 
   tmux.SendKeys({"Q"});
   ASSERT_TRUE(WaitForRow(tmux, 4, "List archives in archive path"));
+  // The menu's row and the window's rows may reach the pane in two
+  // writes: the window is looked at once it has gone.
+  EXPECT_TRUE(tmux.WaitUntil([&] {
+    const PaneGrid now = CaptureGrid(tmux);
+    for (int row = 6; row <= 24; ++row) {
+      if (now.Text(row, 54, 26) != std::string(26, ' ')) return false;
+    }
+    return true;
+  })) << tmux.Capture();
   const PaneGrid after = CaptureGrid(tmux);
   EXPECT_EQ(after.RunAttribute(3, 8, 16), 112);
   for (int row = 6; row <= 24; ++row) EXPECT_EQ(after.Text(row, 54, 26), std::string(26, ' '));

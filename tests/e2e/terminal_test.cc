@@ -42,26 +42,22 @@ TEST(CommandLineTest, AnswersHelpVersionAndRefusesOtherArguments) {
     std::string outputStart;
     std::string error;
   };
+  // The usage overview, as --help begins and a wrong argument names it.
+  const std::string usage =
+      "mirnovet [--formats LIST] [--test] [--nested DEPTH] [--db FILE]\n"
+      "                [DISK...]\n"
+      "       mirnovet --batch [OPTION...] DISK...\n"
+      "       mirnovet --db FILE [--json] --find PATTERN | --dups | --disks\n"
+      "                                   | --export FILE | --import FILE\n"
+      "       mirnovet --help | --version";
   const Case cases[] = {
-      {{"--help"},
-       0,
-       "Usage: mirnovet [--formats LIST] [--test] [--nested DEPTH] [DISK...]\n       mirnovet "
-       "--batch [OPTION...] DISK...\n"
-       "       mirnovet --help | --version\n",
-       ""},
+      {{"--help"}, 0, "Usage: " + usage + "\n", ""},
       {{"--version"}, 0, "mirnovet 2.0.0\n", ""},
-      {{"-x"},
-       2,
-       "",
-       "mirnovet: unexpected argument '-x' (usage: mirnovet [--formats LIST] [--test] [--nested "
-       "DEPTH] [DISK...]\n"
-       "       mirnovet --batch [OPTION...] DISK...\n       mirnovet --help | --version)\n"},
+      {{"-x"}, 2, "", "mirnovet: unexpected argument '-x' (usage: " + usage + ")\n"},
       {{"--help", "extra"},
        2,
        "",
-       "mirnovet: unexpected argument 'extra' (usage: mirnovet [--formats LIST] [--test] [--nested "
-       "DEPTH] [DISK...]\n"
-       "       mirnovet --batch [OPTION...] DISK...\n       mirnovet --help | --version)\n"},
+       "mirnovet: unexpected argument 'extra' (usage: " + usage + ")\n"},
       {{"--batch", "--version"}, 0, "mirnovet 2.0.0\n", ""},
   };
   for (const Case& c : cases) {

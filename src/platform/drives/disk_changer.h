@@ -64,6 +64,8 @@ class DiskChanger {
   // The disk as a problem line names it: its path as given, and "2/3" for
   // one volume of several.
   std::string Naming() const;
+  // How many volumes the path in the drive holds (1 for most disks).
+  std::size_t Volumes() const { return volumes_; }
 
   static Opener DefaultOpener();
 

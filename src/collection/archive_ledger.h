@@ -1,0 +1,106 @@
+// A disk's rows written archive by archive, in short transactions, so that a run killed on the way
+// resumes after the last archive recorded, and a kill between a catalogue write and its archive's
+// rows can be told from one before the write (the pending write, noted
+// first). Transactions are short: runs side by side on one collection take
+// its lock in turn, an archive at a time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "collection/collection_database.h"
+#include "collection/collection_records.h"
+
+namespace mirnovet {
+
+// Where a disk stands in the collection before it is read.
+enum class DiskState : std::uint8_t {
+  kAbsent,            // never read
+  kWhole,             // read to its end without a problem
+  kReadWithProblems,  // read to its end with problems: read again
+  kUnfinished,        // begun and never ended: resumed
+};
+
+struct DiskStanding {
+  DiskState state = DiskState::kAbsent;
+  std::string fingerprint;
+};
+
+DiskStanding StandingOf(Collection& collection, const std::string& path, int volume,
+                        CollectionFailure& failure);
+
+// A catalogue write noted before it is made.
+struct PendingWrite {
+  std::int64_t offset = 0;  // the catalogue's length before the write
+  std::int64_t length = 0;  // its bytes
+  std::string hash;         // FNV-1a 64 of them, 16 hexadecimal digits
+};
+
+// What is recorded of a disk being resumed.
+struct DiskProgress {
+  std::int64_t archivesDone = 0;
+  std::optional<PendingWrite> pending;
+};
+
+enum class DiskStart : std::uint8_t {
+  kAnew,    // what the disk held before goes
+  kResume,  // its rows stay, and more are added after them
+};
+
+// One archive's rows: its directory (by DOS path), itself, its members and
+// their catalogue lines (line i is member i's, without CR LF).
+struct ArchiveRows {
+  std::string directory;
+  ArchiveRecord archive;
+  std::vector<MemberRecord> members;
+  std::vector<std::string> lines;
+};
+
+class ArchiveLedger {
+ public:
+  // `collection` must outlive the ledger.
+  explicit ArchiveLedger(Collection& collection);
+  ~ArchiveLedger();
+
+  Collection& collection() { return collection_; }
+
+  // Records `disk` as begun (unfinished) and gives what it holds already.
+  CollectionFailure StartDisk(const DiskRecord& disk, DiskStart start, DiskProgress& progress);
+  // Commits the note of the write about to be made.
+  CollectionFailure NotePending(const PendingWrite& write);
+  // Commits the archive's rows, and clears the note.
+  CollectionFailure RecordArchive(const ArchiveRows& rows);
+  // Both in one transaction, for one commit an archive: the rows of the
+  // archives written since the last commit (the note cleared), then the
+  // note of the next write, if any.
+  CollectionFailure Commit(const std::vector<ArchiveRows>& recorded,
+                           const std::optional<PendingWrite>& next);
+  // The disk was read to its end: it is finished, whole or not, with the
+  // rows of the archives written since the last commit.
+  CollectionFailure FinishDisk(Wholeness whole, std::string_view problems, std::string_view label,
+                               const std::vector<ArchiveRows>& recorded = {});
+
+ private:
+  struct Statements;
+
+  CollectionFailure Transaction(const std::function<CollectionFailure()>& body);
+  CollectionFailure DirectoryId(const std::string& dosPath, RowId& id);
+  CollectionFailure InsertRows(const ArchiveRows& rows);
+  CollectionFailure Insert(const std::vector<ArchiveRows>& recorded,
+                           const std::optional<PendingWrite>& next);
+
+  Collection& collection_;
+  std::unique_ptr<Statements> statements_;
+  RowId disk_ = 0;
+  std::int64_t nextLine_ = 0;
+};
+
+// FNV-1a 64 of `bytes` in 16 hexadecimal digits.
+std::string PendingWriteHash(std::string_view bytes);
+
+}  // namespace mirnovet
