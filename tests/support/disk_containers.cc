@@ -148,7 +148,8 @@ std::vector<std::uint8_t> RawSectors(const std::vector<std::uint8_t>& data, std:
 
 // "MM:SS:FF" of a count of sectors.
 std::string Msf(std::size_t sectors) {
-  char text[16];
+  // Room for any size_t's digits, so that the compiler sees no truncation.
+  char text[3 * 21];
   std::snprintf(text, sizeof text, "%02zu:%02zu:%02zu", sectors / 75 / 60, sectors / 75 % 60,
                 sectors % 75);
   return text;
