@@ -1,22 +1,24 @@
-// zlib's inflate with gzip framing (window bits 16 + 15) checks each
-// member's CRC and length; a member that ends is followed by the next, as
-// gunzip reads concatenated files.
+// The unpacked size is the trailer's (the last four bytes, the length of
+// the last member modulo 2^32), so that a floppy is known as one without
+// unpacking it; only where another member may follow in the packed bytes
+// is the whole inflated once, keeping nothing, to count it. The first
+// bytes are unpacked at once, so that what is no gzip stream at all, or
+// one cut short, is refused here rather than at its first read.
 #include "platform/compressed/gzip_image.h"
 
 #include <array>
 #include <vector>
 
+#include "platform/base/little_endian.h"
+#include "platform/compressed/inflated_source.h"
 #include "platform/compressed/unpacked_bytes.h"
-#include "platform/compressed/zlib_functions.h"
 
 namespace mirnovet {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
-
-}  // namespace
-
-namespace {
+// What is unpacked before the image's kind is told.
+constexpr std::uint64_t kFirstBytes = 64 * 1024;
 
 // Whether the bytes start as a gzip member does (1F 8B, method 8).
 bool LooksLikeGzip(ByteSource& source) {
@@ -25,62 +27,54 @@ bool LooksLikeGzip(ByteSource& source) {
          magic[2] == 8;
 }
 
+// Whether a second gzip member's header (1F 8B 08, its reserved flag bits
+// clear) may start anywhere after the first byte; nullopt when the bytes
+// cannot be read. Inside deflated data such bytes come by chance about
+// once in 128 MiB: then the file is only counted rather than trusted.
+std::optional<bool> MayHoldMoreMembers(ByteSource& source) {
+  std::vector<std::uint8_t> chunk(kChunk + 3);
+  for (std::uint64_t at = 1; at + 4 <= source.Size(); at += kChunk) {
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), source.Size() - at));
+    if (!source.ReadAt(at, std::span(chunk).first(count))) return std::nullopt;
+    for (std::size_t i = 0; i + 4 <= count; ++i) {
+      if (chunk[i] == 0x1F && chunk[i + 1] == 0x8B && chunk[i + 2] == 8 &&
+          (chunk[i + 3] & 0xE0) == 0) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+Unwrapped Refused(InflateFault fault) {
+  return Unwrapped::Failed(DescribeInflateFault(fault, Framing::kGzip));
+}
+
 }  // namespace
 
 Unwrapped ProbeGzip(ImageFile& file) {
-  ByteSource& source = *file.bytes;
-  if (!LooksLikeGzip(source)) return {};
-  const ZlibFunctions* zlib = Zlib();
-  if (zlib == nullptr) return Unwrapped::Failed(kNoZlib);
-  z_stream stream{};
-  if (zlib->InflateInit(&stream, 16 + MAX_WBITS) != Z_OK) {
-    return Unwrapped::Failed("not a disk image: a gzip file that cannot be unpacked");
+  if (!LooksLikeGzip(*file.bytes)) return {};
+  PackedStream stream{std::shared_ptr<ByteSource>(std::move(file.bytes)), 0, 0, Framing::kGzip,
+                      std::nullopt};
+  ByteSource& packed = *stream.packed;
+  stream.length = packed.Size();
+  std::array<std::uint8_t, 4> trailer{};
+  const std::optional<bool> more = MayHoldMoreMembers(packed);
+  if (!more || !packed.ReadAt(packed.Size() - 4, trailer)) {
+    return Refused(InflateFault::kUnreadable);
   }
-  UnpackedBytes out;
-  std::vector<std::uint8_t> in(kChunk);
-  std::vector<std::uint8_t> buffer(kChunk);
-  std::uint64_t at = 0;
-  int status = Z_OK;
-  bool memberEnded = false;
-  while (true) {
-    if (stream.avail_in == 0) {
-      if (at >= source.Size()) break;
-      const std::size_t count =
-          static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, source.Size() - at));
-      if (!source.ReadAt(at, std::span(in).first(count))) {
-        zlib->inflateEnd(&stream);
-        return Unwrapped::Failed("not a disk image: a gzip file that cannot be read");
-      }
-      at += count;
-      stream.next_in = in.data();
-      stream.avail_in = static_cast<uInt>(count);
-    }
-    if (memberEnded) {
-      // Another member may follow; anything else after a member is padding,
-      // as gunzip treats trailing zeros.
-      if (stream.next_in[0] != 0x1F) break;
-      zlib->inflateReset(&stream);
-      memberEnded = false;
-    }
-    stream.next_out = buffer.data();
-    stream.avail_out = static_cast<uInt>(buffer.size());
-    status = zlib->inflate(&stream, Z_NO_FLUSH);
-    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) break;
-    const std::size_t made = buffer.size() - stream.avail_out;
-    if (!out.Append(std::span(buffer).first(made))) {
-      zlib->inflateEnd(&stream);
-      return Unwrapped::Failed("cannot unpack the gzip file: " + out.error());
-    }
-    if (status == Z_STREAM_END) memberEnded = true;
-    if (status == Z_BUF_ERROR && stream.avail_in == 0 && at >= source.Size()) break;
+  std::uint64_t size = Little32(trailer, 0);
+  if (*more) {
+    InflateFault fault = InflateFault::kNone;
+    const std::optional<std::uint64_t> counted = CountInflated(stream, fault);
+    if (!counted) return Refused(fault);
+    size = *counted;
   }
-  zlib->inflateEnd(&stream);
-  if (!memberEnded) {
-    return Unwrapped::Failed(status == Z_DATA_ERROR || status == Z_NEED_DICT
-                                 ? "not a disk image: a damaged gzip file"
-                                 : "not a disk image: a gzip file cut short");
-  }
-  return Unwrapped::Disk(out.Finish());
+  auto disk = std::make_unique<InflatedSource>(std::move(stream), size);
+  std::vector<std::uint8_t> first(static_cast<std::size_t>(std::min(size, kFirstBytes)));
+  if (!disk->ReadAt(0, first)) return Refused(disk->Fault());
+  return Unwrapped::Disk(std::move(disk));
 }
 
 }  // namespace mirnovet
