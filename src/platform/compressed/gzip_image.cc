@@ -7,6 +7,7 @@
 #include "platform/compressed/gzip_image.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "platform/base/little_endian.h"
@@ -32,11 +33,11 @@ bool LooksLikeGzip(ByteSource& source) {
 // cannot be read. Inside deflated data such bytes come by chance about
 // once in 128 MiB: then the file is only counted rather than trusted.
 std::optional<bool> MayHoldMoreMembers(ByteSource& source) {
-  std::vector<std::uint8_t> chunk(kChunk + 3);
+  const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk + 3);
   for (std::uint64_t at = 1; at + 4 <= source.Size(); at += kChunk) {
     const std::size_t count =
-        static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), source.Size() - at));
-    if (!source.ReadAt(at, std::span(chunk).first(count))) return std::nullopt;
+        static_cast<std::size_t>(std::min<std::uint64_t>(kChunk + 3, source.Size() - at));
+    if (!source.ReadAt(at, std::span(chunk.get(), count))) return std::nullopt;
     for (std::size_t i = 0; i + 4 <= count; ++i) {
       if (chunk[i] == 0x1F && chunk[i + 1] == 0x8B && chunk[i + 2] == 8 &&
           (chunk[i + 3] & 0xE0) == 0) {
@@ -72,8 +73,7 @@ Unwrapped ProbeGzip(ImageFile& file) {
     size = *counted;
   }
   auto disk = std::make_unique<InflatedSource>(std::move(stream), size);
-  std::vector<std::uint8_t> first(static_cast<std::size_t>(std::min(size, kFirstBytes)));
-  if (!disk->ReadAt(0, first)) return Refused(disk->Fault());
+  if (!disk->Reach(kFirstBytes)) return Refused(disk->Fault());
   return Unwrapped::Disk(std::move(disk));
 }
 

@@ -20,7 +20,10 @@ enum class Step : std::uint8_t { kMore, kEnded, kFault };
 // The stream being inflated, one step at a time.
 class Inflater {
  public:
-  explicit Inflater(PackedStream stream) : stream_(std::move(stream)), in_(kChunk), out_(kChunk) {
+  explicit Inflater(PackedStream stream)
+      : stream_(std::move(stream)),
+        in_(std::make_unique_for_overwrite<std::uint8_t[]>(kChunk)),
+        out_(std::make_unique_for_overwrite<std::uint8_t[]>(kChunk)) {
     zlib_ = Zlib();
     if (zlib_ == nullptr) {
       fault_ = InflateFault::kNoZlib;
@@ -50,10 +53,10 @@ class Inflater {
     if (ended_) return Step::kEnded;
     if (z_.avail_in == 0 && !Refill()) return Step::kFault;
     if (memberEnded_) return NextMember();
-    z_.next_out = out_.data();
-    z_.avail_out = static_cast<uInt>(out_.size());
+    z_.next_out = out_.get();
+    z_.avail_out = static_cast<uInt>(kChunk);
     const int status = zlib_->inflate(&z_, Z_NO_FLUSH);
-    made = std::span(out_).first(out_.size() - z_.avail_out);
+    made = std::span(out_.get(), kChunk - z_.avail_out);
     if (status == Z_BUF_ERROR && z_.avail_in == 0 && read_ == stream_.length) {
       return Fail(InflateFault::kCutShort);
     }
@@ -79,12 +82,12 @@ class Inflater {
     if (read_ == stream_.length) return true;
     const std::size_t count =
         static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, stream_.length - read_));
-    if (!stream_.packed->ReadAt(stream_.start + read_, std::span(in_).first(count))) {
+    if (!stream_.packed->ReadAt(stream_.start + read_, std::span(in_.get(), count))) {
       fault_ = InflateFault::kUnreadable;
       return false;
     }
     read_ += count;
-    z_.next_in = in_.data();
+    z_.next_in = in_.get();
     z_.avail_in = static_cast<uInt>(count);
     return true;
   }
@@ -115,8 +118,9 @@ class Inflater {
   const ZlibFunctions* zlib_ = nullptr;
   z_stream z_{};
   bool open_ = false;
-  std::vector<std::uint8_t> in_;
-  std::vector<std::uint8_t> out_;
+  // Left unset: every byte is written before it is read.
+  std::unique_ptr<std::uint8_t[]> in_;
+  std::unique_ptr<std::uint8_t[]> out_;
   std::uint64_t read_ = 0;
   uLong crc_ = 0;
   bool memberEnded_ = false;
@@ -144,15 +148,20 @@ std::uint64_t InflatedSource::Unpacked() const {
 
 bool InflatedSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   if (offset > size_ || buffer.size() > size_ - offset) return false;
-  while (state_->kept.size() < offset + buffer.size()) {
+  return Reach(offset + buffer.size()) && state_->kept.ReadAt(offset, buffer);
+}
+
+bool InflatedSource::Reach(std::uint64_t end) {
+  end = std::min(end, size_);
+  while (state_->kept.size() < end) {
     if (!InflateMore()) return false;
   }
-  // The last byte read: the stream must end there, and its check value
+  // The last byte reached: the stream must end there, and its check value
   // hold.
   while (state_->kept.size() == size_ && !state_->ended) {
     if (!InflateMore()) return false;
   }
-  return state_->kept.ReadAt(offset, buffer);
+  return true;
 }
 
 // One step on; the bytes it made kept, up to the size the stream was said

@@ -53,6 +53,10 @@ class InflatedSource : public ByteSource {
   // False when the stream cannot give the bytes: Fault() says why.
   bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
 
+  // Unpacks up to `end` (at most the size) without copying anything out;
+  // false as ReadAt is.
+  bool Reach(std::uint64_t end);
+
   InflateFault Fault() const { return fault_; }
   // How many bytes have been unpacked and kept so far.
   std::uint64_t Unpacked() const;

@@ -133,8 +133,7 @@ Unwrapped UnpackZipMember(const std::shared_ptr<ByteSource>& zip, const ZipCentr
   // damaged from its start is refused here.
   auto disk = std::make_unique<InflatedSource>(
       PackedStream{zip, dataAt, member.packedSize, Framing::kRawDeflate, member.crc}, member.size);
-  std::vector<std::uint8_t> first(static_cast<std::size_t>(std::min(member.size, kFirstBytes)));
-  if (!disk->ReadAt(0, first)) {
+  if (!disk->Reach(kFirstBytes)) {
     return Unwrapped::Failed(DescribeInflateFault(disk->Fault(), Framing::kRawDeflate));
   }
   return Unwrapped::Disk(std::move(disk));
