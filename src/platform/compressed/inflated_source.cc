@@ -1,12 +1,17 @@
 // One inflate() call at a time, 64 KiB of packed bytes read as zlib needs
-// them; gzip framing (window bits 16 + 15) has zlib check each member's CRC
-// and length, and a member that ends is followed by the next, as gunzip
-// reads concatenated files. Raw deflate is checked by the CRC given.
+// them; gzip framing (window bits 16 + 15) has zlib read each member's
+// header and check its length, and a member that ends is followed by the
+// next, as gunzip reads concatenated files. The CRC of a member (the gzip
+// trailer's, or the one a ZIP directory gives) is worked out from the kept
+// bytes only once the member has been read to its end.
 #include "platform/compressed/inflated_source.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <vector>
 
+#include "platform/base/little_endian.h"
 #include "platform/compressed/unpacked_bytes.h"
 #include "platform/compressed/zlib_functions.h"
 
@@ -14,6 +19,9 @@ namespace mirnovet {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+// The least a step unpacks: a read a little further on costs a step of
+// its own, not a chunk more than it needs.
+constexpr std::size_t kLeastStep = 4 * 1024;
 
 enum class Step : std::uint8_t { kMore, kEnded, kFault };
 
@@ -35,7 +43,9 @@ class Inflater {
       return;
     }
     open_ = true;
-    crc_ = zlib_->crc32(0, nullptr, 0);
+    // The check value is worked out only for a member read to its end,
+    // from the bytes kept (CheckMember): most images are read only in part.
+    if (zlib_->inflateValidate != nullptr) zlib_->inflateValidate(&z_, 0);
   }
   ~Inflater() {
     if (open_) zlib_->inflateEnd(&z_);
@@ -45,26 +55,27 @@ class Inflater {
 
   InflateFault fault() const { return fault_; }
 
-  // Unpacks the next bytes into `made` (perhaps none); kEnded once the
-  // stream is over and checked.
-  Step Next(std::span<const std::uint8_t>& made) {
+  // The CRC of the member that the last step ended, once.
+  std::optional<std::uint32_t> TakeEndedMember() { return std::exchange(endedCrc_, std::nullopt); }
+
+  // Unpacks the next bytes into `made` (perhaps none, at most about
+  // `wanted`); kEnded once the stream is over.
+  Step Next(std::span<const std::uint8_t>& made, std::uint64_t wanted = kChunk) {
     made = {};
     if (fault_ != InflateFault::kNone) return Step::kFault;
     if (ended_) return Step::kEnded;
     if (z_.avail_in == 0 && !Refill()) return Step::kFault;
     if (memberEnded_) return NextMember();
     z_.next_out = out_.get();
-    z_.avail_out = static_cast<uInt>(kChunk);
+    const std::size_t room = std::clamp<std::uint64_t>(wanted, kLeastStep, kChunk);
+    z_.avail_out = static_cast<uInt>(room);
     const int status = zlib_->inflate(&z_, Z_NO_FLUSH);
-    made = std::span(out_.get(), kChunk - z_.avail_out);
+    made = std::span(out_.get(), room - z_.avail_out);
     if (status == Z_BUF_ERROR && z_.avail_in == 0 && read_ == stream_.length) {
       return Fail(InflateFault::kCutShort);
     }
     if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
       return Fail(InflateFault::kDamaged);
-    }
-    if (stream_.framing == Framing::kRawDeflate) {
-      crc_ = zlib_->crc32(crc_, made.data(), static_cast<uInt>(made.size()));
     }
     if (status == Z_STREAM_END) return MemberEnded();
     return Step::kMore;
@@ -92,12 +103,20 @@ class Inflater {
     return true;
   }
 
+  // The CRC the member's bytes must have: the gzip trailer's first four
+  // bytes (the last eight that zlib took in), or the one given.
   Step MemberEnded() {
     if (stream_.framing == Framing::kRawDeflate) {
       ended_ = true;
-      if (stream_.crc && crc_ != *stream_.crc) return Fail(InflateFault::kDamaged);
+      endedCrc_ = stream_.crc;
       return Step::kEnded;
     }
+    std::array<std::uint8_t, 4> crc{};
+    const std::uint64_t taken = read_ - z_.avail_in;
+    if (taken < 8 || !stream_.packed->ReadAt(stream_.start + taken - 8, crc)) {
+      return Fail(InflateFault::kUnreadable);
+    }
+    endedCrc_ = Little32(crc, 0);
     memberEnded_ = true;
     return Step::kMore;
   }
@@ -122,7 +141,7 @@ class Inflater {
   std::unique_ptr<std::uint8_t[]> in_;
   std::unique_ptr<std::uint8_t[]> out_;
   std::uint64_t read_ = 0;
-  uLong crc_ = 0;
+  std::optional<std::uint32_t> endedCrc_;
   bool memberEnded_ = false;
   bool ended_ = false;
   InflateFault fault_ = InflateFault::kNone;
@@ -135,6 +154,7 @@ struct InflatedSource::State {
   Inflater inflater;
   UnpackedBytes kept;
   bool ended = false;
+  std::uint64_t memberStart = 0;  // where the member being inflated starts
 };
 
 InflatedSource::InflatedSource(PackedStream stream, std::uint64_t size)
@@ -154,22 +174,22 @@ bool InflatedSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer
 bool InflatedSource::Reach(std::uint64_t end) {
   end = std::min(end, size_);
   while (state_->kept.size() < end) {
-    if (!InflateMore()) return false;
+    if (!InflateMore(end - state_->kept.size())) return false;
   }
   // The last byte reached: the stream must end there, and its check value
   // hold.
   while (state_->kept.size() == size_ && !state_->ended) {
-    if (!InflateMore()) return false;
+    if (!InflateMore(kChunk)) return false;
   }
   return true;
 }
 
 // One step on; the bytes it made kept, up to the size the stream was said
 // to have.
-bool InflatedSource::InflateMore() {
+bool InflatedSource::InflateMore(std::uint64_t wanted) {
   if (fault_ != InflateFault::kNone) return false;
   std::span<const std::uint8_t> made;
-  const Step step = state_->inflater.Next(made);
+  const Step step = state_->inflater.Next(made, wanted);
   UnpackedBytes& kept = state_->kept;
   if (made.size() > size_ - kept.size()) {
     fault_ = size_ >= kUnpackLimit ? InflateFault::kTooLarge : InflateFault::kLonger;
@@ -183,6 +203,9 @@ bool InflatedSource::InflateMore() {
     fault_ = state_->inflater.fault();
     return false;
   }
+  if (const std::optional<std::uint32_t> crc = state_->inflater.TakeEndedMember()) {
+    if (!CheckMember(*crc)) return false;
+  }
   if (step == Step::kEnded) {
     state_->ended = true;
     if (kept.size() < size_) {
@@ -191,6 +214,27 @@ bool InflatedSource::InflateMore() {
     }
   }
   return true;
+}
+
+// The bytes kept since the member started, against the CRC it must have.
+bool InflatedSource::CheckMember(std::uint32_t crc) {
+  const ZlibFunctions& zlib = *Zlib();
+  UnpackedBytes& kept = state_->kept;
+  const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);
+  uLong sum = zlib.crc32(0, nullptr, 0);
+  for (std::uint64_t at = state_->memberStart; at < kept.size();) {
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, kept.size() - at));
+    if (!kept.ReadAt(at, std::span(chunk.get(), count))) {
+      fault_ = InflateFault::kTemporaryFile;
+      return false;
+    }
+    sum = zlib.crc32(sum, chunk.get(), static_cast<uInt>(count));
+    at += count;
+  }
+  state_->memberStart = kept.size();
+  if (sum != crc) fault_ = InflateFault::kDamaged;
+  return sum == crc;
 }
 
 std::optional<std::uint64_t> CountInflated(const PackedStream& stream, InflateFault& fault) {

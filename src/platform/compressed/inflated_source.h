@@ -63,7 +63,8 @@ class InflatedSource : public ByteSource {
 
  private:
   struct State;
-  bool InflateMore();
+  bool InflateMore(std::uint64_t wanted);
+  bool CheckMember(std::uint32_t crc);
 
   std::unique_ptr<State> state_;
   std::uint64_t size_;

@@ -32,15 +32,23 @@ std::string ImageBytes(std::size_t size) {
   return bytes;
 }
 
-std::unique_ptr<ByteSource> Unpack(const TempTree& tree, const std::string& form) {
+// DISK.IMA gzipped (disk.ima.gz) or zipped (disk.zip).
+void Pack(const TempTree& tree, const std::string& form) {
   if (form == "gzip") {
     testing::MakeGzip(tree.At("DISK.IMA"), tree.At("disk.ima.gz"));
+  } else {
+    testing::MakeZip(tree.At("disk.zip"), {tree.At("DISK.IMA")});
+  }
+}
+
+// The packed image's bytes, as the container readers give them.
+std::unique_ptr<ByteSource> Open(const TempTree& tree, const std::string& form) {
+  if (form == "gzip") {
     ImageFile file = HeldImage(tree.At("disk.ima.gz"));
     Unwrapped unwrapped = ProbeGzip(file);
     EXPECT_EQ(unwrapped.error, "");
     return std::move(unwrapped.disk);
   }
-  testing::MakeZip(tree.At("disk.zip"), {tree.At("DISK.IMA")});
   ImageFile file = HeldImage(tree.At("disk.zip"));
   Unwrapped unwrapped = ProbeZip(file);
   EXPECT_EQ(unwrapped.status, UnwrapStatus::kFiles) << unwrapped.error;
@@ -65,7 +73,8 @@ TEST(InflatedSourceTest, ReadsThatGoBackGiveTheImagesBytes) {
     SCOPED_TRACE(form);
     const TempTree tree;
     tree.WriteFile("DISK.IMA", image);
-    const std::unique_ptr<ByteSource> disk = Unpack(tree, form);
+    Pack(tree, form);
+    const std::unique_ptr<ByteSource> disk = Open(tree, form);
     ASSERT_NE(disk, nullptr);
     ASSERT_EQ(disk->Size(), size);
     auto& inflated = dynamic_cast<InflatedSource&>(*disk);
@@ -78,6 +87,37 @@ TEST(InflatedSourceTest, ReadsThatGoBackGiveTheImagesBytes) {
       furthest = std::max(furthest, read.offset + read.length);
       EXPECT_LE(inflated.Unpacked(), std::max<std::uint64_t>(furthest, 64 * 1024) + 64 * 1024);
     }
+  }
+}
+
+// A gzip member and a ZIP member whose CRC is wrong give their first
+// bytes, and fail the read that reaches their end.
+TEST(InflatedSourceTest, AWrongCrcFailsTheReadOfTheLastByte) {
+  const std::string image = ImageBytes(300000);
+  for (const std::string form : {"gzip", "zip"}) {
+    SCOPED_TRACE(form);
+    const TempTree tree;
+    tree.WriteFile("DISK.IMA", image);
+    Pack(tree, form);
+    std::string packed;
+    if (form == "gzip") {
+      packed = tree.ReadFile("disk.ima.gz");
+      packed[packed.size() - 8] ^= 1;  // the trailer's CRC
+      tree.WriteFile("disk.ima.gz", packed);
+    } else {
+      packed = tree.ReadFile("disk.zip");
+      // The CRC in the local header (14) and in the central one (16).
+      packed[14] ^= 1;
+      packed[packed.find("PK\x01\x02") + 16] ^= 1;
+      tree.WriteFile("disk.zip", packed);
+    }
+    const std::unique_ptr<ByteSource> disk = Open(tree, form);
+    ASSERT_NE(disk, nullptr);
+    std::vector<std::uint8_t> bytes(1000);
+    EXPECT_TRUE(disk->ReadAt(200000, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), image.substr(200000, 1000));
+    EXPECT_FALSE(disk->ReadAt(image.size() - 1, std::span(bytes).first(1)));
+    EXPECT_EQ(dynamic_cast<InflatedSource&>(*disk).Fault(), InflateFault::kDamaged);
   }
 }
 
