@@ -7,6 +7,7 @@
 #include "platform/compressed/gzip_image.h"
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -28,21 +29,29 @@ bool LooksLikeGzip(ByteSource& source) {
          magic[2] == 8;
 }
 
-// Whether a second gzip member's header (1F 8B 08, its reserved flag bits
-// clear) may start anywhere after the first byte; nullopt when the bytes
-// cannot be read. Inside deflated data such bytes come by chance about
-// once in 128 MiB: then the file is only counted rather than trusted.
+// Whether ten bytes are a gzip member's header as gzip writes one: 1F 8B,
+// method 8, no reserved flag, extra flags 0, 2 or 4, a known system.
+bool MemberHeaderAt(const std::uint8_t* bytes) {
+  return bytes[0] == 0x1F && bytes[1] == 0x8B && bytes[2] == 8 && (bytes[3] & 0xE0) == 0 &&
+         (bytes[8] == 0 || bytes[8] == 2 || bytes[8] == 4) && (bytes[9] <= 13 || bytes[9] == 255);
+}
+
+// Whether a second gzip member's header may start anywhere after the first
+// byte; nullopt when the bytes cannot be read. Inside deflated data such
+// bytes come by chance about once in 200 GB: then the file is only counted
+// rather than trusted.
 std::optional<bool> MayHoldMoreMembers(ByteSource& source) {
-  const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk + 3);
-  for (std::uint64_t at = 1; at + 4 <= source.Size(); at += kChunk) {
+  constexpr std::size_t kHeader = 10;
+  const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk + kHeader);
+  for (std::uint64_t at = 1; at + kHeader <= source.Size(); at += kChunk) {
     const std::size_t count =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kChunk + 3, source.Size() - at));
+        static_cast<std::size_t>(std::min<std::uint64_t>(kChunk + kHeader, source.Size() - at));
     if (!source.ReadAt(at, std::span(chunk.get(), count))) return std::nullopt;
-    for (std::size_t i = 0; i + 4 <= count; ++i) {
-      if (chunk[i] == 0x1F && chunk[i + 1] == 0x8B && chunk[i + 2] == 8 &&
-          (chunk[i + 3] & 0xE0) == 0) {
-        return true;
-      }
+    const std::uint8_t* const end = chunk.get() + count - kHeader + 1;
+    for (const std::uint8_t* p = chunk.get(); p < end; ++p) {
+      p = static_cast<const std::uint8_t*>(std::memchr(p, 0x1F, static_cast<std::size_t>(end - p)));
+      if (p == nullptr) break;
+      if (MemberHeaderAt(p)) return true;
     }
   }
   return false;
