@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,18 @@ int OpenUnlinkedFile(int& error) {
   return fd;
 }
 
+bool ReadAll(int fd, std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t got =
+        ::pread(fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const ssize_t done = ::write(fd, bytes.data(), bytes.size());
@@ -52,15 +65,7 @@ class TemporaryFileSource : public ByteSource {
   std::uint64_t Size() const override { return size_; }
   bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override {
     if (offset > size_ || buffer.size() > size_ - offset) return false;
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-      const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done,
-                                  static_cast<off_t>(offset + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      done += static_cast<std::size_t>(got);
-    }
-    return true;
+    return ReadAll(fd_, offset, buffer);
   }
 
  private:
@@ -105,6 +110,13 @@ bool UnpackedBytes::Append(std::span<const std::uint8_t> bytes) {
     memory_.insert(memory_.end(), bytes.begin(), bytes.end());
   }
   size_ += bytes.size();
+  return true;
+}
+
+bool UnpackedBytes::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const {
+  if (offset > size_ || buffer.size() > size_ - offset) return false;
+  if (fd_ >= 0) return ReadAll(fd_, offset, buffer);
+  std::copy_n(memory_.begin() + static_cast<std::ptrdiff_t>(offset), buffer.size(), buffer.begin());
   return true;
 }
 

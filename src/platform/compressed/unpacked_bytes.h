@@ -33,6 +33,9 @@ class UnpackedBytes {
   // written.
   bool Append(std::span<const std::uint8_t> bytes);
   std::uint64_t size() const { return size_; }
+  // Fills `buffer` from what was appended; false past the end or when the
+  // temporary file cannot be read.
+  bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) const;
   const std::string& error() const { return error_; }
 
   // The bytes as a source; the UnpackedBytes is spent.

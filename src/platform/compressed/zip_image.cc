@@ -7,6 +7,7 @@
 #include <array>
 
 #include "platform/base/little_endian.h"
+#include "platform/compressed/inflated_source.h"
 #include "platform/compressed/unpacked_bytes.h"
 #include "platform/compressed/zlib_functions.h"
 #include "platform/other_archives/byte_window.h"
@@ -22,6 +23,8 @@ constexpr std::size_t kMaxMembers = 65535;
 // are read and kept.
 constexpr std::uint64_t kMaxDirectory = 16 * 1024 * 1024;
 constexpr std::size_t kChunk = 64 * 1024;
+// What is unpacked of a deflated member before its kind is told.
+constexpr std::uint64_t kFirstBytes = 64 * 1024;
 
 bool Signature(std::span<const std::uint8_t> bytes, std::size_t at, std::uint8_t a,
                std::uint8_t b) {
@@ -30,6 +33,30 @@ bool Signature(std::span<const std::uint8_t> bytes, std::size_t at, std::uint8_t
 
 std::string Damaged(const std::string& what) {
   return "not a disk image: a damaged ZIP file (" + what + ")";
+}
+
+// A stored member, copied whole and checked against its CRC.
+Unwrapped UnpackStored(ByteSource& zip, std::uint64_t dataAt, const ZipCentralEntry& member) {
+  const ZlibFunctions* zlib = Zlib();
+  if (zlib == nullptr) return Unwrapped::Failed(kNoZlib);
+  if (member.packedSize != member.size) return Unwrapped::Failed(Damaged("member's data damaged"));
+  UnpackedBytes out;
+  std::vector<std::uint8_t> in(kChunk);
+  uLong crc = zlib->crc32(0, nullptr, 0);
+  for (std::uint64_t done = 0; done < member.packedSize;) {
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, member.packedSize - done));
+    if (!zip.ReadAt(dataAt + done, std::span(in).first(count))) {
+      return Unwrapped::Failed("not a disk image: a ZIP file that cannot be read");
+    }
+    done += count;
+    crc = zlib->crc32(crc, in.data(), static_cast<uInt>(count));
+    if (!out.Append(std::span(in).first(count))) {
+      return Unwrapped::Failed("cannot unpack the ZIP file: " + out.error());
+    }
+  }
+  if (crc != member.crc) return Unwrapped::Failed(Damaged("member's data damaged"));
+  return Unwrapped::Disk(out.Finish());
 }
 
 }  // namespace
@@ -78,7 +105,7 @@ std::optional<std::vector<ZipCentralEntry>> ReadZipDirectory(ByteSource& zip,
   return members;
 }
 
-Unwrapped UnpackZipMember(ByteSource& zip, const ZipCentralEntry& member) {
+Unwrapped UnpackZipMember(const std::shared_ptr<ByteSource>& zip, const ZipCentralEntry& member) {
   if ((member.flags & 1) != 0) {
     return Unwrapped::Failed("not a disk image: a ZIP file whose image is encrypted");
   }
@@ -87,89 +114,43 @@ Unwrapped UnpackZipMember(ByteSource& zip, const ZipCentralEntry& member) {
                              std::to_string(member.method) + ", which is not read here");
   }
   std::array<std::uint8_t, kLocalHeader> local{};
-  if (member.localHeader > zip.Size() || zip.Size() - member.localHeader < kLocalHeader ||
-      !zip.ReadAt(member.localHeader, local) || !Signature(local, 0, 3, 4)) {
+  if (member.localHeader > zip->Size() || zip->Size() - member.localHeader < kLocalHeader ||
+      !zip->ReadAt(member.localHeader, local) || !Signature(local, 0, 3, 4)) {
     return Unwrapped::Failed(Damaged("member header missing"));
   }
   const std::uint64_t dataAt =
       member.localHeader + kLocalHeader + Little16(local, 26) + Little16(local, 28);
-  if (dataAt > zip.Size() || member.packedSize > zip.Size() - dataAt) {
+  if (dataAt > zip->Size() || member.packedSize > zip->Size() - dataAt) {
     return Unwrapped::Failed(Damaged("member cut short"));
   }
-  const ZlibFunctions* zlib = Zlib();
-  if (zlib == nullptr) return Unwrapped::Failed(kNoZlib);
-  UnpackedBytes out;
-  std::vector<std::uint8_t> in(kChunk);
-  std::vector<std::uint8_t> buffer(kChunk);
-  z_stream stream{};
-  if (member.method == 8 && zlib->InflateInit(&stream, -MAX_WBITS) != Z_OK) {
-    return Unwrapped::Failed("cannot unpack the ZIP file");
+  if (member.method == 0) return UnpackStored(*zip, dataAt, member);
+  if (member.size > kUnpackLimit) {
+    return Unwrapped::Failed(DescribeInflateFault(InflateFault::kTooLarge, Framing::kRawDeflate));
   }
-  uLong crc = zlib->crc32(0, nullptr, 0);
-  std::uint64_t done = 0;
-  bool ended = member.method == 0 && member.packedSize == 0;
-  std::string failure;
-  while (!ended && failure.empty()) {
-    if (member.method == 0 || stream.avail_in == 0) {
-      if (done == member.packedSize) {
-        failure = Damaged("member cut short");
-        break;
-      }
-      const std::size_t count =
-          static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, member.packedSize - done));
-      if (!zip.ReadAt(dataAt + done, std::span(in).first(count))) {
-        failure = "not a disk image: a ZIP file that cannot be read";
-        break;
-      }
-      done += count;
-      if (member.method == 0) {
-        crc = zlib->crc32(crc, in.data(), static_cast<uInt>(count));
-        if (!out.Append(std::span(in).first(count)))
-          failure = "cannot unpack the ZIP file: " + out.error();
-        ended = done == member.packedSize;
-        continue;
-      }
-      stream.next_in = in.data();
-      stream.avail_in = static_cast<uInt>(count);
-    }
-    stream.next_out = buffer.data();
-    stream.avail_out = static_cast<uInt>(buffer.size());
-    const int status = zlib->inflate(&stream, Z_NO_FLUSH);
-    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-      failure = Damaged("member's data damaged");
-      break;
-    }
-    const std::size_t made = buffer.size() - stream.avail_out;
-    crc = zlib->crc32(crc, buffer.data(), static_cast<uInt>(made));
-    // A small deflated stream can stand for gigabytes: what the directory
-    // says the member holds is all that is unpacked.
-    if (made > member.size - out.size()) {
-      failure = Damaged("member longer than the directory says");
-    } else if (!out.Append(std::span(buffer).first(made))) {
-      failure = "cannot unpack the ZIP file: " + out.error();
-    }
-    ended = status == Z_STREAM_END;
+  // A small deflated stream can stand for gigabytes: what the directory
+  // says the member holds is all that is ever unpacked, and only as far as
+  // it is read. The first bytes are unpacked at once, so that a member
+  // damaged from its start is refused here.
+  auto disk = std::make_unique<InflatedSource>(
+      PackedStream{zip, dataAt, member.packedSize, Framing::kRawDeflate, member.crc}, member.size);
+  if (!disk->Reach(kFirstBytes)) {
+    return Unwrapped::Failed(DescribeInflateFault(disk->Fault(), Framing::kRawDeflate));
   }
-  if (member.method == 8) zlib->inflateEnd(&stream);
-  if (!failure.empty()) return Unwrapped::Failed(failure);
-  if (crc != member.crc || out.size() != member.size) {
-    return Unwrapped::Failed(Damaged("member's data damaged"));
-  }
-  return Unwrapped::Disk(out.Finish());
+  return Unwrapped::Disk(std::move(disk));
 }
 
 namespace {
 
 class ZipFiles : public HeldFiles {
  public:
-  ZipFiles(std::unique_ptr<ByteSource> zip, std::vector<ZipCentralEntry> members)
+  ZipFiles(std::shared_ptr<ByteSource> zip, std::vector<ZipCentralEntry> members)
       : zip_(std::move(zip)), members_(std::move(members)) {}
   std::size_t Count() const override { return members_.size(); }
   const std::string& Name(std::size_t index) const override { return members_[index].name; }
-  Unwrapped Unpack(std::size_t index) override { return UnpackZipMember(*zip_, members_[index]); }
+  Unwrapped Unpack(std::size_t index) override { return UnpackZipMember(zip_, members_[index]); }
 
  private:
-  std::unique_ptr<ByteSource> zip_;
+  std::shared_ptr<ByteSource> zip_;
   std::vector<ZipCentralEntry> members_;
 };
 

@@ -1,8 +1,9 @@
 // A ZIP file (.zip, .imz) holding a disk image: its central directory, and
-// one member unpacked through zlib into memory or an unlinked temporary file.
+// one member unpacked through zlib as far as it is read.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,9 +24,11 @@ std::optional<std::vector<ZipCentralEntry>> ReadZipDirectory(ByteSource& zip, st
 // damaged. Not its kind unless the bytes start as a ZIP file does.
 Unwrapped ProbeZip(ImageFile& file);
 
-// The member's bytes, checked against its CRC. Failed (with the reason)
-// when encrypted, packed by a method other than storing or deflating, or
-// damaged.
-Unwrapped UnpackZipMember(ByteSource& zip, const ZipCentralEntry& member);
+// The member's bytes: a stored one copied and checked against its CRC, a
+// deflated one inflated only as far as it is read (its CRC checked once
+// its last byte is). Failed (with the reason) when encrypted, packed by a
+// method other than storing or deflating, or damaged within its first
+// bytes.
+Unwrapped UnpackZipMember(const std::shared_ptr<ByteSource>& zip, const ZipCentralEntry& member);
 
 }  // namespace mirnovet

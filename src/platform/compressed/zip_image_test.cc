@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/compressed/inflated_source.h"
 #include "platform/compressed/unpacked_bytes.h"
 #include "support/disk_containers.h"
 #include "support/held_bytes.h"
@@ -34,8 +35,8 @@ TEST(ZipTest, ADamagedMemberIsRefusedWithItsReason) {
   };
   zip[local + 30 + field(local + 26) + field(local + 28) + 10] ^= 0x55;
   tree.WriteFile("bad.zip", zip);
-  const std::unique_ptr<ByteSource> bad = FileBytes(tree.At("bad.zip"));
-  const Unwrapped unpacked = UnpackZipMember(*bad, members->at(0));
+  const std::shared_ptr<ByteSource> bad = FileBytes(tree.At("bad.zip"));
+  const Unwrapped unpacked = UnpackZipMember(bad, members->at(0));
   EXPECT_EQ(unpacked.disk, nullptr);
   EXPECT_TRUE(unpacked.error.starts_with("not a disk image: a damaged ZIP file")) << unpacked.error;
 }
@@ -47,7 +48,7 @@ TEST(ZipTest, AMemberLongerThanItsDirectorySaysIsNotUnpackedFurther) {
   const TempTree tree;
   tree.WriteFile("DISK.IMA", std::string(static_cast<std::size_t>(kUnpackInMemoryLimit) * 2, '\0'));
   testing::MakeZip(tree.At("disk.zip"), {tree.At("DISK.IMA")});
-  const std::unique_ptr<ByteSource> zipHeld = FileBytes(tree.At("disk.zip"));
+  const std::shared_ptr<ByteSource> zipHeld = FileBytes(tree.At("disk.zip"));
   std::string problem;
   auto members = ReadZipDirectory(*zipHeld, problem);
   ASSERT_TRUE(members);
@@ -56,15 +57,22 @@ TEST(ZipTest, AMemberLongerThanItsDirectorySaysIsNotUnpackedFurther) {
   const char* saved = std::getenv("TMPDIR");
   const std::string savedValue = saved != nullptr ? saved : "";
   setenv("TMPDIR", tree.At("none").c_str(), 1);
-  const Unwrapped unpacked = UnpackZipMember(*zipHeld, members->at(0));
+  const Unwrapped unpacked = UnpackZipMember(zipHeld, members->at(0));
+  ASSERT_NE(unpacked.disk, nullptr) << unpacked.error;
+  // Its last byte is where the stream had to end.
+  std::vector<std::uint8_t> whole(720 * 1024);
+  const bool read = unpacked.disk->ReadAt(0, whole);
   if (saved != nullptr) {
     setenv("TMPDIR", savedValue.c_str(), 1);
   } else {
     unsetenv("TMPDIR");
   }
-  EXPECT_EQ(unpacked.disk, nullptr);
-  EXPECT_EQ(unpacked.error,
-            "not a disk image: a damaged ZIP file (member longer than the directory says)");
+  EXPECT_FALSE(read);
+  auto& inflated = dynamic_cast<InflatedSource&>(*unpacked.disk);
+  EXPECT_EQ(DescribeInflateFault(inflated.Fault(), Framing::kRawDeflate),
+            std::string("not a disk image: a damaged ZIP file (member longer than the directory "
+                        "says)"));
+  EXPECT_LE(inflated.Unpacked(), std::uint64_t{720 * 1024});
 }
 
 // A file of 64 MiB that starts as a ZIP and ends in an end record, all else

@@ -24,6 +24,7 @@ const ZlibFunctions* Load() {
       !Find(library, "crc32", functions.crc32)) {
     return nullptr;
   }
+  Find(library, "inflateValidate", functions.inflateValidate);
   return &functions;
 }
 

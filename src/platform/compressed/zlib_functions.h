@@ -13,6 +13,9 @@ struct ZlibFunctions {
   int (*inflateReset)(z_streamp);
   int (*inflateEnd)(z_streamp);
   uLong (*crc32)(uLong, const Bytef*, uInt);
+  // nullptr where the library is older than 1.2.9: the check value is
+  // then always worked out as the stream is inflated.
+  int (*inflateValidate)(z_streamp, int);
 
   // inflateInit2, as the macro of zlib.h calls the function.
   int InflateInit(z_streamp stream, int windowBits) const {

@@ -175,9 +175,21 @@ DiskImageOpening OpenUnwrapped(Unwrapped unwrapped, const ImageContainer& contai
   return Refused(std::move(unwrapped.error));
 }
 
+// Whether a disk taken out of a container already shows itself a volume:
+// a FAT boot sector at its start, or an ISO 9660 volume descriptor at 32 KiB.
+// No container starts so; and the containers whose mark is at the end (a
+// VHD's footer, a Nero image's) would have a compressed disk unpacked whole
+// just to be looked for.
+bool HeldVolume(ByteSource& source) {
+  std::array<std::uint8_t, 6> descriptor{};
+  return FatVolumeAt(source, 0) ||
+         (source.Size() >= 16 * 2048 + 2048 && source.ReadAt(16 * 2048, descriptor) &&
+          std::memcmp(descriptor.data() + 1, "CD001", 5) == 0);
+}
+
 DiskImageOpening Open(ImageFile file, std::size_t volume, int depth) {
   if (file.bytes->Size() == 0) return Faulted(ImageFault::kUnknownKind);
-  if (depth < kMaxNesting) {
+  if (depth < kMaxNesting && !(depth > 0 && HeldVolume(*file.bytes))) {
     for (const ImageContainer& container : ImageContainers()) {
       Unwrapped unwrapped = container.probe(file);
       if (unwrapped.Recognised()) {

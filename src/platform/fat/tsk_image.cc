@@ -34,15 +34,19 @@ void DescribeImage(TSK_IMG_INFO*, FILE*) {}
 
 }  // namespace
 
-TskImage::TskImage(ByteSource& source) {
-  if (source.Size() == 0) return;
+TSK_IMG_INFO* TskImage::get() const {
+  if (opened_) return info_;
+  opened_ = true;
+  ByteSource& source = *source_;
+  if (source.Size() == 0) return nullptr;
   // The record holds the library's 2 MiB read cache, which it expects zeroed.
   auto* image = static_cast<SourcedImage*>(std::calloc(1, sizeof(SourcedImage)));
-  if (image == nullptr) return;
+  if (image == nullptr) return nullptr;
   image->source = &source;
   info_ = tsk_img_open_external(image, static_cast<TSK_OFF_T>(source.Size()), kSectorSize,
                                 ReadSource, FreeImage, DescribeImage);
   if (info_ == nullptr) std::free(image);
+  return info_;
 }
 
 TskImage::~TskImage() {
@@ -51,7 +55,7 @@ TskImage::~TskImage() {
 
 std::vector<std::uint64_t> TskImage::MbrPartitionOffsets() const {
   std::vector<std::uint64_t> offsets;
-  if (info_ == nullptr) return offsets;
+  if (get() == nullptr) return offsets;
   TSK_VS_INFO* volumes = tsk_vs_open(info_, 0, TSK_VS_TYPE_DOS);
   if (volumes == nullptr) return offsets;
   // The library lists the partitions by where they start; DOS took the

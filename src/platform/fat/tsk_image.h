@@ -12,16 +12,19 @@
 
 namespace mirnovet {
 
-// Owns the library's image handle; `source` must outlive it.
+// Owns the library's image handle; `source` must outlive it. The handle
+// (and with it the library, which pulls in some fifty others) is made only
+// when first asked for: an image that turns out to be a CD never loads it.
 class TskImage {
  public:
-  explicit TskImage(ByteSource& source);
+  explicit TskImage(ByteSource& source) : source_(&source) {}
   ~TskImage();
   TskImage(const TskImage&) = delete;
   TskImage& operator=(const TskImage&) = delete;
 
-  // nullptr when the library refused the image (an empty one).
-  TSK_IMG_INFO* get() const { return info_; }
+  // nullptr when the library refused the image (an empty one) or cannot
+  // be loaded.
+  TSK_IMG_INFO* get() const;
 
   // The byte offsets of the allocated partitions of an MBR partition
   // table in DOS's order: the primary ones in table order, then the logical
@@ -29,7 +32,9 @@ class TskImage {
   std::vector<std::uint64_t> MbrPartitionOffsets() const;
 
  private:
-  TSK_IMG_INFO* info_ = nullptr;
+  ByteSource* source_;
+  mutable TSK_IMG_INFO* info_ = nullptr;
+  mutable bool opened_ = false;
 };
 
 // Owns an open file system of the library.
