@@ -316,7 +316,7 @@ TEST_F(ZipReaderTest, ADirectoryThatDisagreesWithItsEndRecordIsNotTakenAsWhole) 
   const auto withEnd = [&](std::size_t from, std::size_t length, std::uint64_t value) {
     Bytes bytes = whole;
     for (std::size_t i = 0; i < length; ++i) {
-      bytes[end + from + i] = i < 8 ? (value >> (8 * i)) & 0xFF : 0;
+      bytes[end + from + i] = static_cast<std::uint8_t>(i < 8 ? (value >> (8 * i)) & 0xFF : 0);
     }
     return bytes;
   };
