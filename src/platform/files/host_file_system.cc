@@ -12,10 +12,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "platform/files/listed_names.h"
+#include "platform/files/read_ahead.h"
 #include "platform/files/volume_label.h"
 
 namespace mirnovet {
@@ -111,7 +113,9 @@ class HeldDirectories {
     std::string path;
     int fd = -1;
     bool listed = false;
-    ListedNames regularFiles;  // as the last listing in the hold found them
+    // As the last listing in the hold found them; shared with the readers
+    // that read them ahead.
+    std::shared_ptr<const ListedNames> regularFiles;
   };
 
   ~HeldDirectories() { Release(); }
@@ -389,8 +393,10 @@ class PosixFileSystem : public FileSystem {
       // A listing cut short by an error tells nothing of what it missed,
       // nor may an older one stand for it.
       regularFiles.Seal();
-      held->regularFiles = failure == 0 ? std::move(regularFiles) : ListedNames{};
+      held->regularFiles =
+          failure == 0 ? std::make_shared<const ListedNames>(std::move(regularFiles)) : nullptr;
       held->listed = failure == 0;
+      if (failure == 0) ReadAheadIn(*held);
     }
     return failure;
   }
@@ -479,13 +485,16 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::uint32_t> User() const override { return ::geteuid(); }
 
   void BeginHold() override { held_.Begin(); }
-  void EndHold() override { held_.End(); }
+  void EndHold() override {
+    held_.End();
+    if (!held_.Holding()) readAhead_.reset();
+  }
 
   bool ListedAsRegular(const std::string& path) override {
     std::size_t slash = 0;
     const HeldDirectories::Directory* directory = held_.DirectoryOf(path, slash);
-    return directory != nullptr && directory->listed &&
-           directory->regularFiles.Contains(std::string_view(path).substr(slash + 1));
+    return directory != nullptr && directory->listed && directory->regularFiles != nullptr &&
+           directory->regularFiles->Contains(std::string_view(path).substr(slash + 1));
   }
 
  private:
@@ -493,6 +502,7 @@ class PosixFileSystem : public FileSystem {
     const Place place = held_.PlaceOf(path);
     const int fd = OpenRetrying(place.dirFd, place.name,
                                 O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags);
+    if (readAhead_ != nullptr && place.dirFd == readAheadFor_) readAhead_->Reached();
     if (fd < 0) {
       error = errno;
       return nullptr;
@@ -500,7 +510,19 @@ class PosixFileSystem : public FileSystem {
     return std::make_unique<HostReadHandle>(fd);
   }
 
+  // The files of a directory just listed are read ahead of the run, which
+  // opens them in about the order of their names; a directory listed again
+  // (a name looked up by its 8.3 form, a second listing) keeps its readers.
+  void ReadAheadIn(const HeldDirectories::Directory& directory) {
+    if (readAhead_ != nullptr && readAheadFor_ == directory.fd) return;
+    readAhead_.reset();
+    readAhead_ = std::make_unique<ReadAhead>(directory.fd, directory.regularFiles);
+    readAheadFor_ = directory.fd;
+  }
+
   HeldDirectories held_;
+  std::unique_ptr<ReadAhead> readAhead_;
+  int readAheadFor_ = -1;
 };
 
 }  // namespace
