@@ -11,6 +11,7 @@
 #include "platform/archives/arc_listing_format.h"
 #include "platform/archives/archive_content.h"
 #include "platform/archives/archive_formats.h"
+#include "platform/archives/head_cached_source.h"
 
 namespace mirnovet {
 namespace {
@@ -105,12 +106,16 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
   // Without other formats chosen, a file is read as an ARC archive
   // whatever it holds, as it always was.
   ArchiveFormat format = ArchiveFormat::kArc;
+  // Telling the format looks at the file's start (and a ZIP's end), and its
+  // reader starts there again: they share one read of the archive's head.
+  HeadCachedSource head(file);
+  ByteSource& source = formats.ReadsEveryFormat() ? static_cast<ByteSource&>(head) : file;
   if (formats.ReadsEveryFormat()) {
     if (file.Size() == 0) {
       return CannotList(ListingProblem::kNotAnArchive, shownName,
                         "the file is empty, not an archive", out);
     }
-    const std::optional<ArchiveFormat> identified = IdentifyArchive(file);
+    const std::optional<ArchiveFormat> identified = IdentifyArchive(source);
     if (!identified) {
       return CannotList(ListingProblem::kNotAnArchive, shownName, NoKnownFormat(), out);
     }
@@ -124,7 +129,7 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
   AppendListingHeader(shownName, out);
   AppendListingMarker(out);
   ListingSink sink(out, spill);
-  const ArchiveWalkResult result = row.walk(file, sink);
+  const ArchiveWalkResult result = row.walk(source, sink);
   if (result.status == WalkStatus::kEmpty || result.status == WalkStatus::kNotThisFormat) {
     out.resize(start);
     const std::string name(row.name);
