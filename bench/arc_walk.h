@@ -41,7 +41,7 @@ template <class OnMember>
 int WalkArchive(int fd, Walk walk, OnMember&& onMember) {
   constexpr std::size_t kBuffer = 64 * 1024;
   constexpr std::size_t kHeader = 29;
-  static unsigned char buffer[kBuffer];
+  thread_local unsigned char buffer[kBuffer];
   const std::size_t chunk = walk == Walk::kBuffered ? kBuffer : kHeader;
   ssize_t got = ::pread(fd, buffer, chunk, 0);
   if (got <= 0) return 0;

@@ -8,12 +8,14 @@
 // Usage: mirnovet_protocol_floor [--replace=overwrite|unlink|truncate|rename]
 //            [--walk=per-header|buffered] [--checks] [--least]
 //            ARCHIVE_DIR TEMP_DIR CATALOGUE_FILE
-//        mirnovet_protocol_floor --physical ARCHIVE_DIR CATALOGUE_FILE
+//        mirnovet_protocol_floor --physical[=READERS] ARCHIVE_DIR CATALOGUE_FILE
 // --physical is the floor of the work itself, with no protocol at all: the
 // directory read once, each archive opened, its headers read 64 KiB at a
-// time and closed, and every catalogue line gathered in one buffer that is
-// written out a megabyte at a time. It is what batch mode is measured
-// against.
+// time and closed, each catalogue line laid out straight from its header (no
+// listing text, nothing parsed back) in one buffer that is written out a
+// megabyte at a time. It is what batch mode is measured against. With
+// READERS, that many threads share out the archives, so that as many reads
+// are in flight at once; the lines are written in the same order.
 // --least is the floor of the task itself rather than of one design: the
 // headers walked 64 KiB at a time (a small archive in one read), a
 // temporary file overwritten in place and cut only when its new text is
@@ -32,13 +34,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "arc_walk.h"
@@ -278,6 +283,39 @@ void ArcListing(int fd, std::string_view shownName, std::string& out) {
   out += "\r\n";
 }
 
+// Appends the catalogue line of each member of the archive open on `fd`,
+// laid out from its header in the columns the lister's listing gives.
+void DirectLines(int fd, std::string_view archive, std::string_view volume, std::string& out) {
+  mirnovet::bench::WalkArchive(
+      fd, mirnovet::bench::Walk::kBuffered, [&](const mirnovet::bench::MemberHeader& m) {
+        AppendPadded(out, m.name, 12);
+        out += ", ";
+        out += archive;
+        out += ", ";
+        out += volume;
+        out += ", ";
+        AppendNumber(out, m.original, 9);
+        out += ", ";
+        AppendNumber(out, m.compressed, 7);
+        out += ", ";
+        const unsigned long savings = m.original == 0 ? 0 : 100 - 100UL * m.compressed / m.original;
+        AppendNumber(out, savings, 4);
+        out += ", ";
+        AppendTwoDigits(out, (m.date >> 5) & 15u);
+        out += '-';
+        AppendTwoDigits(out, m.date & 31u);
+        out += '-';
+        AppendTwoDigits(out, (80 + (m.date >> 9)) % 100);
+        out += ", ";
+        AppendTwoDigits(out, m.time >> 11);
+        out += ':';
+        AppendTwoDigits(out, (m.time >> 5) & 63u);
+        out += ':';
+        AppendTwoDigits(out, (m.time & 31u) * 2);
+        out += "\r\n";
+      });
+}
+
 // Appends one catalogue line per entry between the markers of `listing`.
 void CatalogueLines(std::string_view listing, std::string_view archive, std::string_view volume,
                     std::string& out) {
@@ -355,34 +393,75 @@ std::vector<std::string> ArchiveNames(const std::string& archiveDir) {
   return names;
 }
 
+void WriteOut(int out, const std::string& catalogue, const std::string& buffer) {
+  if (!buffer.empty() &&
+      ::write(out, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size()))
+    Fail(catalogue);
+}
+
+// The lines of the archive `name` of `dirFd`, appended to `out`.
+void ArchiveLines(int dirFd, const std::string& name, std::string& out) {
+  const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail(name);
+  const std::size_t dot = name.rfind('.');
+  DirectLines(fd, std::string_view(name).substr(0, dot), " no label", out);
+  ::close(fd);
+}
+
 int PhysicalFloor(const std::string& archiveDir, const std::string& catalogue) {
   constexpr std::size_t kWriteAt = std::size_t{1} << 20;
   const int out = ::open(catalogue.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (out < 0) Fail(catalogue);
-  walk = mirnovet::bench::Walk::kBuffered;
-  std::string listing, lines, buffer, path;
+  const int dirFd = ::open(archiveDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) Fail(archiveDir);
+  std::string buffer;
   long archives = 0;
   for (const std::string& name : ArchiveNames(archiveDir)) {
-    path.assign(archiveDir).append("/").append(name);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) Fail(path);
-    ArcListing(fd, path, listing);
-    ::close(fd);
-    const std::size_t dot = name.rfind('.');
-    CatalogueLines(listing, std::string_view(name).substr(0, dot), " no label", lines);
-    buffer += lines;
+    ArchiveLines(dirFd, name, buffer);
     if (buffer.size() >= kWriteAt) {
-      if (::write(out, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size()))
-        Fail(catalogue);
+      WriteOut(out, catalogue, buffer);
       buffer.clear();
     }
     ++archives;
   }
-  if (!buffer.empty() &&
-      ::write(out, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size()))
-    Fail(catalogue);
+  WriteOut(out, catalogue, buffer);
   if (::close(out) != 0) Fail(catalogue);
   std::printf("%ld archives\n", archives);
+  return 0;
+}
+
+// The same with `readers` threads, each taking the next archive in turn
+// into its own slot of lines; the slots are written in order once a batch
+// of them is done.
+int ParallelPhysicalFloor(const std::string& archiveDir, const std::string& catalogue,
+                          unsigned readers) {
+  constexpr std::size_t kBatch = 4096;
+  const int out = ::open(catalogue.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (out < 0) Fail(catalogue);
+  const int dirFd = ::open(archiveDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) Fail(archiveDir);
+  const std::vector<std::string> names = ArchiveNames(archiveDir);
+  std::vector<std::string> slots(std::min(kBatch, names.size()));
+  std::string buffer;
+  for (std::size_t first = 0; first < names.size(); first += kBatch) {
+    const std::size_t count = std::min(kBatch, names.size() - first);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < readers; ++t) {
+      threads.emplace_back([&] {
+        for (std::size_t i; (i = next++) < count;) {
+          slots[i].clear();
+          ArchiveLines(dirFd, names[first + i], slots[i]);
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    buffer.clear();
+    for (std::size_t i = 0; i < count; ++i) buffer += slots[i];
+    WriteOut(out, catalogue, buffer);
+  }
+  if (::close(out) != 0) Fail(catalogue);
+  std::printf("%zu archives\n", names.size());
   return 0;
 }
 
@@ -391,6 +470,10 @@ int PhysicalFloor(const std::string& archiveDir, const std::string& catalogue) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string_view(argv[1]) == "--physical")
     return PhysicalFloor(argv[2], argv[3]);
+  if (argc == 4 && std::string_view(argv[1]).starts_with("--physical=")) {
+    const int readers = std::atoi(argv[1] + std::strlen("--physical="));
+    if (readers > 0) return ParallelPhysicalFloor(argv[2], argv[3], static_cast<unsigned>(readers));
+  }
   int first = 1;
   while (first < argc && std::string_view(argv[first]).substr(0, 2) == "--") {
     if (!ParseOption(argv[first])) argc = 0;  // falls into the usage message

@@ -47,6 +47,9 @@ class BatchReport {
   void StartDisk(std::size_t number, const std::string& title);
   // Redraws the progress line, at most every tenth of a second.
   void Progress(const BatchTotals& totals);
+  // Whether a progress line is drawn at all (what it needs is gathered
+  // only then).
+  bool ShowsProgress() const { return progress_; }
   // The catalogue's lock is held by another program and the run waits for
   // it: said on the progress line, or once in a line of its own where
   // there is none but a summary.

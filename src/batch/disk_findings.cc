@@ -79,7 +79,9 @@ WalkOn DiskFindings::OnArchiveEnd(std::string_view archivePath, const WalkProble
   if (problem.fault != WalkFault::kNone) {
     problems_.push_back({OnDisk(archivePath), DescribeWalkProblem(problem)});
   }
-  if (drives_ != nullptr) {
+  // The bytes read feed only the progress line's estimate: a look per
+  // archive is not taken for nothing.
+  if (drives_ != nullptr && report_.ShowsProgress()) {
     EntryInfo info;
     if (const std::optional<ResolvedPath> path = drives_->Resolve(archivePath);
         path && path->files->LookUp(path->hostPath, info, FileSystem::Links::kFollow) == 0) {

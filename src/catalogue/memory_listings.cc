@@ -3,7 +3,9 @@
 // number of members takes little memory.
 #include "catalogue/memory_listings.h"
 
+#include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "catalogue/run_paths.h"
 #include "platform/dos/dir_command.h"
@@ -13,8 +15,8 @@ namespace mirnovet {
 namespace {
 
 // Hands each line of `text` (ended by "\n" or "\r\n"; a last one without)
-// to `lines` until it wants no more.
-void HandOn(std::string_view text, ListingLines& lines) {
+// to `lines` until it wants no more; false once it wanted no more.
+bool HandOn(std::string_view text, ListingLines& lines) {
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -22,9 +24,10 @@ void HandOn(std::string_view text, ListingLines& lines) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!lines.TakeLine(line)) return;
+    if (!lines.TakeLine(line)) return false;
     start = next;
   }
+  return true;
 }
 
 // Whether `path` leads to a directory. A path found by its 8.3 names or
@@ -43,26 +46,44 @@ WalkOn MemoryListings::ListArchives(const std::string& dosDirectory, DirectoryLi
   if (!directory || !IsDirectory(*directory)) {
     return lines.Trouble({WalkFault::kNoSuchDirectory});
   }
+  // The listing is handed on a chunk at a time as dir makes it, so that a
+  // directory of many archives is never held as text whole; its archives
+  // are listed meanwhile. Before its first lines the walk learns of damage:
+  // dir lists entries only once the directory has been read.
+  enum class Handing : std::uint8_t { kNotYet, kOn, kRefused, kStopped };
+  Handing handing = Handing::kNotYet;
+  const auto handOn = [&](std::string_view text) {
+    if (handing == Handing::kNotYet) {
+      handing = Handing::kOn;
+      // dir lists what it could read of a damaged directory and says so on
+      // the screen; the file system says what the damage is.
+      if (std::string damage = directory->files->ListingDamage(directory->hostPath);
+          !damage.empty() &&
+          lines.Trouble({WalkFault::kDirectoryDamaged, std::move(damage)}) == WalkOn::kStop) {
+        handing = Handing::kStopped;
+      }
+    }
+    if (handing == Handing::kOn && !HandOn(text, lines)) handing = Handing::kRefused;
+  };
+  const OutputSpill spill = [&handOn](std::string& text) {
+    handOn(text);
+    text.clear();
+  };
   directoryListing_.clear();
   int readError = 0;
   const std::string message = RunDir(drives_, JoinDosPath(dosDirectory, formats_.DirPattern()),
-                                     DirForm::kNormal, directoryListing_, nullptr, &readError);
+                                     DirForm::kNormal, directoryListing_, &spill, &readError);
   if (readError != 0) return lines.Trouble({WalkFault::kDirectoryUnreadable, message});
-  // dir lists what it could read of a damaged directory and says so on the
-  // screen; the file system says what the damage is.
-  if (std::string damage = directory->files->ListingDamage(directory->hostPath); !damage.empty()) {
-    if (lines.Trouble({WalkFault::kDirectoryDamaged, std::move(damage)}) == WalkOn::kStop) {
-      return WalkOn::kStop;
-    }
-  }
-  HandOn(directoryListing_, lines);
-  return WalkOn::kGoOn;
+  handOn(directoryListing_);
+  directoryListing_.clear();
+  return handing == Handing::kStopped ? WalkOn::kStop : WalkOn::kGoOn;
 }
 
 WalkOn MemoryListings::ListEntries(const std::string& dosDirectory, ListingLines& lines) {
   directoryListing_.clear();
   RunDir(drives_, JoinDosPath(dosDirectory, "*.*"), DirForm::kNormal, directoryListing_);
   HandOn(directoryListing_, lines);
+  directoryListing_.clear();
   return WalkOn::kGoOn;
 }
 

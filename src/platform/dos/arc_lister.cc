@@ -11,6 +11,7 @@
 #include "platform/archives/arc_listing_format.h"
 #include "platform/archives/archive_content.h"
 #include "platform/archives/archive_formats.h"
+#include "platform/archives/head_cached_source.h"
 #include "platform/archives/volume_set.h"
 
 namespace mirnovet {
@@ -144,13 +145,17 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
   // Without other formats chosen, a file is read as an ARC archive
   // whatever it holds, as it always was.
   ArchiveFormat format = ArchiveFormat::kArc;
+  // Telling the format looks at the file's start (and a ZIP's end), and its
+  // reader starts there again: they share one read of the archive's head.
+  HeadCachedSource head(file);
+  ByteSource& source = formats.ReadsEveryFormat() ? static_cast<ByteSource&>(head) : file;
   if (formats.ReadsEveryFormat()) {
     if (file.Size() == 0 && PassedWhenNoArchive(path)) return EmptyListing(shownName, out);
     if (file.Size() == 0) {
       return CannotList(ListingProblem::kNotAnArchive, shownName,
                         "the file is empty, not an archive", out);
     }
-    const std::optional<ArchiveFormat> identified = IdentifyArchive(file);
+    const std::optional<ArchiveFormat> identified = IdentifyArchive(source);
     if (!identified && PassedWhenNoArchive(path)) return EmptyListing(shownName, out);
     if (!identified) {
       return CannotList(ListingProblem::kNotAnArchive, shownName, NoKnownFormat(), out);
@@ -166,7 +171,7 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
   AppendListingMarker(out);
   ListingSink sink(out, spill);
   std::string damageText;
-  const SetWalk walk = WalkVolumeSet(files, path, format, file, sink, damageText);
+  const SetWalk walk = WalkVolumeSet(files, path, format, source, sink, damageText);
   const ArchiveWalkResult& result = walk.result;
   if (result.status == WalkStatus::kEmpty || result.status == WalkStatus::kNotThisFormat) {
     out.resize(start);

@@ -12,10 +12,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "platform/files/listed_names.h"
+#include "platform/files/read_ahead.h"
 #include "platform/files/volume_label.h"
 
 namespace mirnovet {
@@ -111,7 +115,9 @@ class HeldDirectories {
     std::string path;
     int fd = -1;
     bool listed = false;
-    ListedNames regularFiles;  // as the last listing in the hold found them
+    // As the last listing in the hold found them; shared with the readers
+    // that read them ahead.
+    std::shared_ptr<const ListedNames> regularFiles;
   };
 
   ~HeldDirectories() { Release(); }
@@ -357,9 +363,8 @@ class PosixFileSystem : public FileSystem {
       if (held != nullptr) held->listed = false;
       return error;
     }
+    if (held != nullptr) return ListHeld(*held, dir, each);
     const int dirFd = ::dirfd(dir);
-    ListedNames regularFiles;
-    const bool keep = held != nullptr;
     int failure = 0;
     for (;;) {
       errno = 0;
@@ -371,28 +376,107 @@ class PosixFileSystem : public FileSystem {
       const std::string_view name = found->d_name;
       if (name == "." || name == "..") continue;
       struct stat status {};
-      if (::fstatat(dirFd, found->d_name, &status, 0) != 0 &&
-          ::fstatat(dirFd, found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) continue;  // gone since readdir
-        // A directory that may be read but not searched (mode 744) shows
-        // names whose files cannot be reached: it cannot be listed.
-        failure = errno;
+      if (!LookAtEntry(dirFd, found->d_name, status, failure)) {
+        if (failure == 0) continue;
         break;
       }
-      // DT_REG is the entry itself, so no link; a regular file that a link
-      // leads to is looked at again when it is asked for.
-      if (keep && found->d_type == DT_REG && S_ISREG(status.st_mode)) regularFiles.Add(name);
       each({std::string(name), InfoOf(status)});
     }
     ::closedir(dir);
-    if (keep) {
-      // A listing cut short by an error tells nothing of what it missed,
-      // nor may an older one stand for it.
-      regularFiles.Seal();
-      held->regularFiles = failure == 0 ? std::move(regularFiles) : ListedNames{};
-      held->listed = failure == 0;
-    }
     return failure;
+  }
+
+  // Looks at the entry `name` of `dirFd`, or through it where it is a link
+  // to nothing. False when it cannot: `failure` is 0 when the entry has gone
+  // since it was listed, else why the directory cannot be listed (a
+  // directory that may be read but not searched, mode 744, shows names
+  // whose files cannot be reached).
+  static bool LookAtEntry(int dirFd, const char* name, struct stat& status, int& failure) {
+    if (::fstatat(dirFd, name, &status, 0) == 0 ||
+        ::fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+      return true;
+    }
+    failure = errno == ENOENT ? 0 : errno;
+    return false;
+  }
+
+  // A held directory's listing: its names first, then a look at each. The
+  // regular files among the names (DT_REG: the entry itself, so no link)
+  // are read ahead from the start, so that on a cold disk the looks find
+  // the entries already read beside them. Kept for the hold as the plain
+  // regular files, without the ones a look found otherwise.
+  int ListHeld(HeldDirectories::Directory& held, DIR* dir,
+               const std::function<void(DirectoryItem&&)>& each) {
+    held.listed = false;
+    std::string names;  // each: its d_type, the name, a NUL
+    int failure = 0;
+    for (;;) {
+      errno = 0;
+      const dirent* found = ::readdir(dir);
+      if (found == nullptr) {
+        failure = errno;
+        break;
+      }
+      const std::string_view name = found->d_name;
+      if (name == "." || name == "..") continue;
+      names.push_back(static_cast<char>(found->d_type));
+      names.append(name);
+      names.push_back('\0');
+    }
+    if (failure == 0) {
+      ListedNames regular;
+      ForEachName(names, [&regular](std::string_view name, char type) {
+        if (type == static_cast<char>(DT_REG)) regular.Add(name);
+      });
+      regular.Seal();
+      held.regularFiles = std::make_shared<const ListedNames>(std::move(regular));
+      ReadAheadIn(held);
+    }
+    const int dirFd = ::dirfd(dir);
+    bool allRegular = true;
+    for (std::size_t at = 0; failure == 0 && at < names.size();) {
+      char& type = names[at];
+      const char* name = names.c_str() + at + 1;
+      at += 2 + std::strlen(name);
+      struct stat status {};
+      if (!LookAtEntry(dirFd, name, status, failure)) {
+        if (type == static_cast<char>(DT_REG)) allRegular = false;
+        type = static_cast<char>(DT_UNKNOWN);
+        continue;
+      }
+      if (type == static_cast<char>(DT_REG) && !S_ISREG(status.st_mode)) {
+        allRegular = false;
+        type = static_cast<char>(DT_UNKNOWN);
+      }
+      each({std::string(name), InfoOf(status)});
+    }
+    ::closedir(dir);
+    // A listing cut short by an error tells nothing of what it missed, nor
+    // may an older one stand for it.
+    if (failure != 0) {
+      held.regularFiles = nullptr;
+      return failure;
+    }
+    if (!allRegular) {
+      ListedNames regular;
+      ForEachName(names, [&regular](std::string_view name, char type) {
+        if (type == static_cast<char>(DT_REG)) regular.Add(name);
+      });
+      regular.Seal();
+      held.regularFiles = std::make_shared<const ListedNames>(std::move(regular));
+    }
+    held.listed = true;
+    return 0;
+  }
+
+  template <typename Each>
+  static void ForEachName(const std::string& names, Each&& each) {
+    for (std::size_t at = 0; at < names.size();) {
+      const char type = names[at];
+      const std::string_view name(names.c_str() + at + 1);
+      each(name, type);
+      at += 2 + name.size();
+    }
   }
 
   int LookUp(const std::string& path, EntryInfo& info, Links links) override {
@@ -479,13 +563,16 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::uint32_t> User() const override { return ::geteuid(); }
 
   void BeginHold() override { held_.Begin(); }
-  void EndHold() override { held_.End(); }
+  void EndHold() override {
+    held_.End();
+    if (!held_.Holding()) readAhead_.reset();
+  }
 
   bool ListedAsRegular(const std::string& path) override {
     std::size_t slash = 0;
     const HeldDirectories::Directory* directory = held_.DirectoryOf(path, slash);
-    return directory != nullptr && directory->listed &&
-           directory->regularFiles.Contains(std::string_view(path).substr(slash + 1));
+    return directory != nullptr && directory->listed && directory->regularFiles != nullptr &&
+           directory->regularFiles->Contains(std::string_view(path).substr(slash + 1));
   }
 
  private:
@@ -493,6 +580,7 @@ class PosixFileSystem : public FileSystem {
     const Place place = held_.PlaceOf(path);
     const int fd = OpenRetrying(place.dirFd, place.name,
                                 O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags);
+    if (readAhead_ != nullptr && place.dirFd == readAheadFor_) readAhead_->Reached();
     if (fd < 0) {
       error = errno;
       return nullptr;
@@ -500,7 +588,19 @@ class PosixFileSystem : public FileSystem {
     return std::make_unique<HostReadHandle>(fd);
   }
 
+  // The files of a directory just listed are read ahead of the run, which
+  // opens them in about the order of their names; a directory listed again
+  // (a name looked up by its 8.3 form, a second listing) keeps its readers.
+  void ReadAheadIn(const HeldDirectories::Directory& directory) {
+    if (readAhead_ != nullptr && readAheadFor_ == directory.fd) return;
+    readAhead_.reset();
+    readAhead_ = std::make_unique<ReadAhead>(directory.fd, directory.regularFiles);
+    readAheadFor_ = directory.fd;
+  }
+
   HeldDirectories held_;
+  std::unique_ptr<ReadAhead> readAhead_;
+  int readAheadFor_ = -1;
 };
 
 }  // namespace

@@ -20,6 +20,8 @@ class ListedNames {
   bool Contains(std::string_view name) const;
   void Clear();
   std::size_t size() const { return starts_.size(); }
+  // The `index`th name in the order of Seal, NUL-ended; index < size().
+  const char* At(std::size_t index) const { return text_.data() + starts_[index]; }
 
  private:
   std::string text_;  // every name followed by a NUL

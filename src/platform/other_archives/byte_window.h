@@ -26,6 +26,10 @@ class ByteWindow {
   const std::uint8_t* Fetch(std::uint64_t offset, std::size_t length);
 
  private:
+  // Reads the whole source, no larger than the window, into it; false when
+  // it cannot be read (the bytes are then read as the headers ask).
+  bool FetchWhole();
+
   static constexpr std::size_t kWindowSize = 64 * 1024;
   static constexpr std::uint64_t kFarApart = kWindowSize / 4;
 
@@ -36,6 +40,7 @@ class ByteWindow {
   std::uint64_t start_ = 0;
   std::size_t length_ = 0;
   std::uint64_t lastOffset_ = 0;
+  bool wholeTried_ = false;
   std::vector<std::uint8_t> single_;  // a header read alone
 };
 
