@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "catalogue/cataloguing_run.h"
+#include "collection/archive_ledger.h"
+#include "platform/drives/disk_changer.h"
 #include "support/e2e_program.h"
 #include "support/run_command.h"
 #include "support/temp_tree.h"
+#include "support/test_app.h"
 
 namespace mirnovet::testing {
 namespace {
@@ -117,6 +122,41 @@ TEST_F(MemberVerdictsTest, JsonLinesCarryTheVerdicts) {
   EXPECT_EQ(verdicts,
             (std::vector<std::string>{"\"OK\"", "\"OK\"", "\"" + reason + "\"", "\"OK\""}))
       << lines;
+}
+
+// Go from the screen with --test and --db records the same verdicts.
+TEST_F(MemberVerdictsTest, TheScreensRunRecordsTheVerdictsToo) {
+  const std::string database = work_.At("C.DB");
+  TempTree catalogue;
+  {
+    CollectionFailure failure;
+    std::unique_ptr<Collection> collection =
+        Collection::Open(database, Access::kReadWrite, failure);
+    ASSERT_NE(collection, nullptr);
+    ArchiveLedger ledger(*collection);
+    BasicTestApp<HeadlessTerminal> t;
+    t.drives.Map('C', catalogue.path());
+    DiskChanger changer('A', {disk_.path()});
+    changer.InsertNext(t.drives);
+    t.app.changer = &changer;
+    t.app.ledger = &ledger;
+    t.interpreter.SetArchiveFormats(ArchiveFormats::All());
+    t.app.formats = ArchiveFormats::All();
+    t.app.memberChecks = {MemberTesting::kTest, 0};
+    t.app.settings = {"A:", "C:", "C:", "CATALOG.TXT"};
+    t.terminal.TypeKeys({"C", "Q"});
+    CatalogArchives(t.app);
+  }
+  // The reason a batch run names the damaged member by.
+  const std::string reason = Reason(Batch({"--test", "-o", "-"}).error);
+  ASSERT_FALSE(reason.empty());
+  EXPECT_EQ(Query(database,
+                  "SELECT a.dos_path, m.short_name, m.verdict FROM members m"
+                  " JOIN archives a ON a.id = m.archive ORDER BY m.id"),
+            (std::vector<std::string>{"\\OK.ARC|ONE.TXT|OK", "\\OK.ARC|TWO.TXT|OK",
+                                      "\\T.ZIP|ONE.TXT|" + reason, "\\T.ZIP|TWO.TXT|OK"}));
+  const std::vector<std::string> disks = Query(database, "SELECT whole FROM disks");
+  EXPECT_EQ(disks, (std::vector<std::string>{"0"}));
 }
 
 }  // namespace
