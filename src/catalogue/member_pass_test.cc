@@ -77,8 +77,14 @@ std::uint64_t FirstMemberMiddle(const std::string& archive) {
     const ArchiveMember& first = members.members.front();
     std::uint64_t data = first.dataOffset;
     if (data == kDataOffsetUnknown) {
-      // ZIP's local header: 30 bytes, the name and the extra field.
-      const std::uint64_t at = first.headerOffset;
+      // ZIP's local header: 30 bytes, the name and the extra field; it is
+      // looked for from where the directory says, which bytes put before
+      // the archive may leave short of it.
+      const std::string local = "PK\x03\x04";
+      const std::uint64_t at = static_cast<std::uint64_t>(
+          std::search(bytes.begin() + static_cast<std::ptrdiff_t>(first.headerOffset), bytes.end(),
+                      local.begin(), local.end()) -
+          bytes.begin());
       data =
           at + 30 + (bytes[at + 26] | bytes[at + 27] << 8) + (bytes[at + 28] | bytes[at + 29] << 8);
     }
@@ -172,6 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
                                {"unzip", "-tq"},
                                "ZIPSFX.EXE",
                                "zip -q -A ZIPSFX.EXE"},
+                      // Its offsets left as the archive alone had them: unzip
+                      // warns of the bytes before it (exit 1), and tests.
+                      ToolCase{"ZipSfxOffsetsLeft",
+                               "T.ZIP",
+                               {"zip", "-q"},
+                               {"sh", "-c", "unzip -tq \"$0\"; [ $? -le 1 ]"},
+                               "ZIPSFX.EXE"},
                       ToolCase{"ArjSfx", "T.ARJ", {"arj", "a", "-y"}, {"arj", "t"}, "ARJSFX.EXE"},
                       ToolCase{"LzhSfx", "T.LZH", {"jlha", "a"}, {"lhasa", "t"}, "LZHSFX.EXE"}),
     [](const ::testing::TestParamInfo<ToolCase>& param) { return std::string(param.param.name); });
