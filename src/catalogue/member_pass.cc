@@ -89,8 +89,11 @@ class MemberVisit {
                      std::string(walked.damage)});
       }
     }
+    const bool testing = pass_.options_.testing == MemberTesting::kTest;
     for (std::size_t i = 0; i < list.members.size(); ++i) {
-      if (exhausted_) return;
+      // Past a limit the top level's own members are still tested, each
+      // decoded alone; nothing more is opened.
+      if (exhausted_ && (level > 0 || !testing)) return;
       Member(archive, format, list.members[i].View(), chain, level, lines[i]);
     }
   }
@@ -171,7 +174,7 @@ class MemberVisit {
     const bool testing = options.testing == MemberTesting::kTest;
     // A member is looked into at every level the depth opens, and one level
     // more to say what was left closed.
-    const bool lookInto = options.nestedDepth > 0 && level <= options.nestedDepth;
+    const bool lookInto = options.nestedDepth > 0 && level <= options.nestedDepth && !exhausted_;
     if (!testing && !lookInto) return;
     const ArchiveDecode decode = FormatRow(format).decode;
     if (decode == nullptr) {
@@ -299,7 +302,8 @@ class MemberVisit {
   std::string_view label_;
   MemberPassFindings& findings_;
   std::string line_;
-  // A limit of the whole archive was reached: nothing more is decoded.
+  // A limit of the whole archive was reached: nothing more is opened, and
+  // only the top level's members are decoded, when tested.
   bool exhausted_ = false;
   // The line the next nested member's record is.
   std::size_t nextLine_ = 0;

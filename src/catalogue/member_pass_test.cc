@@ -302,6 +302,16 @@ TEST(NestedBombTest, StopsAtItsLimitWithOneNamedProblem) {
   EXPECT_NE(seen.problems[0].find("times the archive's size: not opened further"),
             std::string::npos)
       << seen.problems[0];
+  // The top level's 16 members are tested all the same, each once.
+  std::vector<std::string> topLevel;
+  for (const std::string& verdict : seen.verdicts) {
+    if (std::stoul(verdict.substr(0, verdict.find('|'))) < 16) topLevel.push_back(verdict);
+  }
+  std::sort(topLevel.begin(), topLevel.end());
+  std::vector<std::string> expected;
+  for (int line = 0; line < 16; ++line) expected.push_back(std::to_string(line) + "|OK");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(topLevel, expected);
 }
 
 }  // namespace
