@@ -280,6 +280,8 @@ bool BatchRun::RecordDisk(const DiskChanger& changer) {
   DiskFindings findings(recorder, totals_, report_, changer.Naming());
   recorder.ForwardTo(findings);
   DiskWalk walk(drives_, listings, recorder);
+  MemberPass pass(MemberPassOptions::For(options_.checks, options_.formats));
+  walk.CheckMembers(pass);
   const WalkOn walked =
       walk.Walk(StartDirectory(options_.path),
                 options_.recursive ? Recursion::kSubdirectories : Recursion::kStartOnly);

@@ -180,8 +180,24 @@ WalkOn CollectionRecorder::OnArchive(const ArchiveLine& archive, std::string_vie
   ++archiveNumber_;
   archivePath_ = archivePath;
   held_.clear();
+  verdicts_.clear();
   archiveTrouble_ = false;
   return findings_->OnArchive(archive, archivePath);
+}
+
+void CollectionRecorder::OnMemberProblem(std::string_view archivePath,
+                                         const MemberProblem& problem) {
+  if (Skipping()) return;
+  problems_ += std::string(archivePath) + ": " + DescribeMemberProblemLine(problem) + "\n";
+  findings_->OnMemberProblem(archivePath, problem);
+}
+
+void CollectionRecorder::OnMemberVerdict(std::string_view archivePath,
+                                         const MemberVerdict& verdict) {
+  if (Skipping()) return;
+  if (verdict.line >= verdicts_.size()) verdicts_.resize(verdict.line + 1);
+  verdicts_[verdict.line] = DescribeMemberVerdict(verdict);
+  findings_->OnMemberVerdict(archivePath, verdict);
 }
 
 void CollectionRecorder::OnRecord(const CatalogRecord& record) {
@@ -254,6 +270,9 @@ bool CollectionRecorder::EndArchive() {
   for (const CatalogRecord& record : records) names.emplace_back(record.fileName);
   rows = ArchiveRowsFor(drives_, archivePath_, formats_, std::move(rows.lines), names,
                         archiveTrouble_ ? Damage::kDamaged : Damage::kIntact);
+  for (std::size_t i = 0; i < verdicts_.size() && i < rows.members.size(); ++i) {
+    rows.members[i].verdict = std::move(verdicts_[i]);
+  }
   if (json_) {
     diskRows_.push_back(std::move(rows));
     return true;

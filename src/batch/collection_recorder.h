@@ -92,6 +92,10 @@ class CollectionRecorder final : public WalkFindings, public CatalogueSink {
   void OnVolume(std::string_view label) override;
   WalkOn OnArchive(const ArchiveLine& archive, std::string_view archivePath) override;
   void OnRecord(const CatalogRecord& record) override;
+  // A member's problem leaves the disk to be read again; a verdict goes
+  // into the member's row.
+  void OnMemberProblem(std::string_view archivePath, const MemberProblem& problem) override;
+  void OnMemberVerdict(std::string_view archivePath, const MemberVerdict& verdict) override;
   WalkOn OnArchiveEnd(std::string_view archivePath, const WalkProblem& problem) override;
   WalkOn OnDirectoryEnd(const std::string& dosDirectory, DirectoryEnd end,
                         std::size_t archives) override;
@@ -133,6 +137,8 @@ class CollectionRecorder final : public WalkFindings, public CatalogueSink {
   std::string problems_;
   bool archiveTrouble_ = false;
   std::vector<HeldRecord> held_;
+  // The archive's verdicts by line, where --test gave them.
+  std::vector<std::optional<std::string>> verdicts_;
   CollectionFailure failure_;
   std::string failureText_;
 };

@@ -35,6 +35,16 @@ void DiskRecording::OnArchive(std::string_view archivePath) {
   archivePath_ = archivePath;
   lines_.clear();
   names_.clear();
+  verdicts_.clear();
+}
+
+void DiskRecording::OnMemberProblem(const std::string& reason) {
+  problems_ += archivePath_ + ": " + reason + "\n";
+}
+
+void DiskRecording::OnMemberVerdict(std::size_t line, std::string verdict) {
+  if (line >= verdicts_.size()) verdicts_.resize(line + 1);
+  verdicts_[line] = std::move(verdict);
 }
 
 void DiskRecording::OnRecord(const CatalogRecord& record) {
@@ -55,9 +65,12 @@ CollectionFailure DiskRecording::BeforeWrite() {
 
 CollectionFailure DiskRecording::AfterWrite(const std::string& problem) {
   if (!problem.empty()) problems_ += archivePath_ + ": " + problem + "\n";
-  return ledger_.RecordArchive(
-      ArchiveRowsFor(drives_, archivePath_, formats_, lines_, names_,
-                     problem.empty() ? Damage::kIntact : Damage::kDamaged));
+  ArchiveRows rows = ArchiveRowsFor(drives_, archivePath_, formats_, lines_, names_,
+                                    problem.empty() ? Damage::kIntact : Damage::kDamaged);
+  for (std::size_t i = 0; i < verdicts_.size() && i < rows.members.size(); ++i) {
+    rows.members[i].verdict = std::move(verdicts_[i]);
+  }
+  return ledger_.RecordArchive(std::move(rows));
 }
 
 CollectionFailure DiskRecording::Finish() {

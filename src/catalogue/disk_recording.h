@@ -4,6 +4,7 @@
 // once it is made, as a batch run records it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,11 @@ class DiskRecording {
   void OnVolume(std::string_view label) { label_ = CollectionLabel(label); }
   void OnArchive(std::string_view archivePath);
   void OnRecord(const CatalogRecord& record);
+  // A member of the archive could not be checked or opened (`reason` in
+  // words): the disk is recorded as read with problems.
+  void OnMemberProblem(const std::string& reason);
+  // The test's verdict on the archive's line `line` (from 0).
+  void OnMemberVerdict(std::size_t line, std::string verdict);
   // Before and after the archive's lines are written; `problem`: what the
   // walk found wrong with it ("" for nothing).
   CollectionFailure BeforeWrite();
@@ -45,6 +51,7 @@ class DiskRecording {
   std::string archivePath_;
   std::vector<std::string> lines_;
   std::vector<std::string> names_;
+  std::vector<std::optional<std::string>> verdicts_;
   std::string problems_;
 };
 

@@ -63,6 +63,7 @@ class DiskRun final : ListingMaker, WalkFindings {
   WalkOn OnArchive(const ArchiveLine& archive, std::string_view archivePath) override;
   void OnRecord(const CatalogRecord& record) override;
   void OnMemberProblem(std::string_view archivePath, const MemberProblem& problem) override;
+  void OnMemberVerdict(std::string_view archivePath, const MemberVerdict& verdict) override;
   WalkOn OnArchiveEnd(std::string_view archivePath, const WalkProblem& problem) override;
   WalkOn OnDirectoryEnd(const std::string& dosDirectory, DirectoryEnd end,
                         std::size_t archives) override;
@@ -289,6 +290,11 @@ void DiskRun::OnMemberProblem(std::string_view, const MemberProblem& problem) {
   text.append(problem.member).append(": ").append(DescribeMemberProblem(problem));
   Progress(text, LineEnd::kBreak);
   memberNotRead_ = true;
+  if (recording_) recording_->OnMemberProblem(text.substr(2));
+}
+
+void DiskRun::OnMemberVerdict(std::string_view, const MemberVerdict& verdict) {
+  if (recording_) recording_->OnMemberVerdict(verdict.line, DescribeMemberVerdict(verdict));
 }
 
 WalkOn DiskRun::OnArchiveEnd(std::string_view, const WalkProblem& problem) {

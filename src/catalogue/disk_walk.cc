@@ -91,6 +91,9 @@ class PassFindings final : public MemberPassFindings {
   void OnMemberProblem(const MemberProblem& problem) override {
     findings_.OnMemberProblem(archivePath_, problem);
   }
+  void OnMemberVerdict(const MemberVerdict& verdict) override {
+    findings_.OnMemberVerdict(archivePath_, verdict);
+  }
 
  private:
   WalkFindings& findings_;
@@ -239,6 +242,8 @@ WalkOn WalkFindings::OnDirectoryTrouble(const std::string&, const WalkProblem&) 
 void WalkFindings::OnVolume(std::string_view) {}
 
 void WalkFindings::OnMemberProblem(std::string_view, const MemberProblem&) {}
+
+void WalkFindings::OnMemberVerdict(std::string_view, const MemberVerdict&) {}
 
 WalkOn WalkFindings::OnArchive(const ArchiveLine&, std::string_view) {
   return WalkOn::kGoOn;

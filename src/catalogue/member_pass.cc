@@ -76,6 +76,11 @@ class MemberVisit {
                unsigned level) {
     MemberList list;
     const ArchiveWalkResult walked = FormatRow(format).walk(archive, list);
+    // Each member's place among the top-level archive's lines: the listing
+    // gave the top level's own, and the nested ones follow as recorded.
+    std::vector<std::size_t> lines(list.members.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) lines[i] = level > 0 ? nextLine_++ : i;
+    if (level == 0) nextLine_ = lines.size();
     if (level > 0) {
       for (const HeldMember& held : list.members) Record(held.View(), chain);
       if (walked.status == WalkStatus::kDamaged) {
@@ -84,9 +89,12 @@ class MemberVisit {
                      std::string(walked.damage)});
       }
     }
-    for (const HeldMember& held : list.members) {
-      if (exhausted_) return;
-      Member(archive, format, held.View(), chain, level);
+    const bool testing = pass_.options_.testing == MemberTesting::kTest;
+    for (std::size_t i = 0; i < list.members.size(); ++i) {
+      // Past a limit the top level's own members are still tested, each
+      // decoded alone; nothing more is opened.
+      if (exhausted_ && (level > 0 || !testing)) return;
+      Member(archive, format, list.members[i].View(), chain, level, lines[i]);
     }
   }
 
@@ -127,6 +135,12 @@ class MemberVisit {
     bool Kept() const { return kept_ != nullptr && !letGo_; }
     // Whether the decode was stopped because the member is nothing to open.
     bool LetGoEarly() const { return letGo_ && testing_ == MemberTesting::kOff; }
+    // Whether the member was being opened: kept past its first bytes, or
+    // ended before them with bytes that may begin an archive or an image.
+    bool Opening() const {
+      if (!Kept()) return false;
+      return sniffed_ || MayHoldNested(*kept_, keptCap_, pass_.options_.formats);
+    }
     std::optional<MemberFault> fault() const { return fault_; }
     bool overLength() const { return overLength_; }
 
@@ -155,16 +169,16 @@ class MemberVisit {
   };
 
   void Member(ByteSource& archive, ArchiveFormat format, const ArchiveMember& member,
-              const std::string& chain, unsigned level) {
+              const std::string& chain, unsigned level, std::size_t line) {
     const MemberPassOptions& options = pass_.options_;
     const bool testing = options.testing == MemberTesting::kTest;
     // A member is looked into at every level the depth opens, and one level
     // more to say what was left closed.
-    const bool lookInto = options.nestedDepth > 0 && level <= options.nestedDepth;
+    const bool lookInto = options.nestedDepth > 0 && level <= options.nestedDepth && !exhausted_;
     if (!testing && !lookInto) return;
     const ArchiveDecode decode = FormatRow(format).decode;
     if (decode == nullptr) {
-      if (testing) Failed(member, chain, DecodeStatus::kUnsupportedMethod);
+      if (testing) Failed(member, chain, DecodeStatus::kUnsupportedMethod, line);
       return;
     }
     const std::uint64_t room = kNestedHeldLimit - pass_.held_;
@@ -181,15 +195,22 @@ class MemberVisit {
     if (sink.LetGoEarly()) return;
     if (sink.fault()) {
       exhausted_ = true;
-      Problem({*sink.fault(), chain, std::string(member.Name())});
+      const MemberProblem problem{*sink.fault(), chain, std::string(member.Name())};
+      Problem(problem);
+      // The test did not reach the member's end: the limit is its verdict.
+      if (testing) findings_.OnMemberVerdict({line, &problem});
       return;
     }
     if (sink.overLength() || result.status != DecodeStatus::kOk) {
-      if (testing) {
-        Failed(member, chain, sink.overLength() ? DecodeStatus::kLengthMismatch : result.status);
+      // A member that fails while being opened is named whether tested or
+      // not: what it holds is lost to the catalogue.
+      if (testing || sink.Opening()) {
+        Failed(member, chain, sink.overLength() ? DecodeStatus::kLengthMismatch : result.status,
+               testing ? std::optional<std::size_t>(line) : std::nullopt);
       }
       return;
     }
+    if (testing) findings_.OnMemberVerdict({line, nullptr});
     if (sink.Kept()) Open(bytes, member, chain, level);
   }
 
@@ -266,8 +287,13 @@ class MemberVisit {
     findings_.OnNestedRecord(record);
   }
 
-  void Failed(const ArchiveMember& member, const std::string& chain, DecodeStatus status) {
-    Problem({MemberFault::kDecodeFailed, chain, std::string(member.Name()), status, member.method});
+  // The member's problem, and its verdict when `line` (it was tested).
+  void Failed(const ArchiveMember& member, const std::string& chain, DecodeStatus status,
+              std::optional<std::size_t> line) {
+    const MemberProblem problem{MemberFault::kDecodeFailed, chain, std::string(member.Name()),
+                                status, member.method};
+    Problem(problem);
+    if (line) findings_.OnMemberVerdict({*line, &problem});
   }
 
   void Problem(const MemberProblem& problem) { findings_.OnMemberProblem(problem); }
@@ -276,8 +302,11 @@ class MemberVisit {
   std::string_view label_;
   MemberPassFindings& findings_;
   std::string line_;
-  // A limit of the whole archive was reached: nothing more is decoded.
+  // A limit of the whole archive was reached: nothing more is opened, and
+  // only the top level's members are decoded, when tested.
   bool exhausted_ = false;
+  // The line the next nested member's record is.
+  std::size_t nextLine_ = 0;
 };
 
 std::string DescribeMemberProblem(const MemberProblem& problem) {
@@ -302,6 +331,10 @@ std::string DescribeMemberProblem(const MemberProblem& problem) {
       return problem.detail;
   }
   return {};
+}
+
+std::string DescribeMemberVerdict(const MemberVerdict& verdict) {
+  return verdict.problem == nullptr ? "OK" : DescribeMemberProblem(*verdict.problem);
 }
 
 void MemberPass::Run(ByteSource& archive, std::string_view archiveField,

@@ -5,6 +5,7 @@
 // decoded is ever written anywhere.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -63,12 +64,30 @@ struct MemberProblem {
 // The reason in words: "CRC error", "method 7 not supported".
 std::string DescribeMemberProblem(const MemberProblem& problem);
 
+// What the test found of one member it decoded. `line` is the member's
+// place among the archive's catalogue lines, from 0: the archive's own
+// members in their order, then each nested member in the order its line
+// was given. `problem` is null for a member that decoded whole, its length
+// and CRC right.
+struct MemberVerdict {
+  std::size_t line = 0;
+  const MemberProblem* problem = nullptr;
+};
+
+// The verdict in words, as the collection keeps it: "OK", else the
+// problem's reason ("CRC error").
+std::string DescribeMemberVerdict(const MemberVerdict& verdict);
+
 // Where the pass's findings go.
 class MemberPassFindings {
  public:
   // A member of a nested archive, as a listing line would give it.
   virtual void OnNestedRecord(const CatalogRecord& record) = 0;
   virtual void OnMemberProblem(const MemberProblem& problem) = 0;
+  // With --test, once for each member decoded, after its problem if it
+  // has one. A member the test never reached (a limit stopped it first)
+  // has none.
+  virtual void OnMemberVerdict(const MemberVerdict& verdict) = 0;
 
  protected:
   ~MemberPassFindings() = default;

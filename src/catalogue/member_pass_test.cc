@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,7 +33,11 @@ struct Seen final : MemberPassFindings {
   void OnMemberProblem(const MemberProblem& problem) override {
     problems.push_back(problem.chain + "|" + problem.member + "|" + DescribeMemberProblem(problem));
   }
+  void OnMemberVerdict(const MemberVerdict& verdict) override {
+    verdicts.push_back(std::to_string(verdict.line) + "|" + DescribeMemberVerdict(verdict));
+  }
   std::vector<std::string> lines;
+  std::vector<std::string> verdicts;
   std::vector<std::string> formatted;
   std::vector<std::string> problems;
 };
@@ -72,8 +77,14 @@ std::uint64_t FirstMemberMiddle(const std::string& archive) {
     const ArchiveMember& first = members.members.front();
     std::uint64_t data = first.dataOffset;
     if (data == kDataOffsetUnknown) {
-      // ZIP's local header: 30 bytes, the name and the extra field.
-      const std::uint64_t at = first.headerOffset;
+      // ZIP's local header: 30 bytes, the name and the extra field; it is
+      // looked for from where the directory says, which bytes put before
+      // the archive may leave short of it.
+      const std::string local = "PK\x03\x04";
+      const std::uint64_t at = static_cast<std::uint64_t>(
+          std::search(bytes.begin() + static_cast<std::ptrdiff_t>(first.headerOffset), bytes.end(),
+                      local.begin(), local.end()) -
+          bytes.begin());
       data =
           at + 30 + (bytes[at + 26] | bytes[at + 27] << 8) + (bytes[at + 28] | bytes[at + 29] << 8);
     }
@@ -87,7 +98,24 @@ struct ToolCase {
   const char* archive;
   std::vector<std::string> make;  // the archive's name is appended, then the files
   std::vector<std::string> test;  // the archive's name is appended
+  // A self-extractor made of a small DOS program and the archive: the
+  // program's name and what is run on it after, or nullptr for the archive.
+  const char* program = nullptr;
+  const char* after = "true";
 };
+
+// A DOS program of 1000 bytes: its MZ header says two pages, the last of
+// them using 488 bytes.
+std::string Stub() {
+  std::string stub(1000, '\x90');
+  stub[0] = 'M';
+  stub[1] = 'Z';
+  stub[2] = static_cast<char>((1000 - 512) & 0xFF);
+  stub[3] = static_cast<char>((1000 - 512) >> 8);
+  stub[4] = 2;
+  stub[5] = 0;
+  return stub;
+}
 
 class AgreesWithToolsTest : public ::testing::TestWithParam<ToolCase> {};
 
@@ -103,24 +131,38 @@ TEST_P(AgreesWithToolsTest, SameVerdictIntactAndDamaged) {
   make.insert(make.end(), c.make.begin(), c.make.end());
   make.insert(make.end(), {c.archive, "ONE.TXT", "TWO.TXT"});
   ASSERT_EQ(RunCommand(make).exitStatus, 0);
+  std::string file = c.archive;
+  if (c.program != nullptr) {
+    file = c.program;
+    tree.WriteFile(file, Stub() + tree.ReadFile(c.archive));
+    ASSERT_EQ(
+        RunCommand({"sh", "-c", std::string("cd \"$0\" && ") + c.after, tree.path()}).exitStatus,
+        0);
+  }
 
   auto toolSaysGood = [&] {
     std::vector<std::string> test = c.test;
-    test.push_back(archive);
+    test.push_back(tree.At(file));
     return RunCommand(test).exitStatus == 0;
   };
-  const std::string intact = tree.ReadFile(c.archive);
+  const std::string intact = tree.ReadFile(file);
   EXPECT_TRUE(toolSaysGood());
-  EXPECT_TRUE(Pass(intact, kTest).problems.empty());
+  const Seen good = Pass(intact, kTest);
+  EXPECT_TRUE(good.problems.empty());
+  EXPECT_EQ(good.verdicts, (std::vector<std::string>{"0|OK", "1|OK"}));
 
   std::string damaged = intact;
   damaged[FirstMemberMiddle(intact)] ^= 0x55;
-  tree.WriteFile(c.archive, damaged);
+  tree.WriteFile(file, damaged);
   EXPECT_FALSE(toolSaysGood());
   const Seen seen = Pass(damaged, kTest);
   ASSERT_EQ(seen.problems.size(), 1u);
   EXPECT_EQ(seen.problems[0].rfind("TOP|ONE.TXT|", 0), 0u) << seen.problems[0];
   EXPECT_TRUE(seen.lines.empty());
+  // Each member has its verdict, the damaged one the problem's reason.
+  ASSERT_EQ(seen.verdicts.size(), 2u);
+  EXPECT_EQ(seen.verdicts[0], "0|" + seen.problems[0].substr(std::string("TOP|ONE.TXT|").size()));
+  EXPECT_EQ(seen.verdicts[1], "1|OK");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,7 +171,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ToolCase{"Nomarch", "N.ARC", {"arc", "a"}, {"nomarch", "-t"}},
                       ToolCase{"Zip", "T.ZIP", {"zip", "-q"}, {"unzip", "-tq"}},
                       ToolCase{"Arj", "T.ARJ", {"arj", "a", "-y"}, {"arj", "t"}},
-                      ToolCase{"Lzh", "T.LZH", {"jlha", "a"}, {"lhasa", "t"}}),
+                      ToolCase{"Lzh", "T.LZH", {"jlha", "a"}, {"lhasa", "t"}},
+                      ToolCase{"ZipSfx",
+                               "T.ZIP",
+                               {"zip", "-q"},
+                               {"unzip", "-tq"},
+                               "ZIPSFX.EXE",
+                               "zip -q -A ZIPSFX.EXE"},
+                      // Its offsets left as the archive alone had them: unzip
+                      // warns of the bytes before it (exit 1), and tests.
+                      ToolCase{"ZipSfxOffsetsLeft",
+                               "T.ZIP",
+                               {"zip", "-q"},
+                               {"sh", "-c", "unzip -tq \"$0\"; [ $? -le 1 ]"},
+                               "ZIPSFX.EXE"},
+                      ToolCase{"ArjSfx", "T.ARJ", {"arj", "a", "-y"}, {"arj", "t"}, "ARJSFX.EXE"},
+                      ToolCase{"LzhSfx", "T.LZH", {"jlha", "a"}, {"lhasa", "t"}, "LZHSFX.EXE"}),
     [](const ::testing::TestParamInfo<ToolCase>& param) { return std::string(param.param.name); });
 
 // A ZIP holding an ARC and a ZIP that holds another ARC.
@@ -172,6 +229,39 @@ TEST_F(NestedTest, NestedLinesReadBackWithTheirChain) {
   }
 }
 
+// Tested and opened at once, every line has one verdict: the top level's
+// own members by their place, the nested ones after them as recorded.
+TEST_F(NestedTest, EveryLineTestedHasItsVerdict) {
+  const Seen seen = Pass(top_, {MemberTesting::kTest, 3, ArchiveFormats::All()});
+  std::vector<std::string> verdicts = seen.verdicts;
+  std::sort(verdicts.begin(), verdicts.end());
+  std::vector<std::string> expected;
+  for (std::size_t line = 0; line < 2 + seen.lines.size(); ++line) {
+    expected.push_back(std::to_string(line) + "|OK");
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(seen.lines.size(), 6u);
+  EXPECT_EQ(verdicts, expected);
+}
+
+// Without --test, a member that fails while it is being opened is named;
+// one that is no archive is let go without a word, as it is not tested.
+TEST_F(NestedTest, AMemberThatFailsWhileOpenedIsAProblemUntested) {
+  Run({"zip", "-q", "-0", "ARCFIRST.ZIP", "IN.ARC", "A.TXT"});
+  Run({"zip", "-q", "-0", "TXTFIRST.ZIP", "A.TXT", "IN.ARC"});
+  constexpr MemberPassOptions kNestedOnly{MemberTesting::kOff, 1, ArchiveFormats::All()};
+  std::string arcFirst = tree_.ReadFile("ARCFIRST.ZIP");
+  arcFirst[FirstMemberMiddle(arcFirst)] ^= 0x55;
+  const Seen opened = Pass(arcFirst, kNestedOnly);
+  EXPECT_EQ(opened.problems, (std::vector<std::string>{"TOP|IN.ARC|CRC error"}));
+  EXPECT_TRUE(opened.verdicts.empty());
+  std::string textFirst = tree_.ReadFile("TXTFIRST.ZIP");
+  textFirst[FirstMemberMiddle(textFirst)] ^= 0x55;
+  const Seen letGo = Pass(textFirst, kNestedOnly);
+  EXPECT_TRUE(letGo.problems.empty());
+  EXPECT_EQ(letGo.lines.size(), 2u);
+}
+
 TEST_F(NestedTest, ArchivesBelowTheDepthAreNamedNotOpened) {
   const Seen seen = Pass(top_, {MemberTesting::kOff, 1, ArchiveFormats::All()});
   EXPECT_EQ(seen.lines.size(), 4u);
@@ -212,6 +302,16 @@ TEST(NestedBombTest, StopsAtItsLimitWithOneNamedProblem) {
   EXPECT_NE(seen.problems[0].find("times the archive's size: not opened further"),
             std::string::npos)
       << seen.problems[0];
+  // The top level's 16 members are tested all the same, each once.
+  std::vector<std::string> topLevel;
+  for (const std::string& verdict : seen.verdicts) {
+    if (std::stoul(verdict.substr(0, verdict.find('|'))) < 16) topLevel.push_back(verdict);
+  }
+  std::sort(topLevel.begin(), topLevel.end());
+  std::vector<std::string> expected;
+  for (int line = 0; line < 16; ++line) expected.push_back(std::to_string(line) + "|OK");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(topLevel, expected);
 }
 
 }  // namespace

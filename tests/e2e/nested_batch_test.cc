@@ -91,6 +91,24 @@ TEST_F(NestedBatchTest, DamagedNestedMemberIsAProblem) {
   EXPECT_NE(after.error.find("not read: 1 member"), std::string::npos) << after.error;
 }
 
+// Without --test, a nested archive whose own stream is damaged (a byte of
+// the stored SECOND.ARC changed inside the ZIP) is named as it is opened.
+TEST_F(NestedBatchTest, ANestedArchiveThatFailsToDecodeIsAProblemUntested) {
+  Shell(disk_, "rm SET.ZIP DISKS.ZIP");
+  // With -X and -0 SECOND.ARC's bytes follow its local header of 30 bytes
+  // and its name as they are.
+  Shell(work_, "zip -q -0 -X " + disk_.At("SET.ZIP") + " SECOND.ARC");
+  Shell(disk_, "printf XXXX | dd of=SET.ZIP bs=1 seek=240 conv=notrunc 2>/dev/null");
+  const CommandResult plain = Batch({disk_.path()});
+  EXPECT_EQ(plain.exitStatus, 0) << plain.error;
+  const CommandResult nested = Batch({"--nested", "1", disk_.path()});
+  EXPECT_EQ(nested.exitStatus, 1);
+  EXPECT_NE(nested.error.find("\\SET.ZIP: SECOND.ARC: CRC error"), std::string::npos)
+      << nested.error;
+  EXPECT_NE(nested.error.find("not read: 1 member"), std::string::npos) << nested.error;
+  EXPECT_EQ(nested.output, plain.output);
+}
+
 // A ZIP of 16 ZIPs, five levels deep, over a megabyte of zeros.
 TEST(NestedBombBatchTest, StopsAtItsLimitWithANamedProblem) {
   TempTree work;

@@ -83,9 +83,7 @@ constexpr std::array kTable = {
                      .bid = HoldsEmbeddedArchive,
                      .bidOrder = 6,
                      .walk = WalkEmbeddedArchive,
-                     // Not decoded yet: the decoders would need the
-                     // embedded archive's format and place found again.
-                     .decode = nullptr,
+                     .decode = DecodeEmbeddedMember,
                      .name = "self-extracting",
                      .kind = ArchiveKind::kProgram},
 };

@@ -115,4 +115,16 @@ ArchiveWalkResult WalkEmbeddedArchive(ByteSource& source, ArchiveMemberSink& sin
   return result;
 }
 
+DecodeResult DecodeEmbeddedMember(const ArchiveMember& member, ByteSource& source,
+                                  DecodedSink& sink) {
+  // The walk moved the members' offsets to the file's, so the embedded
+  // format's decode reads the file itself; only which format it is must be
+  // found again.
+  const std::optional<EmbeddedArchive> embedded = FindEmbeddedArchive(source);
+  if (!embedded) return {DecodeStatus::kDataEndsEarly, 0, 0};
+  const ArchiveDecode decode = FormatRow(embedded->format).decode;
+  if (decode == nullptr) return {DecodeStatus::kUnsupportedMethod, 0, 0};
+  return decode(member, source, sink);
+}
+
 }  // namespace mirnovet

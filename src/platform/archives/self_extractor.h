@@ -31,4 +31,11 @@ std::optional<EmbeddedArchive> FindEmbeddedArchive(ByteSource& source);
 bool HoldsEmbeddedArchive(ByteSource& source);
 ArchiveWalkResult WalkEmbeddedArchive(ByteSource& source, ArchiveMemberSink& sink);
 
+// The table's decode for self-extractors: `member`, as WalkEmbeddedArchive
+// gave it (its offsets the file's), decoded by the embedded archive's own
+// format, found again as the bid finds it. A program that holds no archive
+// gives kDataEndsEarly.
+DecodeResult DecodeEmbeddedMember(const ArchiveMember& member, ByteSource& source,
+                                  DecodedSink& sink);
+
 }  // namespace mirnovet
