@@ -406,16 +406,16 @@ TEST_F(BatchTest, ALinkBackUpIsNotFollowedRoundForever) {
   EXPECT_EQ(result.output, Interactive({disk.At("top")}, "A:\\SUB"));
 }
 
-// The disk-image library and all it pulls in are loaded only for an image:
-// a run over directories, like --version, starts without them.
-TEST_F(BatchTest, TheImageLibraryIsLoadedOnlyWhenAnImageIsOpened) {
+// No run loads the disk-image library and all it pulls in: not --version,
+// not a run over directories, not one that opens a floppy image.
+TEST_F(BatchTest, NoRunLoadsTheImageLibrary) {
   const auto loads = [](const std::vector<std::string>& argv) {
     const CommandResult result = RunCommand(argv, {"LD_DEBUG=libs"});
     return result.error.find("libtsk") != std::string::npos;
   };
   EXPECT_FALSE(loads({kMirnovetBinary, "--version"}));
   EXPECT_FALSE(loads({kMirnovetBinary, "--batch", "-q", "-o", "-", At("dir")}));
-  EXPECT_TRUE(loads({kMirnovetBinary, "--batch", "-q", "-o", "-", At("dir"), At("floppy.img")}));
+  EXPECT_FALSE(loads({kMirnovetBinary, "--batch", "-q", "-o", "-", At("dir"), At("floppy.img")}));
 }
 
 // 200 images on a list, in a process that may hold only 32 descriptors:

@@ -1,6 +1,6 @@
-// What a batch run loads and unpacks for an image: CDs never load the
-// disk-image library, and a compressed floppy is unpacked only as far as
-// its files are read.
+// What a batch run loads and unpacks for an image: no image loads the
+// disk-image library (The Sleuth Kit), and a compressed floppy is unpacked
+// only as far as its files are read.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,6 +30,9 @@ class LazyLoadingTest : public ::testing::Test {
     MakeFatImage(tree.At("floppy.img"), tree.At("files"), {12, 1440, "FLOPPY", 0});
     MakeIsoImage(tree.At("cd.iso"), tree.At("files"), {"CD", false, false});
     MakeRawCd(tree.At("cd.iso"), tree.At("cd.bin"), false, 2352, tree.At("cd.cue"));
+    MakeFatImage(tree.At("fat32.img"), tree.At("files"), {32, 40 * 1024, "BIG", 0});
+    MakePartitionedDisk(tree.At("hd.img"), {tree.At("files")}, {tree.At("files")},
+                        {"FIRST", "SECOND"});
   }
   static void TearDownTestSuite() { delete tree_; }
   static std::string At(const std::string& relative) { return tree_->At(relative); }
@@ -46,19 +49,18 @@ class LazyLoadingTest : public ::testing::Test {
 
 TempTree* LazyLoadingTest::tree_ = nullptr;
 
-// The library and the fifty it pulls in come only with a FAT image: an ISO
-// and a CD's raw sectors are read without them.
-TEST_F(LazyLoadingTest, ACdNeverLoadsTheDiskImageLibrary) {
-  const struct {
-    const char* disk;
-    bool loads;
-  } cases[] = {{"cd.iso", false}, {"cd.cue", false}, {"cd.bin", false}, {"floppy.img", true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.disk);
-    const CommandResult result = Batch({At(c.disk)}, {"LD_DEBUG=libs"});
+// The library and the fifty it pulls in come with no image: the FAT
+// volumes of a floppy, of a FAT32 disk and of a hard disk's partitions are
+// read by hand, as are a CD and its raw sectors.
+TEST_F(LazyLoadingTest, NoImageLoadsTheDiskImageLibrary) {
+  for (const char* disk : {"cd.iso", "cd.cue", "cd.bin", "floppy.img", "fat32.img", "hd.img"}) {
+    SCOPED_TRACE(disk);
+    const CommandResult result = Batch({At(disk)}, {"LD_DEBUG=libs"});
     EXPECT_EQ(result.exitStatus, 0) << result.error;
     EXPECT_NE(result.output.find("LIST.COM"), std::string::npos) << result.output;
-    EXPECT_EQ(result.error.find("libtsk") != std::string::npos, c.loads);
+    // The dynamic loader names every library it loads.
+    EXPECT_NE(result.error.find("libc.so"), std::string::npos) << result.error;
+    EXPECT_EQ(result.error.find("libtsk"), std::string::npos);
   }
 }
 

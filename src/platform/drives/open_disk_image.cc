@@ -12,8 +12,6 @@
 #include "platform/fat/fat_image.h"
 #include "platform/fat/partition_table.h"
 #include "platform/fat/stand_in_boot_sector.h"
-#include "platform/fat/tsk_image.h"
-#include "platform/fat/tsk_library.h"
 #include "platform/images/image_file_source.h"
 #include "platform/iso9660/iso9660_image.h"
 
@@ -52,13 +50,13 @@ bool FatVolumeAt(ByteSource& source, std::uint64_t offset) {
 // that gives none (another file system, a damaged boot sector): that one
 // is refused with its reason and still counted, so the others keep their
 // numbers.
-DiskImageOpening OpenPartition(std::unique_ptr<ByteSource>& source, std::unique_ptr<TskImage>& tsk,
+DiskImageOpening OpenPartition(std::unique_ptr<ByteSource>& source,
                                const std::vector<Partition>& partitions, std::size_t volume) {
   if (volume >= partitions.size()) return NoSuchVolume(partitions.size());
   const Partition& partition = partitions[volume];
   DiskImageOpening opening;
   if (FatVolumeAt(*source, partition.offset)) {
-    opening.image = FatImage::Open(source, tsk, partition.offset);
+    opening.image = FatImage::Open(source, partition.offset);
   }
   if (!opening.image) opening = Refused(UnreadPartition(*source, partition));
   opening.volumes = partitions.size();
@@ -70,11 +68,10 @@ DiskImageOpening OpenPartition(std::unique_ptr<ByteSource>& source, std::unique_
 DiskImageOpening OpenVolume(std::unique_ptr<ByteSource> source, std::size_t volume) {
   DiskImageOpening opening;
   if (auto patched = WithStandInBootSector(source)) source = std::move(patched);
-  auto tsk = std::make_unique<TskImage>(*source);
   // A FAT boot sector at the start is a floppy (or a partition on its own).
   // An ISO's first 32 KiB are its system area, which a hybrid image fills
   // with a partition table: so the ISO comes before the partitions.
-  if (auto fat = FatImage::Open(source, tsk, 0)) {
+  if (auto fat = FatImage::Open(source, 0)) {
     if (volume > 0) return NoSuchVolume(1);
     opening.image = std::move(fat);
     return opening;
@@ -87,12 +84,9 @@ DiskImageOpening OpenVolume(std::unique_ptr<ByteSource> source, std::size_t volu
   const std::vector<Partition> partitions = ReadPartitionTable(*source);
   if (partitions.empty()) {
     if (const auto kind = UnreadKind(*source)) return Refused(std::string(*kind));
-    // No FAT volume could be looked for without the library: say so.
-    std::string unloaded;
-    if (!LoadTskLibrary(unloaded)) return Refused(unloaded);
     return Faulted(ImageFault::kUnknownKind);
   }
-  return OpenPartition(source, tsk, partitions, volume);
+  return OpenPartition(source, partitions, volume);
 }
 
 DiskImageOpening Open(ImageFile file, std::size_t volume, int depth);

@@ -1,13 +1,12 @@
 // The boot sector of a partition names the file system in bytes 3-10 for
 // every kind after FAT: "EXFAT   ", "NTFS    ". A FAT boot sector that
-// the program's own check takes but the library does not is named as FAT.
+// the layout's check takes but the volume's reader does not is named as FAT.
 #include "platform/drives/unread_partition.h"
 
 #include <array>
 #include <cstring>
 
 #include "platform/fat/fat_layout.h"
-#include "platform/fat/tsk_library.h"
 
 namespace mirnovet {
 namespace {
@@ -47,11 +46,7 @@ std::string UnreadPartition(ByteSource& disk, const Partition& partition) {
   if (std::memcmp(sector.data() + 3, "NTFS    ", 8) == 0) {
     return "an NTFS partition, which DOS never read";
   }
-  if (ParseFatBootSector(sector)) {
-    std::string unloaded;
-    if (!LoadTskLibrary(unloaded)) return unloaded;
-    return "a FAT partition that cannot be read";
-  }
+  if (ParseFatBootSector(sector)) return "a FAT partition that cannot be read";
   if (FatType(partition.type)) return "a FAT partition whose boot sector is damaged";
   return "a partition of a file system DOS never read" + TypeWords(partition);
 }

@@ -11,7 +11,7 @@ namespace mirnovet {
 
 // The reason for `partition` of `disk`, which could not be opened as FAT:
 // another file system by its boot sector's name (exFAT, NTFS), a FAT
-// volume the library refused (or the library's own failure to load), a
+// volume whose boot sector the reader refused (more FATs than it takes), a
 // boot sector that is no file system's, or a partition past the disk's end.
 std::string UnreadPartition(ByteSource& disk, const Partition& partition);
 

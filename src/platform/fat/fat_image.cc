@@ -1,5 +1,5 @@
-// A FAT volume through the file system library, with DOS's view of each
-// entry read from the entry's own 32 bytes in its directory's sectors.
+// A FAT volume read by hand, with DOS's view of each entry read from the
+// entry's own 32 bytes in its directory's sectors.
 #include "platform/fat/fat_image.h"
 
 #include <algorithm>
@@ -14,14 +14,21 @@ namespace {
 constexpr std::string_view kUnreadableDirectory = "directory cannot be read";
 constexpr std::string_view kBrokenChain = "directory's cluster chain is broken";
 constexpr std::string_view kTooManyEntries = "directory of more entries than FAT allows";
+constexpr std::string_view kListedElsewhere = "directory's clusters are another directory's";
 constexpr std::size_t kEntrySize = 32;
 // A FAT directory holds at most 65,536 entries; a chain that claims more is
 // damage.
 constexpr std::size_t kMaxEntries = 65536;
+// The root has no entry of its own: it is given the number before the
+// first entry's.
+constexpr std::uint64_t kRootNode = 2;
+// A boot sector of more FATs than this is taken for damage: formatters made
+// one or two.
+constexpr std::uint32_t kMaxFats = 8;
 
-DiskImageKind KindOf(TSK_FS_TYPE_ENUM type) {
-  if (type == TSK_FS_TYPE_FAT32) return DiskImageKind::kFat32;
-  if (type == TSK_FS_TYPE_FAT16) return DiskImageKind::kFat16;
+DiskImageKind KindOf(FatWidth width) {
+  if (width == FatWidth::k32) return DiskImageKind::kFat32;
+  if (width == FatWidth::k16) return DiskImageKind::kFat16;
   return DiskImageKind::kFat12;
 }
 
@@ -132,7 +139,6 @@ class FatFile : public ByteSource {
 }  // namespace
 
 std::unique_ptr<FatImage> FatImage::Open(std::unique_ptr<ByteSource>& source,
-                                         std::unique_ptr<TskImage>& tsk,
                                          std::uint64_t volumeOffset) {
   std::array<std::uint8_t, 512> bootSector{};
   if (source->Size() < volumeOffset + bootSector.size() ||
@@ -140,25 +146,20 @@ std::unique_ptr<FatImage> FatImage::Open(std::unique_ptr<ByteSource>& source,
     return nullptr;
   }
   const std::optional<FatGeometry> geometry = ParseFatBootSector(bootSector);
-  if (!geometry) return nullptr;
-  TskFileSystem fs = OpenTskFat(*tsk, volumeOffset);
-  if (fs.get() == nullptr) return nullptr;
-  std::unique_ptr<FatImage> image(
-      new FatImage(std::move(source), std::move(tsk), std::move(fs), *geometry, volumeOffset));
+  if (!geometry || geometry->fatCount > kMaxFats) return nullptr;
+  std::unique_ptr<FatImage> image(new FatImage(std::move(source), *geometry, volumeOffset));
   // The label entry is found while the root is read.
   image->ListDirectory(image->Root());
   if (!image->label_) image->label_ = geometry->bootLabel;
   return image;
 }
 
-FatImage::FatImage(std::unique_ptr<ByteSource> source, std::unique_ptr<TskImage> tsk,
-                   TskFileSystem fs, const FatGeometry& geometry, std::uint64_t volumeOffset)
+FatImage::FatImage(std::unique_ptr<ByteSource> source, const FatGeometry& geometry,
+                   std::uint64_t volumeOffset)
     : source_(std::move(source)),
-      tsk_(std::move(tsk)),
-      fs_(std::move(fs)),
       geometry_(geometry),
       volumeOffset_(volumeOffset),
-      kind_(KindOf(fs_.get()->ftype)),
+      kind_(KindOf(geometry.width)),
       fatWindow_(*source_) {}
 
 FatImage::~FatImage() = default;
@@ -174,25 +175,32 @@ ImageEntry FatImage::Root() const {
   ImageEntry root;
   root.isDirectory = true;
   root.attributes = kAttributeDirectory;
-  root.node = fs_.get()->root_inum;
+  root.node = kRootNode;
+  root.firstCluster = geometry_.rootCluster;
   return root;
 }
 
 ImageListing FatImage::ReadListing(const ImageEntry& directory) {
   ImageListing listing;
-  bool whole = true;
-  const std::optional<std::vector<std::uint64_t>> sectors = DirectorySectors(directory.node, whole);
+  const std::optional<DirectorySectors> sectors = SectorsOf(directory);
   if (!sectors) {
     listing.problem = kUnreadableDirectory;
     return listing;
   }
+  if (directory.node != kRootNode || geometry_.width == FatWidth::k32) {
+    const auto [first, fresh] = listedFrom_.emplace(directory.firstCluster, directory.node);
+    if (!fresh && first->second != directory.node) {
+      listing.problem = kListedElsewhere;
+      return listing;
+    }
+  }
   // What lies before a break in the chain is listed all the same.
-  if (!whole) listing.problem = kBrokenChain;
-  const bool isRoot = directory.node == fs_.get()->root_inum;
+  if (sectors->end == ChainEnd::kBroken) listing.problem = kBrokenChain;
+  const bool isRoot = directory.node == kRootNode;
   const std::uint32_t sectorSize = geometry_.bytesPerSector;
   const std::uint64_t perSector = sectorSize / kEntrySize;
   std::vector<std::uint8_t> bytes(sectorSize);
-  for (const std::uint64_t sector : *sectors) {
+  for (const std::uint64_t sector : sectors->sectors) {
     const std::uint64_t at = volumeOffset_ + sector * sectorSize;
     if (sector < geometry_.firstDataSector || at > source_->Size() ||
         source_->Size() - at < sectorSize || !source_->ReadAt(at, bytes)) {
@@ -229,34 +237,18 @@ ImageListing FatImage::ReadListing(const ImageEntry& directory) {
       listing.entries.push_back(std::move(entry));
     }
   }
+  // A chain that runs on past what a directory can hold, with no end entry
+  // in it.
+  if (sectors->end == ChainEnd::kTooLong) listing.problem = kTooManyEntries;
   return listing;
 }
 
-std::optional<std::vector<std::uint64_t>> FatImage::DirectorySectors(std::uint64_t node,
-                                                                     bool& whole) {
-  TSK_FS_FILE* dir = tsk_fs_file_open_meta(fs_.get(), nullptr, static_cast<TSK_INUM_T>(node));
-  if (dir == nullptr) return std::nullopt;
-  std::vector<std::uint64_t> sectors;
-  const auto collect = [](TSK_FS_FILE*, TSK_OFF_T, TSK_DADDR_T address, char*, std::size_t,
-                          TSK_FS_BLOCK_FLAG_ENUM, void* into) {
-    static_cast<std::vector<std::uint64_t>*>(into)->push_back(address);
-    return TSK_WALK_CONT;
-  };
-  // Only the addresses: the sectors are read here, as DOS would read them.
-  const bool walked = tsk_fs_file_walk(dir, TSK_FS_FILE_WALK_FLAG_AONLY, collect, &sectors) == 0;
-  tsk_fs_file_close(dir);
-  if (!walked && sectors.empty()) return std::nullopt;
-  whole = walked;
-  // The library ends a walk quietly where the chain leads out of the
-  // volume or back into itself: the last cluster's entry tells whether the
-  // chain really ended there. FAT12/16's root lies before the clusters.
-  if (whole && !sectors.empty() && sectors.back() >= geometry_.firstClusterSector) {
-    const std::uint64_t cluster =
-        (sectors.back() - geometry_.firstClusterSector) / geometry_.sectorsPerCluster + 2;
-    whole = EndsChain(*source_, volumeOffset_, geometry_, static_cast<std::uint32_t>(cluster))
-                .value_or(false);
+std::optional<DirectorySectors> FatImage::SectorsOf(const ImageEntry& directory) {
+  if (directory.node == kRootNode && geometry_.width != FatWidth::k32) {
+    return FixedRootSectors(geometry_);
   }
-  return sectors;
+  const std::size_t maxSectors = kMaxEntries * kEntrySize / geometry_.bytesPerSector;
+  return ChainSectors(fatWindow_, volumeOffset_, geometry_, directory.firstCluster, maxSectors);
 }
 
 std::unique_ptr<ByteSource> FatImage::OpenFile(const ImageEntry& file) {

@@ -1,17 +1,17 @@
-// A FAT12/16/32 volume of a disk image, read through the file system library:
-// it checks the volume and follows the cluster chains of directories; files
-// follow their chains here, so that a damaged chain gives what lies before
-// the damage. The entries are read from the directories' sectors themselves, as
-// DOS read them: the library gives names only in its own form (long names,
-// letters beyond ASCII replaced, times in time_t) and leaves out entries it
-// finds implausible (a size past the volume, a bad first cluster), which
-// DOS listed and then failed to read.
+// A FAT12/16/32 volume of a disk image, read by hand as DOS read it: the
+// boot sector's geometry, directories along their cluster chains, each
+// entry from its own 32 bytes (the 8.3 name as stored, long-name pieces
+// passed over, entries kept that look implausible, a size past the volume
+// or a bad first cluster, which DOS listed and then failed to read), and
+// files along their chains, so that a damaged chain gives what lies
+// before the damage.
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 
+#include "platform/fat/directory_sectors.h"
 #include "platform/fat/fat_layout.h"
-#include "platform/fat/tsk_image.h"
 #include "platform/images/disk_image.h"
 #include "platform/images/sector_window.h"
 
@@ -19,10 +19,11 @@ namespace mirnovet {
 
 class FatImage : public DiskImage {
  public:
-  // The FAT volume at `volumeOffset` of `source`, or nullptr when there is
-  // none the library and the boot sector agree on.
+  // The FAT volume at `volumeOffset` of `source` (then moved inside), or
+  // nullptr (and `source` left alone) when its boot sector describes none
+  // that can be read.
   static std::unique_ptr<FatImage> Open(std::unique_ptr<ByteSource>& source,
-                                        std::unique_ptr<TskImage>& tsk, std::uint64_t volumeOffset);
+                                        std::uint64_t volumeOffset);
   ~FatImage() override;
 
   DiskImageKind Kind() const override { return kind_; }
@@ -35,21 +36,22 @@ class FatImage : public DiskImage {
   ImageListing ReadListing(const ImageEntry& directory) override;
 
  private:
-  FatImage(std::unique_ptr<ByteSource> source, std::unique_ptr<TskImage> tsk, TskFileSystem fs,
-           const FatGeometry& geometry, std::uint64_t volumeOffset);
-  // The sectors of the directory `node`, in order, as the library follows
-  // its cluster chain (stopping where it loops or breaks; `whole` is false
-  // when it broke off); nullopt when the library cannot open the directory.
-  std::optional<std::vector<std::uint64_t>> DirectorySectors(std::uint64_t node, bool& whole);
+  FatImage(std::unique_ptr<ByteSource> source, const FatGeometry& geometry,
+           std::uint64_t volumeOffset);
+  // The sectors of `directory`, in order; nullopt when its chain starts at
+  // no cluster of the volume.
+  std::optional<DirectorySectors> SectorsOf(const ImageEntry& directory);
 
   std::unique_ptr<ByteSource> source_;
-  std::unique_ptr<TskImage> tsk_;
-  TskFileSystem fs_;
   FatGeometry geometry_;
   std::uint64_t volumeOffset_ = 0;
   DiskImageKind kind_ = DiskImageKind::kFat12;
   std::optional<std::string> label_;
   std::optional<std::uint64_t> bytesFree_;
+  // The directory listed from each first cluster: a second directory
+  // whose chain starts there (one that leads back to itself or to a
+  // directory above it) is not listed again, so no walk goes round it.
+  std::unordered_map<std::uint32_t, std::uint64_t> listedFrom_;
   // The FAT's entries are read through a window of it, as chains are
   // followed cluster by cluster.
   SectorWindow fatWindow_;

@@ -1,7 +1,7 @@
 // FAT boot sector (BIOS parameter block), little-endian:
 //   11 bytes per sector (2) | 13 sectors per cluster | 14 reserved sectors (2)
 //   16 FAT count | 17 root entries (2) | 19 total sectors (2) | 22 sectors per FAT (2)
-//   32 total sectors (4) | 36 FAT32: sectors per FAT (4)
+//   32 total sectors (4) | 36 FAT32: sectors per FAT (4) | 44 FAT32: root cluster (4)
 //   extended boot record at 36 (FAT12/16) or 64 (FAT32): +2 signature 0x28/0x29,
 //   +7 label (11) | 510 0x55 0xAA
 #include "platform/fat/fat_layout.h"
@@ -77,6 +77,7 @@ std::optional<FatGeometry> ParseFatBootSector(std::span<const std::uint8_t> sect
   // FAT32 keeps its root in clusters; a FAT32 count with a fixed root is no
   // volume DOS could read.
   if ((g.width == FatWidth::k32) != (g.rootEntries == 0)) return std::nullopt;
+  if (g.width == FatWidth::k32) g.rootCluster = Little32(sector, 44);
   g.bootLabel = BootLabel(sector, fat32Layout);
   return g;
 }

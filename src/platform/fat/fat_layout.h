@@ -1,7 +1,6 @@
-// The on-disk structures of a FAT volume that DOS's view needs and the file
-// system library does not give as DOS showed them: the boot sector's
-// geometry and label, the 32-byte directory entry, the count of free
-// clusters.
+// The on-disk structures of a FAT volume: the boot sector's geometry and
+// label, the 32-byte directory entry, the FAT's chains and its count of
+// free clusters.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +25,7 @@ struct FatGeometry {
   std::uint64_t firstDataSector = 0;     // the root directory of FAT12/16
   std::uint64_t firstClusterSector = 0;  // cluster 2
   std::uint32_t clusterCount = 0;
+  std::uint32_t rootCluster = 0;   // FAT32: where the root's cluster chain starts
   FatWidth width = FatWidth::k12;  // by the cluster count, as DOS tells it
   // The boot sector's label when its extended boot record has one and it is
   // not "NO NAME"; blanks at the end dropped.
@@ -58,10 +58,11 @@ struct FatDirEntry {
 
 FatDirEntry DecodeFatDirEntry(std::span<const std::uint8_t, 32> bytes);
 
-// The number the file system library gives the directory entry `index` of
-// the sector `sector` (counted from the start of the volume, not before
-// the first data sector): it numbers the 32-byte entries of the sectors
-// from the first data sector on, from 3. Files are opened by that number.
+// The address of the directory entry `index` of the sector `sector`
+// (counted from the start of the volume, not before the first data
+// sector): the 32-byte entries of the sectors from the first data sector
+// on are numbered from 3 (2 is the root), so that every entry of the
+// volume has a number of its own.
 std::uint64_t FatEntryAddress(const FatGeometry& geometry, std::uint64_t sector,
                               std::uint64_t index);
 
