@@ -90,8 +90,8 @@ WalkOn MemoryListings::ListEntries(const std::string& dosDirectory, ListingLines
 WalkOn MemoryListings::ListMembers(const ArchiveLine&, std::string_view archivePath,
                                    MemberListing& lines, ListingResult& listed) {
   // The members go to the walk as they are found, never written as lines
-  // and read back: the listing's text is its header, markers, damage line
-  // and totals alone, and what keeps it short the spill is still for.
+  // and read back: the listing's text is only its header, markers, damage
+  // line and totals (or "Cannot list"), which the walk reads as before.
   const OutputSpill spill = [&lines](std::string& text) {
     HandOn(text, lines);
     text.clear();
