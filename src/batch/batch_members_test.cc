@@ -13,6 +13,7 @@
 #include "catalogue/cataloguing_run.h"
 #include "support/arc_bytes.h"
 #include "support/other_archive_bytes.h"
+#include "support/run_command.h"
 #include "support/temp_tree.h"
 #include "support/test_app.h"
 
@@ -111,10 +112,34 @@ Bytes OddZoo() {
   return testing::ZooArchive({wide, gone, stamp});
 }
 
+// Real ZIP and ARJ archives of files whose names the listing must change:
+// bytes past ASCII, a blank, a long name, a leading "----".
+void MakeRealArchives(const testing::TempTree& disk) {
+  const testing::TempTree files;
+  const std::string odd = "caf\xC3\xA9 menu.txt";
+  files.WriteFile(odd, std::string(3000, 'x'));
+  files.WriteFile("a_very_long_file_name_here.text", "hi\n");
+  files.WriteFile("----lead.txt", "");
+  const std::vector<std::vector<std::string>> tools = {
+      {"zip", "-q", "-9", disk.At("REAL.ZIP"), odd, "a_very_long_file_name_here.text",
+       "./----lead.txt"},
+      {"arj", "a", "-y", disk.At("REAL.ARJ"), odd, "a_very_long_file_name_here.text",
+       "./----lead.txt"},
+  };
+  for (const std::vector<std::string>& tool : tools) {
+    std::vector<std::string> command = {"sh", "-c", "cd \"$0\" && shift && exec \"$@\"",
+                                        files.path(), "--"};
+    command.insert(command.end(), tool.begin(), tool.end());
+    const testing::CommandResult made = testing::RunCommand(command, {"TZ=UTC"});
+    ASSERT_EQ(made.exitStatus, 0) << made.output << made.error;
+  }
+}
+
 // The disk: an archive of each format with odd members, real ones made by
-// arc, one damaged, one that is no archive, one empty, a program that holds
-// none.
+// arc, zip and arj, one damaged, one that is no archive, one empty, a
+// program that holds none.
 void FillDisk(const testing::TempTree& disk) {
+  MakeRealArchives(disk);
   disk.WriteFile("ODD.ARC", Text(OddArc()));
   disk.WriteFile("CUT.ARC", Text(testing::Cut(OddArc(), 80)));
   disk.WriteFile("ODD.ZIP", Text(OddZip()));
@@ -160,7 +185,8 @@ TEST(BatchMembersTest, GivesTheInteractiveRunsCatalogueByteForByte) {
   FillDisk(disk);
   const std::string interactive = InteractiveCatalogue(disk.path());
   // Every odd archive gave members, so the comparison is not of two empties.
-  for (const char* archive : {"ODD, ", "CUT, ", "ODD.ZIP, ", "ODD.LZH, ", "ODD.ZOO, ", "EDGES, "}) {
+  for (const char* archive : {"ODD, ", "CUT, ", "ODD.ZIP, ", "ODD.LZH, ", "ODD.ZOO, ", "EDGES, ",
+                              "REAL.ZIP, ", "REAL.ARJ, "}) {
     EXPECT_NE(interactive.find(archive), std::string::npos) << archive << " in\n" << interactive;
   }
   EXPECT_EQ(BatchCatalogue(disk.path()), interactive);
