@@ -55,7 +55,7 @@ class DiskRun final : ListingMaker, WalkFindings {
   // The walk's listings, made by the interpreter into the temporary files
   // and read back from there.
   WalkOn ListArchives(const std::string& dosDirectory, DirectoryLines& lines) override;
-  WalkOn ListMembers(const ArchiveLine& archive, std::string_view archivePath, ListingLines& lines,
+  WalkOn ListMembers(const ArchiveLine& archive, std::string_view archivePath, MemberListing& lines,
                      ListingResult& listed) override;
   // What the walk finds, in the window and the catalogue.
   WalkOn OnDirectoryTrouble(const std::string& dosDirectory, const WalkProblem& problem) override;
@@ -197,7 +197,7 @@ WalkOn DiskRun::ListArchives(const std::string&, DirectoryLines& lines) {
   return WalkOn::kGoOn;
 }
 
-WalkOn DiskRun::ListMembers(const ArchiveLine& archive, std::string_view, ListingLines& lines,
+WalkOn DiskRun::ListMembers(const ArchiveLine& archive, std::string_view, MemberListing& lines,
                             ListingResult&) {
   const std::string_view archivePath =
       paths_.ArchiverCommand(archive.name, archive.extension, command_);

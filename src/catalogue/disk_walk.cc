@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "catalogue/member_record.h"
 #include "catalogue/run_paths.h"
 #include "platform/archives/arc_file_source.h"
 #include "platform/archives/archive_formats.h"
@@ -19,8 +20,9 @@ constexpr int kVolumeLine = 2;
 
 // One archive's listing: lines up to the start marker are dropped, each
 // line until the end marker is a member, and the line after the end marker
-// may say where the archive is damaged.
-class MemberLines final : public ListingLines {
+// may say where the archive is damaged. A member handed over itself is
+// recorded as its line would be.
+class MemberLines final : public MemberListing {
  public:
   MemberLines(WalkFindings& findings, std::string_view archiveName, std::string_view label)
       : findings_(findings) {
@@ -48,6 +50,11 @@ class MemberLines final : public ListingLines {
         break;
     }
     return false;
+  }
+
+  void OnMember(const ArchiveMember& member) override {
+    fromMember_.Fill(member, record_);
+    findings_.OnRecord(record_);
   }
 
   // What was wrong with the listing; the lister's own account, where the
@@ -78,6 +85,7 @@ class MemberLines final : public ListingLines {
 
   WalkFindings& findings_;
   CatalogRecord record_;
+  MemberRecordMaker fromMember_;
   State state_ = State::kBeforeStart;
   bool damaged_ = false;
 };

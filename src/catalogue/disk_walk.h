@@ -15,6 +15,7 @@
 #include "catalogue/catalogue_line.h"
 #include "catalogue/listing_parser.h"
 #include "catalogue/member_pass.h"
+#include "platform/archive_members/archive_member.h"
 #include "platform/dos/arc_lister.h"
 #include "platform/drives/drives.h"
 
@@ -61,6 +62,10 @@ class ListingLines {
   ~ListingLines() = default;
 };
 
+// Takes an archive's listing: its lines and, from a maker that has them
+// as they are found, its members themselves in place of their lines.
+class MemberListing : public ListingLines, public ArchiveMemberSink {};
+
 // Takes dir's listing of a directory: its lines, and first what is known
 // of the directory before them.
 class DirectoryLines : public ListingLines {
@@ -86,8 +91,10 @@ class ListingMaker {
   virtual WalkOn ListEntries(const std::string& dosDirectory, ListingLines& lines);
   // "pkarc v" on the archive at `archivePath`, which the dir line `archive`
   // names; what the lister said of it, where that is known, in `listed`.
+  // Each member goes to `listing` either as its line between the markers
+  // or, in order and in place of that line, as the member itself.
   virtual WalkOn ListMembers(const ArchiveLine& archive, std::string_view archivePath,
-                             ListingLines& lines, ListingResult& listed) = 0;
+                             MemberListing& listing, ListingResult& listed) = 0;
 
  protected:
   ~ListingMaker() = default;

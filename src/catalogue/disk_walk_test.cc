@@ -84,7 +84,7 @@ class Scripted final : public ListingMaker {
     }
     return WalkOn::kGoOn;
   }
-  WalkOn ListMembers(const ArchiveLine&, std::string_view archivePath, ListingLines& lines,
+  WalkOn ListMembers(const ArchiveLine&, std::string_view archivePath, MemberListing& lines,
                      ListingResult& listed) override {
     listedPaths.emplace_back(archivePath);
     if (const auto it = said.find(archivePath); it != said.end()) listed = it->second;

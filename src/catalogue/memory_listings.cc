@@ -88,7 +88,10 @@ WalkOn MemoryListings::ListEntries(const std::string& dosDirectory, ListingLines
 }
 
 WalkOn MemoryListings::ListMembers(const ArchiveLine&, std::string_view archivePath,
-                                   ListingLines& lines, ListingResult& listed) {
+                                   MemberListing& lines, ListingResult& listed) {
+  // The members go to the walk as they are found, never written as lines
+  // and read back: the listing's text is only its header, markers, damage
+  // line and totals (or "Cannot list"), which the walk reads as before.
   const OutputSpill spill = [&lines](std::string& text) {
     HandOn(text, lines);
     text.clear();
@@ -98,10 +101,10 @@ WalkOn MemoryListings::ListMembers(const ArchiveLine&, std::string_view archiveP
       drives_.Resolve(archivePath, ResolveMode::kCreate, Freshness::kListingWillDo);
   if (path) {
     listed = WriteArcListing(*path->files, path->hostPath, archivePath, memberListing_, path->kind,
-                             &spill, formats_);
+                             &spill, formats_, &lines);
   } else {
     listed = WriteArcListing(HostFileSystem(), std::string{}, archivePath, memberListing_,
-                             std::nullopt, nullptr, formats_);
+                             std::nullopt, nullptr, formats_, &lines);
   }
   HandOn(memberListing_, lines);
   return WalkOn::kGoOn;

@@ -20,7 +20,7 @@ class MemoryListings final : public ListingMaker {
 
   WalkOn ListArchives(const std::string& dosDirectory, DirectoryLines& lines) override;
   WalkOn ListEntries(const std::string& dosDirectory, ListingLines& lines) override;
-  WalkOn ListMembers(const ArchiveLine& archive, std::string_view archivePath, ListingLines& lines,
+  WalkOn ListMembers(const ArchiveLine& archive, std::string_view archivePath, MemberListing& lines,
                      ListingResult& listed) override;
 
  private:

@@ -171,9 +171,9 @@ void AppendListingMarker(std::string& out) {
   Append(kMarker.data(), kMarker.size(), out);
 }
 
-void AppendMemberLine(const ArchiveMember& member, std::string& out) {
-  std::array<char, MemberLineLength(CrcWidth::k32)> line;
-  line.fill(' ');
+std::size_t FormatMemberLine(const ArchiveMember& member,
+                             std::span<char, kLongestMemberLine> line) {
+  std::fill(line.begin(), line.end(), ' ');
   WriteName(line.data() + kNameStart, member.Name().substr(0, kNameWidth));
   WriteSizesAndSavings(line.data(), member.originalSize, member.compressedSize);
   const std::string_view method = member.methodName.substr(0, kMethodWidth);
@@ -186,7 +186,12 @@ void AppendMemberLine(const ArchiveMember& member, std::string& out) {
   } else {
     WriteCrc(line.data() + kCrcStart, static_cast<std::uint16_t>(member.crc));
   }
-  Append(line.data(), MemberLineLength(member.crcWidth), out);
+  return MemberLineLength(member.crcWidth);
+}
+
+void AppendMemberLine(const ArchiveMember& member, std::string& out) {
+  std::array<char, kLongestMemberLine> line;
+  Append(line.data(), FormatMemberLine(member, line), out);
 }
 
 void AppendTotalsLine(std::uint64_t members, std::uint64_t originalBytes,

@@ -35,6 +35,14 @@ void AppendListingMarker(std::string& out);
 // long; columns from 69 on are no field).
 void AppendMemberLine(const ArchiveMember& member, std::string& out);
 
+// The longest member line, without its line end.
+inline constexpr std::size_t kLongestMemberLine = kMemberLineLength + 4;
+
+// The member's line as AppendMemberLine makes it, without its line end,
+// laid out in `line`; returns its length. For a reader that wants the
+// line's columns without a listing.
+std::size_t FormatMemberLine(const ArchiveMember& member, std::span<char, kLongestMemberLine> line);
+
 // The length of a member's line without its line end.
 constexpr std::size_t MemberLineLength(CrcWidth width) {
   return width == CrcWidth::k32 ? kMemberLineLength + 4 : kMemberLineLength;

@@ -17,25 +17,32 @@
 namespace mirnovet {
 namespace {
 
-// Formats each member as it is found and keeps the totals.
+// Formats each member as it is found, or hands it to whoever takes the
+// members themselves, and keeps the totals.
 class ListingSink : public ArchiveMemberSink {
  public:
-  ListingSink(std::string& out, const OutputSpill* spill) : out_(out), spill_(spill) {}
+  ListingSink(std::string& out, const OutputSpill* spill, ArchiveMemberSink* members)
+      : out_(out), spill_(spill), members_(members) {}
 
   void OnMember(const ArchiveMember& member) override {
-    AppendMemberLine(member, out_);
-    OfferOutput(out_, spill_);
-    ++members_;
+    if (members_ != nullptr) {
+      members_->OnMember(member);
+    } else {
+      AppendMemberLine(member, out_);
+      OfferOutput(out_, spill_);
+    }
+    ++count_;
     originalBytes_ += member.originalSize;
     compressedBytes_ += member.compressedSize;
   }
 
-  void AppendTotals() const { AppendTotalsLine(members_, originalBytes_, compressedBytes_, out_); }
+  void AppendTotals() const { AppendTotalsLine(count_, originalBytes_, compressedBytes_, out_); }
 
  private:
   std::string& out_;
   const OutputSpill* spill_;
-  std::uint64_t members_ = 0;
+  ArchiveMemberSink* members_;
+  std::uint64_t count_ = 0;
   std::uint64_t originalBytes_ = 0;
   std::uint64_t compressedBytes_ = 0;
 };
@@ -137,7 +144,7 @@ ListingResult EmptyListing(std::string_view shownName, std::string& out) {
 ListingResult WriteArcListing(FileSystem& files, const std::string& path,
                               std::string_view shownName, std::string& out,
                               std::optional<EntryKind> knownKind, const OutputSpill* spill,
-                              ArchiveFormats formats) {
+                              ArchiveFormats formats, ArchiveMemberSink* members) {
   ArcFile file(files, path, knownKind);
   if (file.kind() != ArcFileKind::kRegular) {
     return CannotList(ListingProblem::kCannotOpen, shownName, RefusalReason(file), out);
@@ -169,7 +176,7 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
   const std::size_t start = out.size();
   AppendListingHeader(shownName, out);
   AppendListingMarker(out);
-  ListingSink sink(out, spill);
+  ListingSink sink(out, spill, members);
   std::string damageText;
   const SetWalk walk = WalkVolumeSet(files, path, format, source, sink, damageText);
   const ArchiveWalkResult& result = walk.result;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/archive_members/archive_member.h"
 #include "platform/archives/archive_formats.h"
 #include "platform/dos/output_spill.h"
 #include "platform/files/file_system.h"
@@ -51,9 +52,13 @@ struct ListingResult {
 // With `formats` other than the default (ARC alone), the archive is read
 // for what its content is, ARC, ZIP, LZH, ARJ or ZOO, and listed in the
 // same columns; with the default, only as an ARC archive.
+// With `members`, each member is handed to it as it is found instead of
+// being written as a line: the listing is then the same but for its member
+// lines (header, markers, damage line, totals and "Cannot list" as ever).
 ListingResult WriteArcListing(FileSystem& files, const std::string& path,
                               std::string_view shownName, std::string& out,
                               std::optional<EntryKind> knownKind = std::nullopt,
-                              const OutputSpill* spill = nullptr, ArchiveFormats formats = {});
+                              const OutputSpill* spill = nullptr, ArchiveFormats formats = {},
+                              ArchiveMemberSink* members = nullptr);
 
 }  // namespace mirnovet
