@@ -7,8 +7,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/process/write_all.h"
 
@@ -57,13 +57,15 @@ int LineSpill::Append(std::string_view text) {
 }
 
 int LineSpill::ReadBack(const std::function<void(std::string_view)>& take) const {
-  std::vector<char> block(kReadBlock);
+  if (size_ == 0) return 0;
+  // Not zeroed: every byte handed on was read into it first.
+  const std::unique_ptr<char[]> block(new char[kReadBlock]);
   for (std::uint64_t at = 0; at < size_;) {
-    const ssize_t got = ::pread(descriptor_, block.data(), block.size(), static_cast<off_t>(at));
+    const ssize_t got = ::pread(descriptor_, block.get(), kReadBlock, static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     if (got == 0) return EIO;  // the file is shorter than what was kept
-    take(std::string_view(block.data(), static_cast<std::size_t>(got)));
+    take(std::string_view(block.get(), static_cast<std::size_t>(got)));
     at += static_cast<std::uint64_t>(got);
   }
   return 0;
