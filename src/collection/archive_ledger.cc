@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "collection/catalogue_text.h"
 #include "collection/disk_writer.h"
 #include "collection/sqlite_statement.h"
 
@@ -73,14 +74,15 @@ struct ArchiveLedger::Statements {
         directory(c, "INSERT INTO directories (disk, dos_path) VALUES (?1, ?2)"),
         archive(c,
                 "INSERT INTO archives (disk, directory, dos_path, host_path, format, size,"
-                " dos_stamp, damaged) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
+                " dos_stamp, damaged, line_middle) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"),
         member(c,
                "INSERT INTO members (archive, parent, ordinal, stored_name, short_name,"
                " packed_size, original_size, method_number, method, crc, crc_bits, dos_stamp,"
-               " stamp, attributes, verdict) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10,"
-               " ?11, ?12, ?13, ?14, ?15)"),
+               " attributes, verdict) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10,"
+               " ?11, ?12, ?14, ?15)"),
         line(c,
-             "INSERT INTO catalogue_lines (disk, sequence, member, bytes) VALUES (?1, ?2, ?3, ?4)"),
+             "INSERT INTO catalogue_lines (disk, sequence, member, bytes, gap)"
+             " VALUES (?1, ?2, ?3, ?4, ?5)"),
         finish(c, "UPDATE disks SET whole = ?2, problems = ?3, label = ?4 WHERE id = ?1"),
         finished(c, "DELETE FROM unfinished_disks WHERE disk = ?1") {}
 
@@ -190,7 +192,27 @@ CollectionFailure ArchiveLedger::DirectoryId(const std::string& dosPath, RowId& 
   return {};
 }
 
+namespace {
+
+// Each line's parts when it is rebuilt from its member, and the archive's
+// part of them all: that of its first line so made.
+std::vector<std::optional<LineParts>> PartsOf(const ArchiveRows& rows, std::string& middle) {
+  std::vector<std::optional<LineParts>> parts;
+  middle.clear();
+  for (std::size_t i = 0; i < rows.lines.size() && i < rows.members.size(); ++i) {
+    const MemberRecord& m = rows.members[i];
+    parts.push_back(SplitLine(rows.lines[i], m.shortName, m.originalSize, m.packedSize,
+                              StampValue(m.stamp), middle));
+    if (parts.back() && middle.empty()) middle = parts.back()->middle;
+  }
+  return parts;
+}
+
+}  // namespace
+
 CollectionFailure ArchiveLedger::InsertRows(const ArchiveRows& rows) {
+  std::string middle;
+  const std::vector<std::optional<LineParts>> parts = PartsOf(rows, middle);
   RowId directory = 0;
   if (CollectionFailure failure = DirectoryId(rows.directory, directory)) return failure;
   Statement& a = statements_->archive;
@@ -199,6 +221,11 @@ CollectionFailure ArchiveLedger::InsertRows(const ArchiveRows& rows) {
   a.BindInt(6, static_cast<std::int64_t>(rows.archive.size));
   a.BindInt(7, StampValue(rows.archive.stamp));
   a.BindInt(8, rows.archive.damage == Damage::kDamaged ? 1 : 0);
+  if (middle.empty()) {
+    a.BindNull(9);
+  } else {
+    a.BindBlob(9, middle);
+  }
   if (CollectionFailure failure = a.Run()) return failure;
   const RowId archive = sqlite3_last_insert_rowid(collection_.connection());
   for (std::size_t i = 0; i < rows.members.size(); ++i) {
@@ -211,14 +238,18 @@ CollectionFailure ArchiveLedger::InsertRows(const ArchiveRows& rows) {
     s.BindInt(7, static_cast<std::int64_t>(member.originalSize));
     s.BindInt(8, member.methodNumber).BindText(9, member.method).BindInt(10, member.crc);
     s.BindInt(11, member.crcBits).BindInt(12, StampValue(member.stamp));
-    s.BindText(13, DosStampIso(member.stamp)).BindInt(14, member.attributes);
+    s.BindInt(14, member.attributes);
     s.BindOptionalText(15, member.verdict);
     if (CollectionFailure failure = s.Run()) return failure;
     const RowId id = sqlite3_last_insert_rowid(collection_.connection());
     if (i >= rows.lines.size()) continue;
     Statement& l = statements_->line;
     l.BindInt(1, disk_).BindInt(2, nextLine_ + static_cast<std::int64_t>(i)).BindInt(3, id);
-    l.BindBlob(4, rows.lines[i]);
+    if (i < parts.size() && parts[i]) {
+      l.BindNull(4).BindBlob(5, parts[i]->gap);
+    } else {
+      l.BindBlob(4, rows.lines[i]).BindNull(5);
+    }
     if (CollectionFailure failure = l.Run()) return failure;
   }
   statements_->clearPending.BindInt(1, disk_);

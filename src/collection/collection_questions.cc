@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include "collection/catalogue_text.h"
+#include "collection/collection_schema.h"
 #include "collection/dos_glob.h"
 
 namespace mirnovet {
@@ -47,6 +49,28 @@ MemberPlace ReadPlace(const Statement& s, int first) {
   return place;
 }
 
+// A name with no wildcard that DOS could give a file: at most eight
+// characters, then at most one dot and three more.
+bool IsPlainShortName(std::string_view pattern) {
+  if (pattern.empty() || pattern.find_first_of("*?/\\ ") != std::string_view::npos) return false;
+  for (const unsigned char c : pattern) {
+    if (c < 0x21 || c >= 0x7F) return false;
+  }
+  const std::size_t dot = pattern.find('.');
+  if (dot == std::string_view::npos) return pattern.size() <= 8;
+  const std::string_view extension = pattern.substr(dot + 1);
+  return dot >= 1 && dot <= 8 && extension.size() <= 3 &&
+         extension.find('.') == std::string_view::npos;
+}
+
+std::string UpperCased(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
 }  // namespace
 
 std::vector<MemberPlace> Find(Collection& collection, std::string_view pattern,
@@ -55,10 +79,20 @@ std::vector<MemberPlace> Find(Collection& collection, std::string_view pattern,
   sqlite3_create_function_v2(connection, "dos_match", 2,
                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
                              DosMatchFunction, nullptr, nullptr, nullptr);
-  Statement s(connection, std::string("SELECT ") + kPlaceColumns + kPlaceJoins +
-                              " WHERE dos_match(?1, m.short_name) OR dos_match(?1, m.stored_name)"
-                              " ORDER BY d.id, a.id, m.id");
-  s.BindBlob(1, pattern);
+  // One 8.3 name word for word is looked up in the index of names: the
+  // name a DOS extractor gives a member whose stored name is a valid 8.3
+  // name is that name, so the stored names need no look of their own.
+  const bool exact = IsPlainShortName(pattern);
+  Statement s(connection,
+              std::string("SELECT ") + kPlaceColumns + kPlaceJoins + " WHERE " +
+                  (exact ? std::string(kMemberNameKey) + " = ?2"
+                         : "dos_match(?1, m.short_name) OR dos_match(?1, m.stored_name)") +
+                  " ORDER BY d.id, a.id, m.id");
+  if (exact) {
+    s.BindText(2, UpperCased(pattern));
+  } else {
+    s.BindBlob(1, pattern);
+  }
   std::vector<MemberPlace> found;
   while (s.Step()) found.push_back(ReadPlace(s, 0));
   failure = s.failure();
@@ -117,11 +151,19 @@ CollectionFailure Export(Collection& collection,
                          const std::function<bool(std::string_view)>& write) {
   constexpr std::size_t kChunk = 64 * 1024;
   Statement s(collection.connection(),
-              "SELECT l.bytes FROM catalogue_lines l JOIN disks d ON d.id = l.disk"
-              " ORDER BY d.id, l.sequence");
+              "SELECT l.bytes IS NULL, l.bytes, m.short_name, m.original_size, m.packed_size,"
+              " m.dos_stamp, a.line_middle, l.gap FROM catalogue_lines l"
+              " JOIN disks d ON d.id = l.disk LEFT JOIN members m ON m.id = l.member"
+              " LEFT JOIN archives a ON a.id = m.archive ORDER BY d.id, l.sequence");
   std::string pending;
   while (s.Step()) {
-    pending += s.Bytes(0);
+    if (s.Int(0) == 1) {
+      pending +=
+          RebuiltLine(s.Bytes(2), static_cast<std::uint64_t>(s.Int(3)),
+                      static_cast<std::uint64_t>(s.Int(4)), s.Int(5), {s.Bytes(6), s.Bytes(7)});
+    } else {
+      pending += s.Bytes(1);
+    }
     pending += "\r\n";
     if (pending.size() >= kChunk) {
       if (!write(pending)) return {CollectionError::kFailed, 0, "export stopped"};

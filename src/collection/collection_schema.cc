@@ -119,8 +119,45 @@ CREATE TABLE unfinished_disks (
 );
 )";
 
+// Version 3: leaner rows.
+//
+// members: `stamp` is no longer stored but computed from `dos_stamp`
+//   (a virtual column: the same text, no bytes on disk).
+//   members_by_name indexes the last component of `short_name`, upper-cased
+//   ("DOCS/GAME.EXE" under "GAME.EXE"), for a lookup of one 8.3 name.
+// archives: `line_middle` the archive's part of its members' catalogue
+//   lines (", TOOLS, UTILS 2, ": its name and the label), NULL when none
+//   of its lines is rebuilt.
+// catalogue_lines: `bytes` NULL when the line is rebuilt from its
+//   member's row, the archive's `line_middle` and `gap` (the columns
+//   between the packed size and the date); a line not so made is kept
+//   whole in `bytes`, so that an export gives back the very bytes written.
+//   The lines of an older collection are kept whole.
+constexpr const char* kVersion3 = R"(
+ALTER TABLE members DROP COLUMN stamp;
+ALTER TABLE members ADD COLUMN stamp TEXT GENERATED ALWAYS AS (printf(
+  '%04d-%02d-%02dT%02d:%02d:%02d', 1980 + (dos_stamp >> 25), (dos_stamp >> 21) & 15,
+  (dos_stamp >> 16) & 31, (dos_stamp >> 11) & 31, (dos_stamp >> 5) & 63,
+  (dos_stamp & 31) * 2)) VIRTUAL;
+CREATE INDEX members_by_name ON members (upper(replace(replace(short_name, '\', '/'),
+  rtrim(replace(short_name, '\', '/'), replace(replace(short_name, '\', '/'), '/', '')), '')));
+ALTER TABLE archives ADD COLUMN line_middle BLOB;
+CREATE TABLE catalogue_lines_3 (
+  disk INTEGER NOT NULL REFERENCES disks (id) ON DELETE CASCADE,
+  sequence INTEGER NOT NULL,
+  member INTEGER REFERENCES members (id) ON DELETE SET NULL,
+  bytes BLOB,
+  gap BLOB,
+  PRIMARY KEY (disk, sequence)
+) WITHOUT ROWID;
+INSERT INTO catalogue_lines_3 (disk, sequence, member, bytes)
+  SELECT disk, sequence, member, bytes FROM catalogue_lines;
+DROP TABLE catalogue_lines;
+ALTER TABLE catalogue_lines_3 RENAME TO catalogue_lines;
+)";
+
 // The step to each version, the first to version 1.
-constexpr const char* kSteps[] = {kVersion1, kVersion2};
+constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3};
 static_assert(std::size(kSteps) == kCollectionSchemaVersion);
 
 }  // namespace
@@ -135,6 +172,10 @@ CollectionFailure MigrateCollection(sqlite3* connection, int from) {
   }
   const std::string version = "PRAGMA user_version = " + std::to_string(kCollectionSchemaVersion);
   return Execute(connection, version.c_str());
+}
+
+const char* CollectionSchemaStep(int version) {
+  return version >= 1 && version <= kCollectionSchemaVersion ? kSteps[version - 1] : "";
 }
 
 }  // namespace mirnovet

@@ -47,8 +47,8 @@ struct DiskWriter::Statements {
         member(c,
                "INSERT INTO members (archive, parent, ordinal, stored_name, short_name,"
                " packed_size, original_size, method_number, method, crc, crc_bits, dos_stamp,"
-               " stamp, attributes, verdict) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10,"
-               " ?11, ?12, ?13, ?14, ?15)"),
+               " attributes, verdict) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10,"
+               " ?11, ?12, ?14, ?15)"),
         line(c,
              "INSERT INTO catalogue_lines (disk, sequence, member, bytes) VALUES (?1, ?2, ?3, ?4)"),
         end(c, "UPDATE disks SET whole = ?2, problems = ?3 WHERE id = ?1") {}
@@ -141,7 +141,7 @@ CollectionFailure DiskWriter::AddMember(RowId archive, const MemberRecord& membe
   s.BindInt(7, static_cast<std::int64_t>(member.originalSize));
   s.BindInt(8, member.methodNumber).BindText(9, member.method).BindInt(10, member.crc);
   s.BindInt(11, member.crcBits).BindInt(12, StampValue(member.stamp));
-  s.BindText(13, DosStampIso(member.stamp)).BindInt(14, member.attributes);
+  s.BindInt(14, member.attributes);
   s.BindOptionalText(15, member.verdict);
   return Inserted(s, id);
 }
