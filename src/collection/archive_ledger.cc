@@ -76,7 +76,7 @@ struct ArchiveLedger::Statements {
                 "INSERT INTO archives (disk, directory, dos_path, host_path, format, size,"
                 " dos_stamp, damaged, line_middle) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"),
         member(c,
-               "INSERT INTO members (archive, parent, ordinal, stored_name, short_name,"
+               "INSERT INTO members (archive, parent, ordinal, stored_name, own_short_name,"
                " packed_size, original_size, method_number, method, crc, crc_bits, dos_stamp,"
                " attributes, verdict) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10,"
                " ?11, ?12, ?14, ?15)"),
@@ -233,7 +233,8 @@ CollectionFailure ArchiveLedger::InsertRows(const ArchiveRows& rows) {
     Statement& s = statements_->member;
     s.BindInt(1, archive).BindOptionalInt(2, member.parent);
     s.BindInt(3, static_cast<std::int64_t>(i));
-    s.BindBlob(4, member.storedName).BindBlob(5, member.shortName);
+    s.BindBlob(4, member.storedName);
+    BindShortName(s, 5, member);
     s.BindInt(6, static_cast<std::int64_t>(member.packedSize));
     s.BindInt(7, static_cast<std::int64_t>(member.originalSize));
     s.BindInt(8, member.methodNumber).BindText(9, member.method).BindInt(10, member.crc);

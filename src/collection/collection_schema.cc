@@ -121,7 +121,9 @@ CREATE TABLE unfinished_disks (
 
 // Version 3: leaner rows.
 //
-// members: `stamp` is no longer stored but computed from `dos_stamp`
+// members: `short_name` is computed: `own_short_name` holds it when it is
+//   not the stored name, else the integer 0 (no bytes on disk).
+//   `stamp` is no longer stored but computed from `dos_stamp`
 //   (a virtual column: the same text, no bytes on disk).
 //   members_by_name indexes the last component of `short_name`, upper-cased
 //   ("DOCS/GAME.EXE" under "GAME.EXE"), for a lookup of one 8.3 name.
@@ -134,6 +136,10 @@ CREATE TABLE unfinished_disks (
 //   whole in `bytes`, so that an export gives back the very bytes written.
 //   The lines of an older collection are kept whole.
 constexpr const char* kVersion3 = R"(
+ALTER TABLE members RENAME COLUMN short_name TO own_short_name;
+UPDATE members SET own_short_name = 0 WHERE own_short_name = stored_name;
+ALTER TABLE members ADD COLUMN short_name BLOB GENERATED ALWAYS AS (
+  CASE WHEN typeof(own_short_name) = 'integer' THEN stored_name ELSE own_short_name END) VIRTUAL;
 ALTER TABLE members DROP COLUMN stamp;
 ALTER TABLE members ADD COLUMN stamp TEXT GENERATED ALWAYS AS (printf(
   '%04d-%02d-%02dT%02d:%02d:%02d', 1980 + (dos_stamp >> 25), (dos_stamp >> 21) & 15,
