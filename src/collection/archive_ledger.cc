@@ -59,11 +59,14 @@ struct ArchiveLedger::Statements {
         clearArchives(c, "DELETE FROM archives WHERE disk = ?1"),
         clearDirectories(c, "DELETE FROM directories WHERE disk = ?1"),
         unfinished(c, "INSERT OR IGNORE INTO unfinished_disks (disk) VALUES (?1)"),
-        progress(c,
-                 "SELECT (SELECT count(*) FROM archives WHERE disk = ?1),"
-                 " (SELECT coalesce(max(sequence) + 1, 0) FROM catalogue_lines WHERE disk = ?1),"
-                 " pending_offset, pending_length, pending_hash FROM unfinished_disks"
-                 " WHERE disk = ?1"),
+        progress(
+            c,
+            "SELECT (SELECT count(*) FROM archives WHERE disk = ?1),"
+            " max((SELECT coalesce(max(sequence) + 1, 0) FROM catalogue_lines WHERE disk = ?1),"
+            " (SELECT coalesce(max(m.line) + 1, 0) FROM members m JOIN archives a"
+            " ON a.id = m.archive WHERE a.disk = ?1)),"
+            " pending_offset, pending_length, pending_hash FROM unfinished_disks"
+            " WHERE disk = ?1"),
         pending(c,
                 "UPDATE unfinished_disks SET pending_offset = ?2, pending_length = ?3,"
                 " pending_hash = ?4 WHERE disk = ?1"),
@@ -78,11 +81,10 @@ struct ArchiveLedger::Statements {
         member(c,
                "INSERT INTO members (archive, parent, ordinal, stored_name, own_short_name,"
                " packed_size, original_size, method_number, method, crc, crc_bits, dos_stamp,"
-               " attributes, verdict) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10,"
-               " ?11, ?12, ?14, ?15)"),
+               " attributes, verdict, line, gap) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9,"
+               " ?10, ?11, ?12, ?13, ?14, ?15, ?16)"),
         line(c,
-             "INSERT INTO catalogue_lines (disk, sequence, member, bytes, gap)"
-             " VALUES (?1, ?2, ?3, ?4, ?5)"),
+             "INSERT INTO catalogue_lines (disk, sequence, member, bytes) VALUES (?1, ?2, ?3, ?4)"),
         finish(c, "UPDATE disks SET whole = ?2, problems = ?3, label = ?4 WHERE id = ?1"),
         finished(c, "DELETE FROM unfinished_disks WHERE disk = ?1") {}
 
@@ -194,6 +196,16 @@ CollectionFailure ArchiveLedger::DirectoryId(const std::string& dosPath, RowId& 
 
 namespace {
 
+// The gap as the integer 0 when it is the percentage saved (no bytes on
+// disk), else as its bytes.
+void BindGap(Statement& s, int index, const MemberRecord& member, const std::string& gap) {
+  if (gap == SavedPercent(member.originalSize, member.packedSize)) {
+    s.BindInt(index, 0);
+  } else {
+    s.BindBlob(index, gap);
+  }
+}
+
 // Each line's parts when it is rebuilt from its member, and the archive's
 // part of them all: that of its first line so made.
 std::vector<std::optional<LineParts>> PartsOf(const ArchiveRows& rows, std::string& middle) {
@@ -239,18 +251,20 @@ CollectionFailure ArchiveLedger::InsertRows(const ArchiveRows& rows) {
     s.BindInt(7, static_cast<std::int64_t>(member.originalSize));
     s.BindInt(8, member.methodNumber).BindText(9, member.method).BindInt(10, member.crc);
     s.BindInt(11, member.crcBits).BindInt(12, StampValue(member.stamp));
-    s.BindInt(14, member.attributes);
-    s.BindOptionalText(15, member.verdict);
-    if (CollectionFailure failure = s.Run()) return failure;
-    const RowId id = sqlite3_last_insert_rowid(collection_.connection());
-    if (i >= rows.lines.size()) continue;
-    Statement& l = statements_->line;
-    l.BindInt(1, disk_).BindInt(2, nextLine_ + static_cast<std::int64_t>(i)).BindInt(3, id);
-    if (i < parts.size() && parts[i]) {
-      l.BindNull(4).BindBlob(5, parts[i]->gap);
+    s.BindInt(13, member.attributes).BindOptionalText(14, member.verdict);
+    const bool rebuilt = i < parts.size() && parts[i];
+    const std::int64_t sequence = nextLine_ + static_cast<std::int64_t>(i);
+    if (rebuilt) {
+      s.BindInt(15, sequence);
+      BindGap(s, 16, member, parts[i]->gap);
     } else {
-      l.BindBlob(4, rows.lines[i]).BindNull(5);
+      s.BindNull(15).BindNull(16);
     }
+    if (CollectionFailure failure = s.Run()) return failure;
+    if (rebuilt || i >= rows.lines.size()) continue;
+    Statement& l = statements_->line;
+    l.BindInt(1, disk_).BindInt(2, sequence);
+    l.BindInt(3, sqlite3_last_insert_rowid(collection_.connection())).BindBlob(4, rows.lines[i]);
     if (CollectionFailure failure = l.Run()) return failure;
   }
   statements_->clearPending.BindInt(1, disk_);

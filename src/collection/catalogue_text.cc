@@ -58,6 +58,20 @@ std::optional<LineParts> SplitLine(std::string_view line, std::string_view short
   return parts;
 }
 
+std::string SavedPercent(std::uint64_t originalSize, std::uint64_t packedSize) {
+  if (originalSize == 0 || originalSize > (1ULL << 40) || packedSize > (1ULL << 40)) return "";
+  const auto size = static_cast<long long>(originalSize);
+  const long long saved = static_cast<long long>(originalSize) - static_cast<long long>(packedSize);
+  // Rounded half away from zero, as printf's "%.0f" of the ratio would not
+  // be for halves: integers only.
+  const long long twice = 200 * saved;
+  const long long percent =
+      twice >= 0 ? (twice + size) / (2 * size) : -((-twice + size) / (2 * size));
+  char text[32];
+  std::snprintf(text, sizeof text, "%4lld", percent);
+  return text;
+}
+
 std::string RebuiltLine(std::string_view shortName, std::uint64_t originalSize,
                         std::uint64_t packedSize, std::int64_t dosStamp, const LineParts& parts) {
   return NameField(shortName) + parts.middle + SizeFields(originalSize, packedSize) + parts.gap +

@@ -27,6 +27,11 @@ std::optional<LineParts> SplitLine(std::string_view line, std::string_view short
                                    std::uint64_t originalSize, std::uint64_t packedSize,
                                    std::int64_t dosStamp, std::string_view middle);
 
+// The columns between the sizes as a lister most often writes them: the
+// percentage saved, rounded, in four columns ("  33"); "" for an empty
+// member, whose percentage is the lister's own.
+std::string SavedPercent(std::uint64_t originalSize, std::uint64_t packedSize);
+
 // The line SplitLine took apart, rebuilt byte for byte.
 std::string RebuiltLine(std::string_view shortName, std::uint64_t originalSize,
                         std::uint64_t packedSize, std::int64_t dosStamp, const LineParts& parts);

@@ -105,7 +105,7 @@ TEST(CatalogueTextTest, ExportGivesTheLinesWrittenByteForByte) {
   EXPECT_EQ(Exported(*collection), written);
   std::string kept;
   for (const LineCase& c : cases) kept += c.rebuilt ? "1\n" : "0\n";
-  EXPECT_EQ(Rows(*collection, "SELECT bytes IS NULL FROM catalogue_lines ORDER BY sequence"), kept);
+  EXPECT_EQ(Rows(*collection, "SELECT line IS NOT NULL FROM members ORDER BY id"), kept);
 }
 
 // A collection written by the program before the lines were rebuilt: it

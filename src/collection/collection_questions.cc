@@ -150,19 +150,27 @@ std::vector<DiskStatus> Disks(Collection& collection, CollectionFailure& failure
 CollectionFailure Export(Collection& collection,
                          const std::function<bool(std::string_view)>& write) {
   constexpr std::size_t kChunk = 64 * 1024;
+  // The lines kept whole and those rebuilt from members, in the order
+  // written: by disk, then by place among the disk's lines.
   Statement s(collection.connection(),
-              "SELECT l.bytes IS NULL, l.bytes, m.short_name, m.original_size, m.packed_size,"
-              " m.dos_stamp, a.line_middle, l.gap FROM catalogue_lines l"
-              " JOIN disks d ON d.id = l.disk LEFT JOIN members m ON m.id = l.member"
-              " LEFT JOIN archives a ON a.id = m.archive ORDER BY d.id, l.sequence");
+              "SELECT 0, l.bytes, NULL, NULL, NULL, NULL, NULL, NULL, d.id AS o1, l.sequence AS o2"
+              " FROM catalogue_lines l JOIN disks d ON d.id = l.disk"
+              " UNION ALL SELECT CASE typeof(m.gap) WHEN 'integer' THEN 1 ELSE 2 END, NULL, "
+              "m.short_name, m.original_size,"
+              " m.packed_size, m.dos_stamp, a.line_middle, m.gap, a.disk, m.line"
+              " FROM members m JOIN archives a ON a.id = m.archive WHERE m.line IS NOT NULL"
+              " ORDER BY o1, o2");
   std::string pending;
   while (s.Step()) {
-    if (s.Int(0) == 1) {
-      pending +=
-          RebuiltLine(s.Bytes(2), static_cast<std::uint64_t>(s.Int(3)),
-                      static_cast<std::uint64_t>(s.Int(4)), s.Int(5), {s.Bytes(6), s.Bytes(7)});
-    } else {
+    // 0: kept whole; 1: rebuilt, the percentage saved between the sizes;
+    // 2: rebuilt, the columns there as kept.
+    if (s.Int(0) == 0) {
       pending += s.Bytes(1);
+    } else {
+      const auto size = static_cast<std::uint64_t>(s.Int(3));
+      const auto packed = static_cast<std::uint64_t>(s.Int(4));
+      const std::string gap = s.Int(0) == 1 ? SavedPercent(size, packed) : s.Bytes(7);
+      pending += RebuiltLine(s.Bytes(2), size, packed, s.Int(5), {s.Bytes(6), gap});
     }
     pending += "\r\n";
     if (pending.size() >= kChunk) {

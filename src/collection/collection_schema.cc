@@ -127,14 +127,18 @@ CREATE TABLE unfinished_disks (
 //   (a virtual column: the same text, no bytes on disk).
 //   members_by_name indexes the last component of `short_name`, upper-cased
 //   ("DOCS/GAME.EXE" under "GAME.EXE"), for a lookup of one 8.3 name.
+//   `line`: the place of the member's catalogue line among its disk's
+//   lines (the `sequence` it would have in catalogue_lines) when the line
+//   is rebuilt from the member's row, the archive's `line_middle` and
+//   `gap` (the columns between the packed size and the date; the integer
+//   0 when they are the percentage saved, "%4d" of it rounded); NULL when
+//   the member gave no line or its line is kept whole.
 // archives: `line_middle` the archive's part of its members' catalogue
 //   lines (", TOOLS, UTILS 2, ": its name and the label), NULL when none
 //   of its lines is rebuilt.
-// catalogue_lines: `bytes` NULL when the line is rebuilt from its
-//   member's row, the archive's `line_middle` and `gap` (the columns
-//   between the packed size and the date); a line not so made is kept
-//   whole in `bytes`, so that an export gives back the very bytes written.
-//   The lines of an older collection are kept whole.
+// catalogue_lines: only the lines not so made, kept whole, so that an
+//   export gives back the very bytes written. The lines of an older
+//   collection stay there whole.
 constexpr const char* kVersion3 = R"(
 ALTER TABLE members RENAME COLUMN short_name TO own_short_name;
 UPDATE members SET own_short_name = 0 WHERE own_short_name = stored_name;
@@ -148,18 +152,8 @@ ALTER TABLE members ADD COLUMN stamp TEXT GENERATED ALWAYS AS (printf(
 CREATE INDEX members_by_name ON members (upper(replace(replace(short_name, '\', '/'),
   rtrim(replace(short_name, '\', '/'), replace(replace(short_name, '\', '/'), '/', '')), '')));
 ALTER TABLE archives ADD COLUMN line_middle BLOB;
-CREATE TABLE catalogue_lines_3 (
-  disk INTEGER NOT NULL REFERENCES disks (id) ON DELETE CASCADE,
-  sequence INTEGER NOT NULL,
-  member INTEGER REFERENCES members (id) ON DELETE SET NULL,
-  bytes BLOB,
-  gap BLOB,
-  PRIMARY KEY (disk, sequence)
-) WITHOUT ROWID;
-INSERT INTO catalogue_lines_3 (disk, sequence, member, bytes)
-  SELECT disk, sequence, member, bytes FROM catalogue_lines;
-DROP TABLE catalogue_lines;
-ALTER TABLE catalogue_lines_3 RENAME TO catalogue_lines;
+ALTER TABLE members ADD COLUMN line INTEGER;
+ALTER TABLE members ADD COLUMN gap BLOB;
 )";
 
 // The step to each version, the first to version 1.
