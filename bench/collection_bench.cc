@@ -34,17 +34,18 @@ long long FileSize(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
 }
 
-// The n-th generated member: a name out of many, a size and CRC that
-// repeat now and then, so that --dups has work.
+// The n-th generated member: a name out of many; one in ten a copy of an
+// earlier member's content (its size and CRC), so that --dups has work.
 MemberRecord MemberNumber(long n) {
   MemberRecord member;
   member.storedName = "F" + std::to_string(n % 999983) + ".COM";
   member.shortName = member.storedName;
-  member.originalSize = 1000 + static_cast<std::uint64_t>(n % 7919) * 13;
+  const long content = n % 10 == 0 ? n % 7919 : n;
+  member.originalSize = 1000 + static_cast<std::uint64_t>(content % 1000003);
   member.packedSize = member.originalSize * 2 / 3;
+  member.crc = static_cast<std::uint32_t>(content) * 2654435761u >> 16;  // 16 bits, as ARC's
   member.method = "Crunched";
   member.methodNumber = 8;
-  member.crc = static_cast<std::uint32_t>(n % 7919) * 2654435761u & 0xFFFF;
   member.stamp = kStamp;
   member.attributes = 32;
   return member;
@@ -133,11 +134,8 @@ bool Generate(const std::string& path, long members) {
   Statement member(
       c,
       "INSERT INTO members (archive, ordinal, stored_name, own_short_name, packed_size,"
-      " original_size, method_number, method, crc, crc_bits, dos_stamp, attributes)"
-      " VALUES (?1, ?2, ?3, 0, ?4, ?5, 8, 'Crunched', ?6, 16, ?7, 32)");
-  Statement line(c,
-                 "INSERT INTO catalogue_lines (disk, sequence, member, gap)"
-                 " VALUES (?1, ?2, ?3, '  33')");
+      " original_size, method_number, method, crc, crc_bits, dos_stamp, attributes, line, gap)"
+      " VALUES (?1, ?2, ?3, 0, ?4, ?5, 8, 'Crunched', ?6, 16, ?7, 32, ?8, 0)");
   long written = 0;
   for (int d = 0; written < members; ++d) {
     const DiskRecord record = DiskNumber(d);
@@ -160,9 +158,8 @@ bool Generate(const std::string& path, long members) {
         member.BindInt(4, static_cast<std::int64_t>(r.packedSize));
         member.BindInt(5, static_cast<std::int64_t>(r.originalSize)).BindInt(6, r.crc);
         member.BindInt(7, std::int64_t{r.stamp.date} << 16 | r.stamp.time);
+        member.BindInt(8, sequence++);
         if (member.Run()) return false;
-        line.BindInt(1, diskId).BindInt(2, sequence++).BindInt(3, sqlite3_last_insert_rowid(c));
-        if (line.Run()) return false;
       }
     }
   }
