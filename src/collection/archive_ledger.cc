@@ -101,6 +101,12 @@ ArchiveLedger::ArchiveLedger(Collection& collection)
   // catalogue's own writes are kept; only a loss of power may take the last
   // commits back, as it may the catalogue's last writes.
   Execute(collection.connection(), "PRAGMA synchronous = NORMAL");
+  // An archive's members land on pages all over the name and content
+  // indexes: kept in memory (64 MiB at most) they are read once, and a
+  // larger log between checkpoints writes a page rewritten by many
+  // commits to the database once.
+  Execute(collection.connection(), "PRAGMA cache_size = -65536");
+  Execute(collection.connection(), "PRAGMA wal_autocheckpoint = 16384");
 }
 
 ArchiveLedger::~ArchiveLedger() = default;
