@@ -4,7 +4,8 @@
 // makes.
 // Usage: mirnovet_bench_collection DIR [MEMBERS [LARGE]]
 //   MEMBERS recorded archive by archive as batch does (default 150000);
-//   LARGE generated in one transaction for the questions (default 10000000).
+//   LARGE generated in one transaction for the questions (default 10000000);
+//   -LARGE asks again of the one made before.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -209,6 +210,12 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   const long members = argc > 2 ? std::atol(argv[2]) : 150000;
   const long large = argc > 3 ? std::atol(argv[3]) : 10000000;
+  // A negative LARGE: the questions again on the large collection made
+  // before, of that many members.
+  if (large < 0) {
+    Ask(dir + "/large.db", -large);
+    return 0;
+  }
   for (const char* name : {"/recorded.db", "/recorded.db-wal", "/recorded.db-shm", "/large.db",
                            "/large.db-wal", "/large.db-shm"}) {
     std::remove((dir + name).c_str());

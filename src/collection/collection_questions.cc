@@ -63,6 +63,29 @@ bool IsPlainShortName(std::string_view pattern) {
          extension.find('.') == std::string_view::npos;
 }
 
+// The longest run of the pattern without a wildcard, escaped for LIKE with
+// '!'; "" when it would not be a sound test of a stored name: a run of
+// other bytes than printable ASCII.
+std::string LongestPiece(std::string_view pattern) {
+  // "NAME.*" also matches "NAME": the dot is no piece of it.
+  if (pattern.ends_with(".*")) pattern.remove_suffix(2);
+  std::string_view best;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= pattern.size(); ++i) {
+    if (i == pattern.size() || pattern[i] == '*' || pattern[i] == '?') {
+      if (i - start > best.size()) best = pattern.substr(start, i - start);
+      start = i + 1;
+    }
+  }
+  std::string escaped;
+  for (const char c : best) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return "";
+    if (c == '%' || c == '_' || c == '!') escaped += '!';
+    escaped += c;
+  }
+  return escaped;
+}
+
 std::string UpperCased(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) {
@@ -83,15 +106,29 @@ std::vector<MemberPlace> Find(Collection& collection, std::string_view pattern,
   // name a DOS extractor gives a member whose stored name is a valid 8.3
   // name is that name, so the stored names need no look of their own.
   const bool exact = IsPlainShortName(pattern);
-  Statement s(connection,
-              std::string("SELECT ") + kPlaceColumns + kPlaceJoins + " WHERE " +
-                  (exact ? std::string(kMemberNameKey) + " = ?2"
-                         : "dos_match(?1, m.short_name) OR dos_match(?1, m.stored_name)") +
-                  " ORDER BY d.id, a.id, m.id");
+  // Other patterns are a scan of the names, the engine's LIKE passing by
+  // first every stored name without the pattern's longest plain piece (a
+  // name holding a NUL, where LIKE would stop, is matched all the same);
+  // the short name is matched only where it is not the stored name.
+  const std::string piece = LongestPiece(pattern);
+  Statement s(
+      connection,
+      std::string("SELECT ") + kPlaceColumns + kPlaceJoins + " WHERE " +
+          (exact ? std::string(kMemberNameKey) + " = ?2"
+                 : "(" +
+                       std::string(piece.empty()
+                                       ? ""
+                                       : "(instr(m.stored_name, x'00') > 0 OR CAST(m.stored_name "
+                                         "AS TEXT) LIKE ?3 ESCAPE '!') AND ") +
+                       "dos_match(?1, m.stored_name)) OR"
+                       " (typeof(m.own_short_name) <> 'integer'"
+                       " AND dos_match(?1, m.own_short_name))") +
+          " ORDER BY d.id, a.id, m.id");
   if (exact) {
     s.BindText(2, UpperCased(pattern));
   } else {
     s.BindBlob(1, pattern);
+    if (!piece.empty()) s.BindText(3, "%" + piece + "%");
   }
   std::vector<MemberPlace> found;
   while (s.Step()) found.push_back(ReadPlace(s, 0));
@@ -101,10 +138,16 @@ std::vector<MemberPlace> Find(Collection& collection, std::string_view pattern,
 
 std::vector<DuplicateGroup> Dups(Collection& collection, CollectionFailure& failure) {
   Statement s(collection.connection(),
-              std::string("WITH g AS (SELECT original_size, crc_bits, crc, count(*) AS n"
-                          " FROM members WHERE original_size > 0"
-                          " GROUP BY original_size, crc_bits, crc"
-                          " HAVING count(DISTINCT archive) > 1) SELECT ") +
+              // The groups of more than one member, from the index alone;
+              // then, of those only, the ones in more than one archive.
+              std::string("WITH c AS (SELECT original_size, crc_bits, crc FROM members"
+                          " WHERE original_size > 0 GROUP BY original_size, crc_bits, crc"
+                          " HAVING count(*) > 1),"
+                          " g AS (SELECT m.original_size, m.crc_bits, m.crc, count(*) AS n"
+                          " FROM c JOIN members m ON m.original_size = c.original_size"
+                          " AND m.crc_bits = c.crc_bits AND m.crc = c.crc"
+                          " GROUP BY m.original_size, m.crc_bits, m.crc"
+                          " HAVING count(DISTINCT m.archive) > 1) SELECT ") +
                   kPlaceColumns + kPlaceJoins +
                   " JOIN g ON g.original_size = m.original_size AND g.crc_bits = m.crc_bits"
                   " AND g.crc = m.crc ORDER BY g.original_size * (g.n - 1) DESC,"
