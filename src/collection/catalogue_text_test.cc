@@ -108,6 +108,35 @@ TEST(CatalogueTextTest, ExportGivesTheLinesWrittenByteForByte) {
   EXPECT_EQ(Rows(*collection, "SELECT line IS NOT NULL FROM members ORDER BY id"), kept);
 }
 
+// A pattern's plain piece passes names by before the DOS match: never one
+// that the match would take.
+TEST(CatalogueTextTest, FindPassesByNoNameThatMatches) {
+  TempTree tree;
+  auto collection = OpenForWriting(tree.At("c.db"));
+  ArchiveLedger ledger(*collection);
+  DiskRecord disk;
+  disk.path = "one.img";
+  disk.form = "FAT12";
+  DiskProgress progress;
+  ASSERT_FALSE(ledger.StartDisk(disk, DiskStart::kAnew, progress));
+  ArchiveRows rows;
+  rows.directory = "\\";
+  rows.archive.dosPath = "\\A.ZIP";
+  rows.members = {Member(std::string("A\0CHESS.EXE", 11), 1, 1), Member("longname.text", 2, 2),
+                  Member("100%_OFF.TXT", 3, 3)};
+  rows.members[1].shortName = "LONGNA~1.TXT";
+  ASSERT_FALSE(ledger.FinishDisk(Wholeness::kWhole, "", "", {rows}));
+  const struct {
+    const char* pattern;
+    std::size_t found;
+  } cases[] = {{"*chess*", 1}, {"*~1.t*", 1}, {"longname.*", 1}, {"*%_o*", 1}, {"*%_x*", 0}};
+  for (const auto& c : cases) {
+    CollectionFailure failure;
+    EXPECT_EQ(Find(*collection, c.pattern, failure).size(), c.found) << c.pattern;
+    EXPECT_FALSE(failure);
+  }
+}
+
 // A collection written by the program before the lines were rebuilt: it
 // opens, is brought up to this schema, and loses nothing.
 TEST(CatalogueTextTest, ACollectionOfVersionTwoOpensAndKeepsEverything) {
