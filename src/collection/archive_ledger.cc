@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "collection/catalogue_text.h"
 #include "collection/disk_writer.h"
 #include "collection/sqlite_statement.h"
 
@@ -58,11 +59,14 @@ struct ArchiveLedger::Statements {
         clearArchives(c, "DELETE FROM archives WHERE disk = ?1"),
         clearDirectories(c, "DELETE FROM directories WHERE disk = ?1"),
         unfinished(c, "INSERT OR IGNORE INTO unfinished_disks (disk) VALUES (?1)"),
-        progress(c,
-                 "SELECT (SELECT count(*) FROM archives WHERE disk = ?1),"
-                 " (SELECT coalesce(max(sequence) + 1, 0) FROM catalogue_lines WHERE disk = ?1),"
-                 " pending_offset, pending_length, pending_hash FROM unfinished_disks"
-                 " WHERE disk = ?1"),
+        progress(
+            c,
+            "SELECT (SELECT count(*) FROM archives WHERE disk = ?1),"
+            " max((SELECT coalesce(max(sequence) + 1, 0) FROM catalogue_lines WHERE disk = ?1),"
+            " (SELECT coalesce(max(m.line) + 1, 0) FROM members m JOIN archives a"
+            " ON a.id = m.archive WHERE a.disk = ?1)),"
+            " pending_offset, pending_length, pending_hash FROM unfinished_disks"
+            " WHERE disk = ?1"),
         pending(c,
                 "UPDATE unfinished_disks SET pending_offset = ?2, pending_length = ?3,"
                 " pending_hash = ?4 WHERE disk = ?1"),
@@ -73,12 +77,12 @@ struct ArchiveLedger::Statements {
         directory(c, "INSERT INTO directories (disk, dos_path) VALUES (?1, ?2)"),
         archive(c,
                 "INSERT INTO archives (disk, directory, dos_path, host_path, format, size,"
-                " dos_stamp, damaged) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
+                " dos_stamp, damaged, line_middle) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"),
         member(c,
-               "INSERT INTO members (archive, parent, ordinal, stored_name, short_name,"
+               "INSERT INTO members (archive, parent, ordinal, stored_name, own_short_name,"
                " packed_size, original_size, method_number, method, crc, crc_bits, dos_stamp,"
-               " stamp, attributes, verdict) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10,"
-               " ?11, ?12, ?13, ?14, ?15)"),
+               " attributes, verdict, line, gap) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9,"
+               " ?10, ?11, ?12, ?13, ?14, ?15, ?16)"),
         line(c,
              "INSERT INTO catalogue_lines (disk, sequence, member, bytes) VALUES (?1, ?2, ?3, ?4)"),
         finish(c, "UPDATE disks SET whole = ?2, problems = ?3, label = ?4 WHERE id = ?1"),
@@ -97,6 +101,12 @@ ArchiveLedger::ArchiveLedger(Collection& collection)
   // catalogue's own writes are kept; only a loss of power may take the last
   // commits back, as it may the catalogue's last writes.
   Execute(collection.connection(), "PRAGMA synchronous = NORMAL");
+  // An archive's members land on pages all over the name and content
+  // indexes: kept in memory (64 MiB at most) they are read once, and a
+  // larger log between checkpoints writes a page rewritten by many
+  // commits to the database once.
+  Execute(collection.connection(), "PRAGMA cache_size = -65536");
+  Execute(collection.connection(), "PRAGMA wal_autocheckpoint = 16384");
 }
 
 ArchiveLedger::~ArchiveLedger() = default;
@@ -190,7 +200,37 @@ CollectionFailure ArchiveLedger::DirectoryId(const std::string& dosPath, RowId& 
   return {};
 }
 
+namespace {
+
+// The gap as the integer 0 when it is the percentage saved (no bytes on
+// disk), else as its bytes.
+void BindGap(Statement& s, int index, const MemberRecord& member, const std::string& gap) {
+  if (gap == SavedPercent(member.originalSize, member.packedSize)) {
+    s.BindInt(index, 0);
+  } else {
+    s.BindBlob(index, gap);
+  }
+}
+
+// Each line's parts when it is rebuilt from its member, and the archive's
+// part of them all: that of its first line so made.
+std::vector<std::optional<LineParts>> PartsOf(const ArchiveRows& rows, std::string& middle) {
+  std::vector<std::optional<LineParts>> parts;
+  middle.clear();
+  for (std::size_t i = 0; i < rows.lines.size() && i < rows.members.size(); ++i) {
+    const MemberRecord& m = rows.members[i];
+    parts.push_back(SplitLine(rows.lines[i], m.shortName, m.originalSize, m.packedSize,
+                              StampValue(m.stamp), middle));
+    if (parts.back() && middle.empty()) middle = parts.back()->middle;
+  }
+  return parts;
+}
+
+}  // namespace
+
 CollectionFailure ArchiveLedger::InsertRows(const ArchiveRows& rows) {
+  std::string middle;
+  const std::vector<std::optional<LineParts>> parts = PartsOf(rows, middle);
   RowId directory = 0;
   if (CollectionFailure failure = DirectoryId(rows.directory, directory)) return failure;
   Statement& a = statements_->archive;
@@ -199,6 +239,11 @@ CollectionFailure ArchiveLedger::InsertRows(const ArchiveRows& rows) {
   a.BindInt(6, static_cast<std::int64_t>(rows.archive.size));
   a.BindInt(7, StampValue(rows.archive.stamp));
   a.BindInt(8, rows.archive.damage == Damage::kDamaged ? 1 : 0);
+  if (middle.empty()) {
+    a.BindNull(9);
+  } else {
+    a.BindBlob(9, middle);
+  }
   if (CollectionFailure failure = a.Run()) return failure;
   const RowId archive = sqlite3_last_insert_rowid(collection_.connection());
   for (std::size_t i = 0; i < rows.members.size(); ++i) {
@@ -206,19 +251,26 @@ CollectionFailure ArchiveLedger::InsertRows(const ArchiveRows& rows) {
     Statement& s = statements_->member;
     s.BindInt(1, archive).BindOptionalInt(2, member.parent);
     s.BindInt(3, static_cast<std::int64_t>(i));
-    s.BindBlob(4, member.storedName).BindBlob(5, member.shortName);
+    s.BindBlob(4, member.storedName);
+    BindShortName(s, 5, member);
     s.BindInt(6, static_cast<std::int64_t>(member.packedSize));
     s.BindInt(7, static_cast<std::int64_t>(member.originalSize));
     s.BindInt(8, member.methodNumber).BindText(9, member.method).BindInt(10, member.crc);
     s.BindInt(11, member.crcBits).BindInt(12, StampValue(member.stamp));
-    s.BindText(13, DosStampIso(member.stamp)).BindInt(14, member.attributes);
-    s.BindOptionalText(15, member.verdict);
+    s.BindInt(13, member.attributes).BindOptionalText(14, member.verdict);
+    const bool rebuilt = i < parts.size() && parts[i];
+    const std::int64_t sequence = nextLine_ + static_cast<std::int64_t>(i);
+    if (rebuilt) {
+      s.BindInt(15, sequence);
+      BindGap(s, 16, member, parts[i]->gap);
+    } else {
+      s.BindNull(15).BindNull(16);
+    }
     if (CollectionFailure failure = s.Run()) return failure;
-    const RowId id = sqlite3_last_insert_rowid(collection_.connection());
-    if (i >= rows.lines.size()) continue;
+    if (rebuilt || i >= rows.lines.size()) continue;
     Statement& l = statements_->line;
-    l.BindInt(1, disk_).BindInt(2, nextLine_ + static_cast<std::int64_t>(i)).BindInt(3, id);
-    l.BindBlob(4, rows.lines[i]);
+    l.BindInt(1, disk_).BindInt(2, sequence);
+    l.BindInt(3, sqlite3_last_insert_rowid(collection_.connection())).BindBlob(4, rows.lines[i]);
     if (CollectionFailure failure = l.Run()) return failure;
   }
   statements_->clearPending.BindInt(1, disk_);

@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include "collection/catalogue_text.h"
+#include "collection/collection_schema.h"
 #include "collection/dos_glob.h"
 
 namespace mirnovet {
@@ -47,6 +49,51 @@ MemberPlace ReadPlace(const Statement& s, int first) {
   return place;
 }
 
+// A name with no wildcard that DOS could give a file: at most eight
+// characters, then at most one dot and three more.
+bool IsPlainShortName(std::string_view pattern) {
+  if (pattern.empty() || pattern.find_first_of("*?/\\ ") != std::string_view::npos) return false;
+  for (const unsigned char c : pattern) {
+    if (c < 0x21 || c >= 0x7F) return false;
+  }
+  const std::size_t dot = pattern.find('.');
+  if (dot == std::string_view::npos) return pattern.size() <= 8;
+  const std::string_view extension = pattern.substr(dot + 1);
+  return dot >= 1 && dot <= 8 && extension.size() <= 3 &&
+         extension.find('.') == std::string_view::npos;
+}
+
+// The longest run of the pattern without a wildcard, escaped for LIKE with
+// '!'; "" when it would not be a sound test of a stored name: a run of
+// other bytes than printable ASCII.
+std::string LongestPiece(std::string_view pattern) {
+  // "NAME.*" also matches "NAME": the dot is no piece of it.
+  if (pattern.ends_with(".*")) pattern.remove_suffix(2);
+  std::string_view best;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= pattern.size(); ++i) {
+    if (i == pattern.size() || pattern[i] == '*' || pattern[i] == '?') {
+      if (i - start > best.size()) best = pattern.substr(start, i - start);
+      start = i + 1;
+    }
+  }
+  std::string escaped;
+  for (const char c : best) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return "";
+    if (c == '%' || c == '_' || c == '!') escaped += '!';
+    escaped += c;
+  }
+  return escaped;
+}
+
+std::string UpperCased(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
 }  // namespace
 
 std::vector<MemberPlace> Find(Collection& collection, std::string_view pattern,
@@ -55,10 +102,34 @@ std::vector<MemberPlace> Find(Collection& collection, std::string_view pattern,
   sqlite3_create_function_v2(connection, "dos_match", 2,
                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
                              DosMatchFunction, nullptr, nullptr, nullptr);
-  Statement s(connection, std::string("SELECT ") + kPlaceColumns + kPlaceJoins +
-                              " WHERE dos_match(?1, m.short_name) OR dos_match(?1, m.stored_name)"
-                              " ORDER BY d.id, a.id, m.id");
-  s.BindBlob(1, pattern);
+  // One 8.3 name word for word is looked up in the index of names: the
+  // name a DOS extractor gives a member whose stored name is a valid 8.3
+  // name is that name, so the stored names need no look of their own.
+  const bool exact = IsPlainShortName(pattern);
+  // Other patterns are a scan of the names, the engine's LIKE passing by
+  // first every stored name without the pattern's longest plain piece (a
+  // name holding a NUL, where LIKE would stop, is matched all the same);
+  // the short name is matched only where it is not the stored name.
+  const std::string piece = LongestPiece(pattern);
+  Statement s(
+      connection,
+      std::string("SELECT ") + kPlaceColumns + kPlaceJoins + " WHERE " +
+          (exact ? std::string(kMemberNameKey) + " = ?2"
+                 : "(" +
+                       std::string(piece.empty()
+                                       ? ""
+                                       : "(instr(m.stored_name, x'00') > 0 OR CAST(m.stored_name "
+                                         "AS TEXT) LIKE ?3 ESCAPE '!') AND ") +
+                       "dos_match(?1, m.stored_name)) OR"
+                       " (typeof(m.own_short_name) <> 'integer'"
+                       " AND dos_match(?1, m.own_short_name))") +
+          " ORDER BY d.id, a.id, m.id");
+  if (exact) {
+    s.BindText(2, UpperCased(pattern));
+  } else {
+    s.BindBlob(1, pattern);
+    if (!piece.empty()) s.BindText(3, "%" + piece + "%");
+  }
   std::vector<MemberPlace> found;
   while (s.Step()) found.push_back(ReadPlace(s, 0));
   failure = s.failure();
@@ -67,10 +138,16 @@ std::vector<MemberPlace> Find(Collection& collection, std::string_view pattern,
 
 std::vector<DuplicateGroup> Dups(Collection& collection, CollectionFailure& failure) {
   Statement s(collection.connection(),
-              std::string("WITH g AS (SELECT original_size, crc_bits, crc, count(*) AS n"
-                          " FROM members WHERE original_size > 0"
-                          " GROUP BY original_size, crc_bits, crc"
-                          " HAVING count(DISTINCT archive) > 1) SELECT ") +
+              // The groups of more than one member, from the index alone;
+              // then, of those only, the ones in more than one archive.
+              std::string("WITH c AS (SELECT original_size, crc_bits, crc FROM members"
+                          " WHERE original_size > 0 GROUP BY original_size, crc_bits, crc"
+                          " HAVING count(*) > 1),"
+                          " g AS (SELECT m.original_size, m.crc_bits, m.crc, count(*) AS n"
+                          " FROM c JOIN members m ON m.original_size = c.original_size"
+                          " AND m.crc_bits = c.crc_bits AND m.crc = c.crc"
+                          " GROUP BY m.original_size, m.crc_bits, m.crc"
+                          " HAVING count(DISTINCT m.archive) > 1) SELECT ") +
                   kPlaceColumns + kPlaceJoins +
                   " JOIN g ON g.original_size = m.original_size AND g.crc_bits = m.crc_bits"
                   " AND g.crc = m.crc ORDER BY g.original_size * (g.n - 1) DESC,"
@@ -116,12 +193,28 @@ std::vector<DiskStatus> Disks(Collection& collection, CollectionFailure& failure
 CollectionFailure Export(Collection& collection,
                          const std::function<bool(std::string_view)>& write) {
   constexpr std::size_t kChunk = 64 * 1024;
+  // The lines kept whole and those rebuilt from members, in the order
+  // written: by disk, then by place among the disk's lines.
   Statement s(collection.connection(),
-              "SELECT l.bytes FROM catalogue_lines l JOIN disks d ON d.id = l.disk"
-              " ORDER BY d.id, l.sequence");
+              "SELECT 0, l.bytes, NULL, NULL, NULL, NULL, NULL, NULL, d.id AS o1, l.sequence AS o2"
+              " FROM catalogue_lines l JOIN disks d ON d.id = l.disk"
+              " UNION ALL SELECT CASE typeof(m.gap) WHEN 'integer' THEN 1 ELSE 2 END, NULL, "
+              "m.short_name, m.original_size,"
+              " m.packed_size, m.dos_stamp, a.line_middle, m.gap, a.disk, m.line"
+              " FROM members m JOIN archives a ON a.id = m.archive WHERE m.line IS NOT NULL"
+              " ORDER BY o1, o2");
   std::string pending;
   while (s.Step()) {
-    pending += s.Bytes(0);
+    // 0: kept whole; 1: rebuilt, the percentage saved between the sizes;
+    // 2: rebuilt, the columns there as kept.
+    if (s.Int(0) == 0) {
+      pending += s.Bytes(1);
+    } else {
+      const auto size = static_cast<std::uint64_t>(s.Int(3));
+      const auto packed = static_cast<std::uint64_t>(s.Int(4));
+      const std::string gap = s.Int(0) == 1 ? SavedPercent(size, packed) : s.Bytes(7);
+      pending += RebuiltLine(s.Bytes(2), size, packed, s.Int(5), {s.Bytes(6), gap});
+    }
     pending += "\r\n";
     if (pending.size() >= kChunk) {
       if (!write(pending)) return {CollectionError::kFailed, 0, "export stopped"};

@@ -119,8 +119,45 @@ CREATE TABLE unfinished_disks (
 );
 )";
 
+// Version 3: leaner rows.
+//
+// members: `short_name` is computed: `own_short_name` holds it when it is
+//   not the stored name, else the integer 0 (no bytes on disk).
+//   `stamp` is no longer stored but computed from `dos_stamp`
+//   (a virtual column: the same text, no bytes on disk).
+//   members_by_name indexes the last component of `short_name`, upper-cased
+//   ("DOCS/GAME.EXE" under "GAME.EXE"), for a lookup of one 8.3 name.
+//   `line`: the place of the member's catalogue line among its disk's
+//   lines (the `sequence` it would have in catalogue_lines) when the line
+//   is rebuilt from the member's row, the archive's `line_middle` and
+//   `gap` (the columns between the packed size and the date; the integer
+//   0 when they are the percentage saved, "%4d" of it rounded); NULL when
+//   the member gave no line or its line is kept whole.
+// archives: `line_middle` the archive's part of its members' catalogue
+//   lines (", TOOLS, UTILS 2, ": its name and the label), NULL when none
+//   of its lines is rebuilt.
+// catalogue_lines: only the lines not so made, kept whole, so that an
+//   export gives back the very bytes written. The lines of an older
+//   collection stay there whole.
+constexpr const char* kVersion3 = R"(
+ALTER TABLE members RENAME COLUMN short_name TO own_short_name;
+UPDATE members SET own_short_name = 0 WHERE own_short_name = stored_name;
+ALTER TABLE members ADD COLUMN short_name BLOB GENERATED ALWAYS AS (
+  CASE WHEN typeof(own_short_name) = 'integer' THEN stored_name ELSE own_short_name END) VIRTUAL;
+ALTER TABLE members DROP COLUMN stamp;
+ALTER TABLE members ADD COLUMN stamp TEXT GENERATED ALWAYS AS (printf(
+  '%04d-%02d-%02dT%02d:%02d:%02d', 1980 + (dos_stamp >> 25), (dos_stamp >> 21) & 15,
+  (dos_stamp >> 16) & 31, (dos_stamp >> 11) & 31, (dos_stamp >> 5) & 63,
+  (dos_stamp & 31) * 2)) VIRTUAL;
+CREATE INDEX members_by_name ON members (upper(replace(replace(short_name, '\', '/'),
+  rtrim(replace(short_name, '\', '/'), replace(replace(short_name, '\', '/'), '/', '')), '')));
+ALTER TABLE archives ADD COLUMN line_middle BLOB;
+ALTER TABLE members ADD COLUMN line INTEGER;
+ALTER TABLE members ADD COLUMN gap BLOB;
+)";
+
 // The step to each version, the first to version 1.
-constexpr const char* kSteps[] = {kVersion1, kVersion2};
+constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3};
 static_assert(std::size(kSteps) == kCollectionSchemaVersion);
 
 }  // namespace
@@ -135,6 +172,10 @@ CollectionFailure MigrateCollection(sqlite3* connection, int from) {
   }
   const std::string version = "PRAGMA user_version = " + std::to_string(kCollectionSchemaVersion);
   return Execute(connection, version.c_str());
+}
+
+const char* CollectionSchemaStep(int version) {
+  return version >= 1 && version <= kCollectionSchemaVersion ? kSteps[version - 1] : "";
 }
 
 }  // namespace mirnovet

@@ -16,10 +16,20 @@ inline constexpr std::int32_t kCollectionApplicationId = 0x4D4E5654;
 
 // PRAGMA user_version: the schema this program writes. A database of a
 // later version is refused; an earlier one is brought up to it.
-inline constexpr int kCollectionSchemaVersion = 2;
+inline constexpr int kCollectionSchemaVersion = 3;
 
 // Brings the database on `connection`, of schema `from` (0: empty), up to
 // kCollectionSchemaVersion in one transaction, which the caller has begun.
 CollectionFailure MigrateCollection(sqlite3* connection, int from);
+
+// The statements that made a database of `version` from one of the version
+// before it, as they were: for a test that makes an older collection.
+const char* CollectionSchemaStep(int version);
+
+// The expression members_by_name indexes, on `column`: a question that
+// names it word for word is answered from the index.
+inline constexpr const char* kMemberNameKey =
+    "upper(replace(replace(m.short_name, '\\', '/'), rtrim(replace(m.short_name, '\\', '/'),"
+    " replace(replace(m.short_name, '\\', '/'), '/', '')), ''))";
 
 }  // namespace mirnovet

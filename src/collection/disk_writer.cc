@@ -5,6 +5,14 @@
 
 namespace mirnovet {
 
+void BindShortName(Statement& s, int index, const MemberRecord& member) {
+  if (member.shortName == member.storedName) {
+    s.BindInt(index, 0);
+  } else {
+    s.BindBlob(index, member.shortName);
+  }
+}
+
 namespace {
 
 std::int64_t StampValue(DosStamp stamp) {
@@ -45,10 +53,10 @@ struct DiskWriter::Statements {
                 "INSERT INTO archives (disk, directory, dos_path, host_path, format, size,"
                 " dos_stamp, damaged) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
         member(c,
-               "INSERT INTO members (archive, parent, ordinal, stored_name, short_name,"
+               "INSERT INTO members (archive, parent, ordinal, stored_name, own_short_name,"
                " packed_size, original_size, method_number, method, crc, crc_bits, dos_stamp,"
-               " stamp, attributes, verdict) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10,"
-               " ?11, ?12, ?13, ?14, ?15)"),
+               " attributes, verdict) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10,"
+               " ?11, ?12, ?14, ?15)"),
         line(c,
              "INSERT INTO catalogue_lines (disk, sequence, member, bytes) VALUES (?1, ?2, ?3, ?4)"),
         end(c, "UPDATE disks SET whole = ?2, problems = ?3 WHERE id = ?1") {}
@@ -136,12 +144,13 @@ CollectionFailure DiskWriter::AddMember(RowId archive, const MemberRecord& membe
   if (!open_) return OutOfOrder();
   Statement& s = statements_->member;
   s.BindInt(1, archive).BindOptionalInt(2, member.parent).BindInt(3, ordinal_++);
-  s.BindBlob(4, member.storedName).BindBlob(5, member.shortName);
+  s.BindBlob(4, member.storedName);
+  BindShortName(s, 5, member);
   s.BindInt(6, static_cast<std::int64_t>(member.packedSize));
   s.BindInt(7, static_cast<std::int64_t>(member.originalSize));
   s.BindInt(8, member.methodNumber).BindText(9, member.method).BindInt(10, member.crc);
   s.BindInt(11, member.crcBits).BindInt(12, StampValue(member.stamp));
-  s.BindText(13, DosStampIso(member.stamp)).BindInt(14, member.attributes);
+  s.BindInt(14, member.attributes);
   s.BindOptionalText(15, member.verdict);
   return Inserted(s, id);
 }

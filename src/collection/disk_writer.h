@@ -41,6 +41,11 @@ class DiskWriter : public CollectionSink {
   std::int64_t ordinal_ = 0;
 };
 
+// Binds the member's own_short_name at `index`: the integer 0 when the
+// short name is the stored name (the column then takes no bytes), else the
+// short name.
+void BindShortName(Statement& s, int index, const MemberRecord& member);
+
 // The moment now as ISO 8601 in UTC ("2027-01-02T14:30:00Z").
 std::string UtcNow();
 

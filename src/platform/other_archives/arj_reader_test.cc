@@ -206,8 +206,10 @@ TEST_F(ArjReaderTest, DamageListsTheMembersBeforeIt) {
       {"cut in the data", cut(bytes.size() - 100), kDamaged, "README.TXT",
        "packed size runs past the end", second},
       {"cut in the header", cut(second + 20), kDamaged, "README.TXT", "header cut short", second},
-      {"header CRC wrong", patched(second + 12, 0x55), kDamaged, "README.TXT", "header CRC wrong",
-       second},
+      // The byte is the member's DOS time: changed whatever it was.
+      {"header CRC wrong",
+       patched(second + 12, static_cast<std::uint8_t>(bytes[second + 12] ^ 0x55)), kDamaged,
+       "README.TXT", "header CRC wrong", second},
       {"no header mark", patched(second, 0x61), kDamaged, "README.TXT", "no header mark", second},
       {"header size too large", patched(second + 3, 0xFF), kDamaged, "README.TXT",
        "header size wrong", second},
