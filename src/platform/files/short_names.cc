@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -121,16 +123,28 @@ std::string ListedEntry::ShortName() const {
 }
 
 void ListedEntry::SetShortName(std::string_view shortBase, std::string_view shortExt) {
-  baseLength = static_cast<std::uint8_t>(std::min(shortBase.size(), sizeof base));
-  extLength = static_cast<std::uint8_t>(std::min(shortExt.size(), sizeof ext));
-  shortBase.copy(base, baseLength);
-  shortExt.copy(ext, extLength);
+  std::fill(std::begin(base), std::end(base), '\0');
+  std::fill(std::begin(ext), std::end(ext), '\0');
+  shortBase.copy(base, sizeof base);
+  shortExt.copy(ext, sizeof ext);
+}
+
+std::optional<DosStamp> ListedEntry::Stamp() const {
+  if (!hasDosStamp) return std::nullopt;
+  const auto packed = static_cast<std::uint32_t>(when);
+  return DosStamp{static_cast<std::uint16_t>(packed >> 16), static_cast<std::uint16_t>(packed)};
+}
+
+void ListedEntry::SetTime(std::time_t mtime, std::optional<DosStamp> stamp) {
+  hasDosStamp = stamp.has_value();
+  when = stamp ? static_cast<std::int64_t>((std::uint32_t{stamp->date} << 16) | stamp->time)
+               : static_cast<std::int64_t>(mtime);
 }
 
 void DirectoryListing::Add(std::string_view hostName, ListedEntry entry) {
   entry.nameStart = static_cast<std::uint32_t>(names_.size());
-  entry.nameLength = static_cast<std::uint32_t>(hostName.size());
-  names_.append(hostName);
+  names_.append(hostName.substr(0, hostName.find('\0')));
+  names_.push_back('\0');
   entries_.push_back(entry);
 }
 
@@ -192,12 +206,10 @@ void SortByHostName(std::vector<DirEntry>& entries) {
 void SortByHostName(DirectoryListing& listing) {
   std::vector<ListedEntry>& entries = listing.entries();
   std::sort(entries.begin(), entries.end(), [&listing](const ListedEntry& a, const ListedEntry& b) {
-    const std::string_view first = listing.HostName(a);
-    const std::string_view second = listing.HostName(b);
-    const std::uint64_t firstKey = NameOrderKey(first);
-    const std::uint64_t secondKey = NameOrderKey(second);
-    if (firstKey != secondKey) return firstKey < secondKey;
-    const int names = first.compare(second);
+    // Compared where they lie, up to their NULs: a view would first
+    // measure the name on every step. No name holds a NUL, so the order
+    // is the views' order.
+    const int names = std::strcmp(listing.HostNameText(a), listing.HostNameText(b));
     return names != 0 ? names < 0 : a.nameStart < b.nameStart;
   });
 }
@@ -242,7 +254,7 @@ void AssignShortNames(DirectoryListing& listing, NameBytes names) {
   TakenNames taken(entries, std::move(unique));
   AliasMaker maker{taken};
   for (ListedEntry& entry : entries) {
-    if (entry.baseLength == 0) maker.Assign(entry, listing.HostName(entry));
+    if (entry.ShortBase().empty()) maker.Assign(entry, listing.HostName(entry));
   }
 }
 
@@ -271,9 +283,7 @@ std::optional<DirectoryListing> ReadDirectory(FileSystem& files, const std::stri
     const bool brokenLink = item.info.kind == EntryKind::kSymbolicLink;
     ListedEntry entry;
     entry.size = isDirectory || brokenLink ? 0 : item.info.size;
-    entry.mtime = item.info.mtime;
-    entry.hasDosStamp = item.info.dosStamp.has_value();
-    if (item.info.dosStamp) entry.dosStamp = *item.info.dosStamp;
+    entry.SetTime(item.info.mtime, item.info.dosStamp);
     entry.isDirectory = isDirectory;
     listing.Add(item.name, entry);
   });
