@@ -118,6 +118,8 @@ class HeldDirectories {
     // As the last listing in the hold found them; shared with the readers
     // that read them ahead.
     std::shared_ptr<const ListedNames> regularFiles;
+    // Every name that listing read, in the directory's order.
+    std::shared_ptr<const ListedNames> names;
   };
 
   ~HeldDirectories() { Release(); }
@@ -148,6 +150,14 @@ class HeldDirectories {
     return Open(slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash));
   }
 
+  // The held directory `path` when it is held already, else null.
+  const Directory* Find(std::string_view path) const {
+    for (const Directory& directory : directories_) {
+      if (directory.path == path) return &directory;
+    }
+    return nullptr;
+  }
+
   // The held directory `path`, opened (O_PATH: nothing is read, and no
   // permission beyond the search of its parents is needed) on first use.
   Directory* Open(std::string_view path) {
@@ -159,7 +169,7 @@ class HeldDirectories {
     const int fd = OpenRetrying(AT_FDCWD, copy.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return nullptr;  // walked each time, which gives the reason
     directories_.reserve(kHeld);
-    directories_.push_back({copy, fd, false, {}});
+    directories_.push_back({copy, fd, false, {}, {}});
     return &directories_.back();
   }
 
@@ -410,6 +420,7 @@ class PosixFileSystem : public FileSystem {
   int ListHeld(HeldDirectories::Directory& held, DIR* dir,
                const std::function<void(DirectoryItem&&)>& each) {
     held.listed = false;
+    held.names = nullptr;
     auto listed = std::make_shared<ListedNames>();
     std::string types;  // each added name's d_type, in the order added
     int failure = 0;
@@ -427,6 +438,7 @@ class PosixFileSystem : public FileSystem {
     if (failure == 0) {
       listed->Seal([&types](std::size_t index) { return types[index] == DT_REG; });
       held.regularFiles = listed;
+      held.names = listed;
       ReadAheadIn(held);
     }
     const int dirFd = ::dirfd(dir);
@@ -453,6 +465,7 @@ class PosixFileSystem : public FileSystem {
     // may an older one stand for it.
     if (failure != 0) {
       held.regularFiles = nullptr;
+      held.names = nullptr;
       return failure;
     }
     if (!allRegular) {
@@ -558,6 +571,12 @@ class PosixFileSystem : public FileSystem {
   void EndHold() override {
     held_.End();
     if (!held_.Holding()) readAhead_.reset();
+  }
+
+  std::shared_ptr<const ListedNames> ListedNamesOf(const std::string& path) override {
+    if (!held_.Holding() || !path.starts_with('/')) return nullptr;
+    const HeldDirectories::Directory* directory = held_.Find(WithoutTrailingSlashes(path));
+    return directory != nullptr ? directory->names : nullptr;
   }
 
   bool ListedAsRegular(const std::string& path) override {

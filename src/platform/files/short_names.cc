@@ -142,10 +142,36 @@ void ListedEntry::SetTime(std::time_t mtime, std::optional<DosStamp> stamp) {
 }
 
 void DirectoryListing::Add(std::string_view hostName, ListedEntry entry) {
+  if (shared_ != nullptr) {
+    const std::string_view text = shared_->Added();
+    while (sharedAt_ < text.size()) {
+      const std::size_t start = sharedAt_;
+      const std::string_view name(text.data() + start);
+      sharedAt_ += name.size() + 1;
+      if (name == hostName) {
+        entry.nameStart = static_cast<std::uint32_t>(start);
+        entries_.push_back(entry);
+        return;
+      }
+    }
+    Unshare();  // a name the block does not hold: it was not this listing's
+  }
   entry.nameStart = static_cast<std::uint32_t>(names_.size());
   names_.append(hostName.substr(0, hostName.find('\0')));
   names_.push_back('\0');
   entries_.push_back(entry);
+}
+
+void DirectoryListing::Unshare() {
+  std::string own;
+  for (ListedEntry& entry : entries_) {
+    const char* name = HostNameText(entry);
+    entry.nameStart = static_cast<std::uint32_t>(own.size());
+    own.append(name);
+    own.push_back('\0');
+  }
+  names_ = std::move(own);
+  shared_ = nullptr;
 }
 
 bool IsValidShortName(std::string_view name, NameBytes names) {
@@ -275,7 +301,14 @@ void AssignShortNames(std::vector<DirEntry>& entries, NameBytes names) {
 std::optional<DirectoryListing> ReadDirectory(FileSystem& files, const std::string& dir,
                                               int* error) {
   DirectoryListing listing;
+  bool asked = false;
   const int failure = files.ForEachEntry(dir, [&](DirectoryItem&& item) {
+    // The file system has read the names by the time it hands on the first
+    // entry, and may keep them: the listing then points into them.
+    if (!asked) {
+      asked = true;
+      listing.ShareNames(files.ListedNamesOf(dir));
+    }
     if (item.name.starts_with('.')) return;  // dot-files are hidden
     const bool isDirectory = item.info.kind == EntryKind::kDirectory;
     // A symbolic link that leads nowhere, or round in a loop, is listed as

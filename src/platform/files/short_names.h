@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/files/file_system.h"
+#include "platform/files/listed_names.h"
 
 namespace mirnovet {
 
@@ -64,22 +66,33 @@ struct ListedEntry {
 static_assert(sizeof(ListedEntry) == 32);
 
 // A directory's entries with their host names end to end in one block,
-// each followed by a NUL.
+// each followed by a NUL: its own, or the names the file system read,
+// shared, so that a large directory's names are held once.
 class DirectoryListing {
  public:
+  // Before any Add: names are looked for in `names` (every one NUL-ended,
+  // those of the entries to come among them in the order they come), and
+  // pointed at there rather than copied. Null changes nothing.
+  void ShareNames(std::shared_ptr<const ListedNames> names) { shared_ = std::move(names); }
   // Adds an entry named `hostName` (up to any NUL in it: no file's name
   // holds one); its name fields are set here.
   void Add(std::string_view hostName, ListedEntry entry);
   std::string_view HostName(const ListedEntry& entry) const { return HostNameText(entry); }
   // The host name, NUL-ended.
   const char* HostNameText(const ListedEntry& entry) const {
-    return names_.data() + entry.nameStart;
+    return (shared_ != nullptr ? shared_->Added().data() : names_.data()) + entry.nameStart;
   }
   std::vector<ListedEntry>& entries() { return entries_; }
   const std::vector<ListedEntry>& entries() const { return entries_; }
 
  private:
+  // Copies the names of the entries so far into a block of the listing's
+  // own, and shares no more.
+  void Unshare();
+
   std::string names_;
+  std::shared_ptr<const ListedNames> shared_;
+  std::size_t sharedAt_ = 0;  // where the next entry's name is looked for
   std::vector<ListedEntry> entries_;
 };
 
