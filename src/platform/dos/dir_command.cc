@@ -320,6 +320,9 @@ std::string RunDir(const Drives& drives, std::string_view argument, DirForm form
   const std::vector<PatternFields> patterns = SplitPatternList(target.pattern);
   const std::vector<ListedEntry>& listed = entries->entries();
   std::vector<std::uint32_t> matching;
+  // Four bytes an entry at most, made once: a vector that doubles would
+  // hold a large directory's twice for a moment.
+  matching.reserve(listed.size());
   for (std::uint32_t index = 0; index < listed.size(); ++index) {
     if (MatchesAny(patterns, listed[index].ShortBase(), listed[index].ShortExt())) {
       matching.push_back(index);

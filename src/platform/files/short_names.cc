@@ -162,6 +162,15 @@ void DirectoryListing::Add(std::string_view hostName, ListedEntry entry) {
   entries_.push_back(entry);
 }
 
+// A vector that doubles as it grows would hold a large directory's
+// entries twice over for a moment, and leave the heap the larger.
+void DirectoryListing::ShareNames(std::shared_ptr<const ListedNames> names) {
+  shared_ = std::move(names);
+  if (shared_ == nullptr) return;
+  const std::string_view text = shared_->Added();
+  entries_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\0')));
+}
+
 void DirectoryListing::Unshare() {
   std::string own;
   for (ListedEntry& entry : entries_) {

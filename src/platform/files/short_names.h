@@ -73,7 +73,8 @@ class DirectoryListing {
   // Before any Add: names are looked for in `names` (every one NUL-ended,
   // those of the entries to come among them in the order they come), and
   // pointed at there rather than copied. Null changes nothing.
-  void ShareNames(std::shared_ptr<const ListedNames> names) { shared_ = std::move(names); }
+  // Room is made for an entry per name at once.
+  void ShareNames(std::shared_ptr<const ListedNames> names);
   // Adds an entry named `hostName` (up to any NUL in it: no file's name
   // holds one); its name fields are set here.
   void Add(std::string_view hostName, ListedEntry entry);
