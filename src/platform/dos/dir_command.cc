@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <iterator>
+#include <optional>
 
 #include "platform/base/ascii_case.h"
 #include "platform/base/name_order_key.h"
@@ -111,10 +113,11 @@ std::tm StampFields(DosStamp stamp) {
 // this runs for every one.
 void AppendDetailColumns(const ListedEntry& entry, std::string& line) {
   std::tm local{};
-  if (entry.hasDosStamp) {
-    local = StampFields(entry.dosStamp);
+  if (const std::optional<DosStamp> stamp = entry.Stamp()) {
+    local = StampFields(*stamp);
   } else {
-    localtime_r(&entry.mtime, &local);
+    const std::time_t mtime = entry.Mtime();
+    localtime_r(&mtime, &local);
   }
   const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
   if (entry.isDirectory) {
@@ -157,43 +160,36 @@ void AppendHeader(const Drives& drives, char drive, const std::string& directory
 }
 
 // In the order of the names, base first. A directory of many thousand
-// archives is sorted once per listing, and comparing two numbers is far
-// cheaper than comparing the strings; only bases that agree in their keys
-// (the same base, or one that goes on past eight bytes) are compared in full.
-void SortByShortName(std::vector<const ListedEntry*>& entries) {
-  struct Keyed {
-    std::uint64_t base;
-    const ListedEntry* entry;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(entries.size());
-  for (const ListedEntry* entry : entries) {
-    keyed.push_back({NameOrderKey(entry->ShortBase()), entry});
-  }
-  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    if (a.base != b.base) return a.base < b.base;
-    const int bases = a.entry->ShortBase().compare(b.entry->ShortBase());
-    return bases != 0 ? bases < 0 : a.entry->ShortExt() < b.entry->ShortExt();
+// archives is sorted once per listing, in place as indices of four bytes,
+// and compares numbers rather than strings: a base of at most eight bytes,
+// padded with zeros, is wholly its key, and so is an extension.
+void SortByShortName(const std::vector<ListedEntry>& entries, std::vector<std::uint32_t>& order) {
+  std::sort(order.begin(), order.end(), [&entries](std::uint32_t a, std::uint32_t b) {
+    const ListedEntry& first = entries[a];
+    const ListedEntry& second = entries[b];
+    const std::uint64_t firstBase = NameOrderKey(first.ShortBase());
+    const std::uint64_t secondBase = NameOrderKey(second.ShortBase());
+    if (firstBase != secondBase) return firstBase < secondBase;
+    return NameOrderKey(first.ShortExt()) < NameOrderKey(second.ShortExt());
   });
-  for (std::size_t i = 0; i < keyed.size(); ++i) entries[i] = keyed[i].entry;
 }
 
-void AppendEntries(const std::vector<const ListedEntry*>& entries, DirForm form, std::string& out,
-                   const OutputSpill* spill) {
+void AppendEntries(const std::vector<ListedEntry>& entries, const std::vector<std::uint32_t>& order,
+                   DirForm form, std::string& out, const OutputSpill* spill) {
   if (form == DirForm::kNormal) {
-    for (const ListedEntry* entry : entries) {
-      AppendNameColumns(*entry, out);
-      AppendDetailColumns(*entry, out);
+    for (const std::uint32_t index : order) {
+      AppendNameColumns(entries[index], out);
+      AppendDetailColumns(entries[index], out);
       out.append(kLineEnd);
       OfferOutput(out, spill);
     }
     return;
   }
-  for (std::size_t i = 0; i < entries.size(); i += kNamesPerWideLine) {
+  for (std::size_t i = 0; i < order.size(); i += kNamesPerWideLine) {
     std::string line;
-    for (std::size_t j = i; j < std::min(entries.size(), i + kNamesPerWideLine); ++j) {
+    for (std::size_t j = i; j < std::min(order.size(), i + kNamesPerWideLine); ++j) {
       if (j != i) line += kWideGap;
-      line += NameColumns(*entries[j]);
+      line += NameColumns(entries[order[j]]);
     }
     AppendLine(out, line);
     OfferOutput(out, spill);
@@ -322,14 +318,20 @@ std::string RunDir(const Drives& drives, std::string_view argument, DirForm form
 
   // The patterns' fields are made once, not for every entry.
   const std::vector<PatternFields> patterns = SplitPatternList(target.pattern);
-  std::vector<const ListedEntry*> matching;
-  for (const ListedEntry& entry : entries->entries()) {
-    if (MatchesAny(patterns, entry.ShortBase(), entry.ShortExt())) matching.push_back(&entry);
+  const std::vector<ListedEntry>& listed = entries->entries();
+  std::vector<std::uint32_t> matching;
+  // Four bytes an entry at most, made once: a vector that doubles would
+  // hold a large directory's twice for a moment.
+  matching.reserve(listed.size());
+  for (std::uint32_t index = 0; index < listed.size(); ++index) {
+    if (MatchesAny(patterns, listed[index].ShortBase(), listed[index].ShortExt())) {
+      matching.push_back(index);
+    }
   }
   const std::string damage = directory->files->ListingDamage(directory->hostPath);
   if (matching.empty()) return damage.empty() ? std::string(kFileNotFound) : DamagedDisk(damage);
-  SortByShortName(matching);
-  AppendEntries(matching, form, out, spill);
+  SortByShortName(listed, matching);
+  AppendEntries(listed, matching, form, out, spill);
   AppendSummary(matching.size(), *directory, out);
   return damage.empty() ? "" : DamagedDisk(damage);
 }

@@ -22,6 +22,7 @@
 
 #include "platform/base/byte_source.h"
 #include "platform/base/dos_stamp.h"
+#include "platform/files/listed_names.h"
 
 namespace mirnovet {
 
@@ -226,6 +227,13 @@ class FileSystem {
   // whoever opens the file on its word must not follow a link and must
   // look at what was opened.
   virtual bool ListedAsRegular(const std::string& /*path*/) { return false; }
+  // The names the listing of directory `path` under way (or the last one)
+  // read, each NUL-ended, in the order its items are handed on (with
+  // names between them that are not), when the file system keeps them for
+  // a hold; a caller may then point into them rather than copy them.
+  virtual std::shared_ptr<const ListedNames> ListedNamesOf(const std::string& /*path*/) {
+    return nullptr;
+  }
 };
 
 // A hold on one file system for as long as it lives.

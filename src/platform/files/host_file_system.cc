@@ -118,6 +118,8 @@ class HeldDirectories {
     // As the last listing in the hold found them; shared with the readers
     // that read them ahead.
     std::shared_ptr<const ListedNames> regularFiles;
+    // Every name that listing read, in the directory's order.
+    std::shared_ptr<const ListedNames> names;
   };
 
   ~HeldDirectories() { Release(); }
@@ -148,6 +150,14 @@ class HeldDirectories {
     return Open(slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash));
   }
 
+  // The held directory `path` when it is held already, else null.
+  const Directory* Find(std::string_view path) const {
+    for (const Directory& directory : directories_) {
+      if (directory.path == path) return &directory;
+    }
+    return nullptr;
+  }
+
   // The held directory `path`, opened (O_PATH: nothing is read, and no
   // permission beyond the search of its parents is needed) on first use.
   Directory* Open(std::string_view path) {
@@ -159,7 +169,7 @@ class HeldDirectories {
     const int fd = OpenRetrying(AT_FDCWD, copy.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return nullptr;  // walked each time, which gives the reason
     directories_.reserve(kHeld);
-    directories_.push_back({copy, fd, false, {}});
+    directories_.push_back({copy, fd, false, {}, {}});
     return &directories_.back();
   }
 
@@ -404,11 +414,15 @@ class PosixFileSystem : public FileSystem {
   // regular files among the names (DT_REG: the entry itself, so no link)
   // are read ahead from the start, so that on a cold disk the looks find
   // the entries already read beside them. Kept for the hold as the plain
-  // regular files, without the ones a look found otherwise.
+  // regular files, without the ones a look found otherwise. The names are
+  // read once into the block the readers share, and the looks go through
+  // that block in the directory's order: no second copy of them is made.
   int ListHeld(HeldDirectories::Directory& held, DIR* dir,
                const std::function<void(DirectoryItem&&)>& each) {
     held.listed = false;
-    std::string names;  // each: its d_type, the name, a NUL
+    held.names = nullptr;
+    auto listed = std::make_shared<ListedNames>();
+    std::string types;  // each added name's d_type, in the order added
     int failure = 0;
     for (;;) {
       errno = 0;
@@ -419,25 +433,21 @@ class PosixFileSystem : public FileSystem {
       }
       const std::string_view name = found->d_name;
       if (name == "." || name == "..") continue;
-      names.push_back(static_cast<char>(found->d_type));
-      names.append(name);
-      names.push_back('\0');
+      if (listed->Add(name)) types.push_back(static_cast<char>(found->d_type));
     }
     if (failure == 0) {
-      ListedNames regular;
-      ForEachName(names, [&regular](std::string_view name, char type) {
-        if (type == static_cast<char>(DT_REG)) regular.Add(name);
-      });
-      regular.Seal();
-      held.regularFiles = std::make_shared<const ListedNames>(std::move(regular));
+      listed->Seal([&types](std::size_t index) { return types[index] == DT_REG; });
+      held.regularFiles = listed;
+      held.names = listed;
       ReadAheadIn(held);
     }
     const int dirFd = ::dirfd(dir);
     bool allRegular = true;
-    for (std::size_t at = 0; failure == 0 && at < names.size();) {
-      char& type = names[at];
-      const char* name = names.c_str() + at + 1;
-      at += 2 + std::strlen(name);
+    const std::string_view names = listed->Added();
+    for (std::size_t at = 0, index = 0; failure == 0 && at < names.size(); ++index) {
+      char& type = types[index];
+      const char* name = names.data() + at;
+      at += 1 + std::strlen(name);
       struct stat status {};
       if (!LookAtEntry(dirFd, name, status, failure)) {
         if (type == static_cast<char>(DT_REG)) allRegular = false;
@@ -455,28 +465,23 @@ class PosixFileSystem : public FileSystem {
     // may an older one stand for it.
     if (failure != 0) {
       held.regularFiles = nullptr;
+      held.names = nullptr;
       return failure;
     }
     if (!allRegular) {
-      ListedNames regular;
-      ForEachName(names, [&regular](std::string_view name, char type) {
-        if (type == static_cast<char>(DT_REG)) regular.Add(name);
-      });
-      regular.Seal();
-      held.regularFiles = std::make_shared<const ListedNames>(std::move(regular));
+      // The readers may still be reading the first set: a new one is made.
+      auto regular = std::make_shared<ListedNames>();
+      std::size_t index = 0;
+      for (std::size_t at = 0; at < names.size(); ++index) {
+        const std::string_view name(names.data() + at);
+        if (types[index] == static_cast<char>(DT_REG)) regular->Add(name);
+        at += 1 + name.size();
+      }
+      regular->Seal();
+      held.regularFiles = std::move(regular);
     }
     held.listed = true;
     return 0;
-  }
-
-  template <typename Each>
-  static void ForEachName(const std::string& names, Each&& each) {
-    for (std::size_t at = 0; at < names.size();) {
-      const char type = names[at];
-      const std::string_view name(names.c_str() + at + 1);
-      each(name, type);
-      at += 2 + name.size();
-    }
   }
 
   int LookUp(const std::string& path, EntryInfo& info, Links links) override {
@@ -566,6 +571,12 @@ class PosixFileSystem : public FileSystem {
   void EndHold() override {
     held_.End();
     if (!held_.Holding()) readAhead_.reset();
+  }
+
+  std::shared_ptr<const ListedNames> ListedNamesOf(const std::string& path) override {
+    if (!held_.Holding() || !path.starts_with('/')) return nullptr;
+    const HeldDirectories::Directory* directory = held_.Find(WithoutTrailingSlashes(path));
+    return directory != nullptr ? directory->names : nullptr;
   }
 
   bool ListedAsRegular(const std::string& path) override {

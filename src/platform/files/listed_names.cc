@@ -7,25 +7,34 @@
 
 namespace mirnovet {
 
-void ListedNames::Add(std::string_view name) {
-  if (name.find('\0') != std::string_view::npos) return;
+bool ListedNames::Add(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) return false;
   // Offsets are 32 bits; a listing past that many bytes of names is left
   // incomplete, and a name it misses is only looked up the slow way.
-  if (text_.size() + name.size() + 1 > std::numeric_limits<std::uint32_t>::max()) return;
+  if (text_.size() + name.size() + 1 > std::numeric_limits<std::uint32_t>::max()) return false;
   starts_.push_back(static_cast<std::uint32_t>(text_.size()));
   text_.append(name);
   text_.push_back('\0');
+  return true;
 }
 
 // The names are compared where they lie, up to their NULs, rather than as
 // views: a view would first measure the name, on every step of the sort and
 // of every search. No name holds a NUL, so the order is the views' order.
-void ListedNames::Seal() {
+void ListedNames::Seal(const std::function<bool(std::size_t)>& keep) {
+  if (keep) {
+    std::size_t kept = 0;
+    for (std::size_t index = 0; index < starts_.size(); ++index) {
+      if (keep(index)) starts_[kept++] = starts_[index];
+    }
+    starts_.resize(kept);
+  }
   const char* text = text_.data();
   std::sort(starts_.begin(), starts_.end(), [text](std::uint32_t a, std::uint32_t b) {
     return std::strcmp(text + a, text + b) < 0;
   });
-  text_.shrink_to_fit();
+  // The text is left as it grew: a copy to shrink it would hold a large
+  // directory's names twice for a moment.
   starts_.shrink_to_fit();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,15 +14,19 @@ namespace mirnovet {
 class ListedNames {
  public:
   // Adds a name; a name that holds a NUL cannot be a file's and is left
-  // out. Contains answers only after Seal.
-  void Add(std::string_view name);
-  // Orders the names for Contains.
-  void Seal();
+  // out (false). Contains answers only after Seal.
+  bool Add(std::string_view name);
+  // Orders the names for Contains, keeping only those whose place in the
+  // order added `keep` accepts (all, when it is empty); the text of the
+  // others stays in Added.
+  void Seal(const std::function<bool(std::size_t)>& keep = {});
   bool Contains(std::string_view name) const;
   void Clear();
   std::size_t size() const { return starts_.size(); }
   // The `index`th name in the order of Seal, NUL-ended; index < size().
   const char* At(std::size_t index) const { return text_.data() + starts_[index]; }
+  // Every name added, kept or not, in the order added, each NUL-ended.
+  std::string_view Added() const { return text_; }
 
  private:
   std::string text_;  // every name followed by a NUL

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -121,17 +123,64 @@ std::string ListedEntry::ShortName() const {
 }
 
 void ListedEntry::SetShortName(std::string_view shortBase, std::string_view shortExt) {
-  baseLength = static_cast<std::uint8_t>(std::min(shortBase.size(), sizeof base));
-  extLength = static_cast<std::uint8_t>(std::min(shortExt.size(), sizeof ext));
-  shortBase.copy(base, baseLength);
-  shortExt.copy(ext, extLength);
+  std::fill(std::begin(base), std::end(base), '\0');
+  std::fill(std::begin(ext), std::end(ext), '\0');
+  shortBase.copy(base, sizeof base);
+  shortExt.copy(ext, sizeof ext);
+}
+
+std::optional<DosStamp> ListedEntry::Stamp() const {
+  if (!hasDosStamp) return std::nullopt;
+  const auto packed = static_cast<std::uint32_t>(when);
+  return DosStamp{static_cast<std::uint16_t>(packed >> 16), static_cast<std::uint16_t>(packed)};
+}
+
+void ListedEntry::SetTime(std::time_t mtime, std::optional<DosStamp> stamp) {
+  hasDosStamp = stamp.has_value();
+  when = stamp ? static_cast<std::int64_t>((std::uint32_t{stamp->date} << 16) | stamp->time)
+               : static_cast<std::int64_t>(mtime);
 }
 
 void DirectoryListing::Add(std::string_view hostName, ListedEntry entry) {
+  if (shared_ != nullptr) {
+    const std::string_view text = shared_->Added();
+    while (sharedAt_ < text.size()) {
+      const std::size_t start = sharedAt_;
+      const std::string_view name(text.data() + start);
+      sharedAt_ += name.size() + 1;
+      if (name == hostName) {
+        entry.nameStart = static_cast<std::uint32_t>(start);
+        entries_.push_back(entry);
+        return;
+      }
+    }
+    Unshare();  // a name the block does not hold: it was not this listing's
+  }
   entry.nameStart = static_cast<std::uint32_t>(names_.size());
-  entry.nameLength = static_cast<std::uint32_t>(hostName.size());
-  names_.append(hostName);
+  names_.append(hostName.substr(0, hostName.find('\0')));
+  names_.push_back('\0');
   entries_.push_back(entry);
+}
+
+// A vector that doubles as it grows would hold a large directory's
+// entries twice over for a moment, and leave the heap the larger.
+void DirectoryListing::ShareNames(std::shared_ptr<const ListedNames> names) {
+  shared_ = std::move(names);
+  if (shared_ == nullptr) return;
+  const std::string_view text = shared_->Added();
+  entries_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\0')));
+}
+
+void DirectoryListing::Unshare() {
+  std::string own;
+  for (ListedEntry& entry : entries_) {
+    const char* name = HostNameText(entry);
+    entry.nameStart = static_cast<std::uint32_t>(own.size());
+    own.append(name);
+    own.push_back('\0');
+  }
+  names_ = std::move(own);
+  shared_ = nullptr;
 }
 
 bool IsValidShortName(std::string_view name, NameBytes names) {
@@ -192,12 +241,10 @@ void SortByHostName(std::vector<DirEntry>& entries) {
 void SortByHostName(DirectoryListing& listing) {
   std::vector<ListedEntry>& entries = listing.entries();
   std::sort(entries.begin(), entries.end(), [&listing](const ListedEntry& a, const ListedEntry& b) {
-    const std::string_view first = listing.HostName(a);
-    const std::string_view second = listing.HostName(b);
-    const std::uint64_t firstKey = NameOrderKey(first);
-    const std::uint64_t secondKey = NameOrderKey(second);
-    if (firstKey != secondKey) return firstKey < secondKey;
-    const int names = first.compare(second);
+    // Compared where they lie, up to their NULs: a view would first
+    // measure the name on every step. No name holds a NUL, so the order
+    // is the views' order.
+    const int names = std::strcmp(listing.HostNameText(a), listing.HostNameText(b));
     return names != 0 ? names < 0 : a.nameStart < b.nameStart;
   });
 }
@@ -242,7 +289,7 @@ void AssignShortNames(DirectoryListing& listing, NameBytes names) {
   TakenNames taken(entries, std::move(unique));
   AliasMaker maker{taken};
   for (ListedEntry& entry : entries) {
-    if (entry.baseLength == 0) maker.Assign(entry, listing.HostName(entry));
+    if (entry.ShortBase().empty()) maker.Assign(entry, listing.HostName(entry));
   }
 }
 
@@ -263,7 +310,14 @@ void AssignShortNames(std::vector<DirEntry>& entries, NameBytes names) {
 std::optional<DirectoryListing> ReadDirectory(FileSystem& files, const std::string& dir,
                                               int* error) {
   DirectoryListing listing;
+  bool asked = false;
   const int failure = files.ForEachEntry(dir, [&](DirectoryItem&& item) {
+    // The file system has read the names by the time it hands on the first
+    // entry, and may keep them: the listing then points into them.
+    if (!asked) {
+      asked = true;
+      listing.ShareNames(files.ListedNamesOf(dir));
+    }
     if (item.name.starts_with('.')) return;  // dot-files are hidden
     const bool isDirectory = item.info.kind == EntryKind::kDirectory;
     // A symbolic link that leads nowhere, or round in a loop, is listed as
@@ -271,9 +325,7 @@ std::optional<DirectoryListing> ReadDirectory(FileSystem& files, const std::stri
     const bool brokenLink = item.info.kind == EntryKind::kSymbolicLink;
     ListedEntry entry;
     entry.size = isDirectory || brokenLink ? 0 : item.info.size;
-    entry.mtime = item.info.mtime;
-    entry.hasDosStamp = item.info.dosStamp.has_value();
-    if (item.info.dosStamp) entry.dosStamp = *item.info.dosStamp;
+    entry.SetTime(item.info.mtime, item.info.dosStamp);
     entry.isDirectory = isDirectory;
     listing.Add(item.name, entry);
   });

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/files/file_system.h"
+#include "platform/files/listed_names.h"
 
 namespace mirnovet {
 
@@ -27,46 +29,71 @@ struct DirEntry {
   std::string ShortName() const;
 };
 
-// One entry of a directory as ReadDirectory gives it, 48 bytes: the host
-// name lies in its listing's one block of names, the 8.3 name in place, so
-// that a directory of 100,000 entries is a few megabytes and no more.
+// One entry of a directory as ReadDirectory gives it, 32 bytes: the host
+// name lies NUL-ended in its listing's one block of names, the 8.3 name in
+// place, NUL-padded, so that a directory of 100,000 entries is a few
+// megabytes and no more.
 struct ListedEntry {
   std::uint64_t size = 0;
-  std::time_t mtime = 0;
   std::uint32_t nameStart = 0;  // in the listing's names; no directory holds 4 GiB of them
-  std::uint32_t nameLength = 0;
-  DosStamp dosStamp{};  // as the volume holds it, when `hasDosStamp`
-  bool hasDosStamp = false;
-  bool isDirectory = false;
-  std::uint8_t baseLength = 0;
-  std::uint8_t extLength = 0;
   char base[8] = {};
   char ext[3] = {};
+  bool isDirectory : 1 = false;
+  bool hasDosStamp : 1 = false;
+  // The DOS stamp as the volume holds it when `hasDosStamp` (date in the
+  // high half), else the host's modification time.
+  std::int64_t when = 0;
 
-  std::string_view ShortBase() const { return {base, baseLength}; }
-  std::string_view ShortExt() const { return {ext, extLength}; }
+  std::string_view ShortBase() const { return {base, Filled(base, sizeof base)}; }
+  std::string_view ShortExt() const { return {ext, Filled(ext, sizeof ext)}; }
   // "BASE.EXT", or "BASE" when the extension is empty.
   std::string ShortName() const;
-  std::optional<DosStamp> Stamp() const {
-    return hasDosStamp ? std::optional<DosStamp>(dosStamp) : std::nullopt;
-  }
+  std::optional<DosStamp> Stamp() const;
+  std::time_t Mtime() const { return static_cast<std::time_t>(when); }
+  // The modification time, and the DOS stamp when the volume holds one.
+  void SetTime(std::time_t mtime, std::optional<DosStamp> stamp);
   // `shortBase` of 8 characters at most, `shortExt` of 3.
   void SetShortName(std::string_view shortBase, std::string_view shortExt);
-};
 
-// A directory's entries with their host names end to end in one block.
+ private:
+  // The characters of a NUL-padded field: no 8.3 name holds a NUL.
+  static std::size_t Filled(const char* field, std::size_t width) {
+    std::size_t length = 0;
+    while (length < width && field[length] != '\0') ++length;
+    return length;
+  }
+};
+static_assert(sizeof(ListedEntry) == 32);
+
+// A directory's entries with their host names end to end in one block,
+// each followed by a NUL: its own, or the names the file system read,
+// shared, so that a large directory's names are held once.
 class DirectoryListing {
  public:
-  // Adds an entry named `hostName`; its name fields are set here.
+  // Before any Add: names are looked for in `names` (every one NUL-ended,
+  // those of the entries to come among them in the order they come), and
+  // pointed at there rather than copied. Null changes nothing.
+  // Room is made for an entry per name at once.
+  void ShareNames(std::shared_ptr<const ListedNames> names);
+  // Adds an entry named `hostName` (up to any NUL in it: no file's name
+  // holds one); its name fields are set here.
   void Add(std::string_view hostName, ListedEntry entry);
-  std::string_view HostName(const ListedEntry& entry) const {
-    return std::string_view(names_).substr(entry.nameStart, entry.nameLength);
+  std::string_view HostName(const ListedEntry& entry) const { return HostNameText(entry); }
+  // The host name, NUL-ended.
+  const char* HostNameText(const ListedEntry& entry) const {
+    return (shared_ != nullptr ? shared_->Added().data() : names_.data()) + entry.nameStart;
   }
   std::vector<ListedEntry>& entries() { return entries_; }
   const std::vector<ListedEntry>& entries() const { return entries_; }
 
  private:
+  // Copies the names of the entries so far into a block of the listing's
+  // own, and shares no more.
+  void Unshare();
+
   std::string names_;
+  std::shared_ptr<const ListedNames> shared_;
+  std::size_t sharedAt_ = 0;  // where the next entry's name is looked for
   std::vector<ListedEntry> entries_;
 };
 

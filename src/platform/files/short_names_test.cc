@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/files/host_file_system.h"
 #include "support/temp_tree.h"
@@ -102,6 +105,48 @@ TEST(ShortNamesTest, ReadDirectoryHidesDotFilesAndStatsEachEntry) {
   EXPECT_EQ(entries[2].size, 5u);
   EXPECT_FALSE(entries[2].isDirectory);
   EXPECT_FALSE(ReadDirectory(HostFileSystem(), tree.At("missing")));
+}
+
+// What a listing shows of each entry, for comparing two listings.
+std::vector<std::string> Shown(const DirectoryListing& listing) {
+  std::vector<std::string> shown;
+  for (const ListedEntry& entry : listing.entries()) {
+    shown.push_back(std::string(listing.HostName(entry)) + " " + entry.ShortName() + " " +
+                    std::to_string(entry.size) + (entry.isDirectory ? " dir" : ""));
+  }
+  return shown;
+}
+
+TEST(ShortNamesTest, ReadDirectoryInAHoldSharesTheNamesAndListsTheSame) {
+  testing::TempTree tree;
+  for (int i = 0; i < 40; ++i) tree.WriteFile("long name " + std::to_string(i) + ".arc", "ab");
+  tree.WriteFile(".hidden", "x");
+  tree.MakeDirectory("OLD.ARC");
+  ASSERT_EQ(::symlink("LOOP.ARC", tree.At("LOOP.ARC").c_str()), 0);
+  const auto unheld = ReadDirectory(HostFileSystem(), tree.path());
+  ASSERT_TRUE(unheld);
+  const FileSystemHold hold(HostFileSystem());
+  const auto held = ReadDirectory(HostFileSystem(), tree.path());
+  ASSERT_TRUE(held);
+  EXPECT_EQ(Shown(*held), Shown(*unheld));
+  EXPECT_EQ(held->entries().size(), 42u);
+}
+
+TEST(ShortNamesTest, AListingCopiesTheNamesWhenTheSharedOnesDoNotHoldAName) {
+  auto shared = std::make_shared<ListedNames>();
+  for (const char* name : {"b.arc", "skipped", "a.arc"}) shared->Add(name);
+  DirectoryListing listing;
+  listing.ShareNames(shared);
+  listing.Add("b.arc", {});
+  listing.Add("a.arc", {});
+  listing.Add("c.arc", {});  // not among them: the listing goes on with its own
+  shared.reset();
+  AssignShortNames(listing);
+  std::vector<std::string> names;
+  for (const ListedEntry& entry : listing.entries()) {
+    names.push_back(std::string(listing.HostName(entry)) + "=" + entry.ShortName());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"a.arc=A.ARC", "b.arc=B.ARC", "c.arc=C.ARC"}));
 }
 
 }  // namespace
