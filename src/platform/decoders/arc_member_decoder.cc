@@ -7,7 +7,7 @@
 #include "platform/decoders/arc_old_lzw.h"
 #include "platform/decoders/arc_squeeze.h"
 #include "platform/decoders/member_output.h"
-#include "platform/decoders/packed_byte_reader.h"
+#include "platform/decoders/packed_input.h"
 #include "platform/decoders/run_length_90.h"
 #include "platform/decoders/stored_copy.h"
 

@@ -6,7 +6,7 @@
 #include "platform/decoders/arj_fast.h"
 #include "platform/decoders/arj_lz_huffman.h"
 #include "platform/decoders/member_output.h"
-#include "platform/decoders/packed_byte_reader.h"
+#include "platform/decoders/packed_input.h"
 #include "platform/decoders/stored_copy.h"
 
 namespace mirnovet {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/decoders/member_output.h"
-#include "platform/decoders/packed_byte_reader.h"
+#include "platform/decoders/packed_input.h"
 
 namespace mirnovet {
 

@@ -5,7 +5,7 @@
 
 #include "platform/decoders/lzh_decoder.h"
 #include "platform/decoders/member_output.h"
-#include "platform/decoders/packed_byte_reader.h"
+#include "platform/decoders/packed_input.h"
 #include "platform/decoders/stored_copy.h"
 #include "platform/decoders/zoo_lzw.h"
 
