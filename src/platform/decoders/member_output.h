@@ -44,7 +44,6 @@ class MemberOutput {
 
   // Bytes written or put so far.
   std::uint64_t DecodedSize() const { return decodedSize_ + fill_; }
-  std::uint64_t Count() const { return DecodedSize(); }
   // The member's original size.
   std::uint64_t Expected() const { return expectedSize_; }
   // True once as many bytes as the member's stored length have been written.
