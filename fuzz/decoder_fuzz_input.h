@@ -1,7 +1,7 @@
-// What the member decoders' fuzz targets share: arbitrary bytes read as a
-// method, an original size and a CRC, then the packed bytes; a decode that
-// hands on more than the original size, or says it decoded other than it
-// handed on, aborts.
+// What the member decoders' fuzz targets share: a sink that only counts,
+// arbitrary bytes read as a method, an original size and a CRC, then the
+// packed bytes; a decode that hands on more than the original size, or says
+// it decoded other than it handed on, aborts.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,19 @@ class CountingSink : public DecodedSink {
   }
   std::uint64_t count = 0;
 };
+
+// Aborts unless the decode handed on exactly what it says it decoded, and
+// no more than the member's original size.
+inline void CheckWithinLength(const DecodeRequest& request, const DecodeResult& result,
+                              const CountingSink& sink) {
+  if (sink.count != result.decodedSize || result.decodedSize > request.originalSize) std::abort();
+}
+
+// A stored length taken from two little-endian bytes, in steps of 16 so that
+// short inputs still ask for outputs of some size.
+inline std::uint32_t StoredLengthFrom(const std::uint8_t* data) {
+  return (data[0] | (data[1] << 8)) * 16u;
+}
 
 // Bytes: method (modulo `methods`), original size (20 bits of 3 bytes, little-endian),
 // CRC (4 bytes), then the packed bytes.

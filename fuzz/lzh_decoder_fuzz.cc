@@ -3,24 +3,11 @@
 // must end, within the length, with any status.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 #include <string_view>
 
+#include "decoder_fuzz_input.h"
 #include "platform/decoders/lzh_decoder.h"
-
-namespace {
-
-class CountingSink : public mirnovet::DecodedSink {
- public:
-  bool Write(std::span<const std::uint8_t> bytes) override {
-    written += bytes.size();
-    return true;
-  }
-  std::size_t written = 0;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
@@ -32,12 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.packed = &source;
     request.packedOffset = 2;
     request.packedSize = size - 2;
-    request.originalSize = (data[0] | (data[1] << 8)) * 16u;
+    request.originalSize = mirnovet::fuzzing::StoredLengthFrom(data);
     request.check = mirnovet::MemberCheck::kCrc16Arc;
     request.methodName = method;
-    CountingSink sink;
+    mirnovet::fuzzing::CountingSink sink;
     const mirnovet::DecodeResult result = mirnovet::DecodeLzhMember(request, sink);
-    if (sink.written != result.decodedSize || result.decodedSize > request.originalSize) abort();
+    mirnovet::fuzzing::CheckWithinLength(request, result, sink);
   }
   return 0;
 }

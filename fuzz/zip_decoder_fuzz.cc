@@ -3,23 +3,10 @@
 // flags; a decode must end, within the length, with any status.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 
+#include "decoder_fuzz_input.h"
 #include "platform/decoders/zip_decoder.h"
-
-namespace {
-
-class CountingSink : public mirnovet::DecodedSink {
- public:
-  bool Write(std::span<const std::uint8_t> bytes) override {
-    written += bytes.size();
-    return true;
-  }
-  std::size_t written = 0;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
@@ -30,13 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.packed = &source;
     request.packedOffset = 3;
     request.packedSize = size - 3;
-    request.originalSize = (data[0] | (data[1] << 8)) * 16u;
+    request.originalSize = mirnovet::fuzzing::StoredLengthFrom(data);
     request.check = mirnovet::MemberCheck::kCrc32;
     request.method = method;
     request.flags = data[2];
-    CountingSink sink;
+    mirnovet::fuzzing::CountingSink sink;
     const mirnovet::DecodeResult result = mirnovet::DecodeZipMember(request, sink);
-    if (sink.written != result.decodedSize || result.decodedSize > request.originalSize) abort();
+    mirnovet::fuzzing::CheckWithinLength(request, result, sink);
   }
   return 0;
 }

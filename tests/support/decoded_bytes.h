@@ -1,5 +1,6 @@
 // What the member decoders' tests share: a sink that keeps what it is given
-// (or refuses after a number of writes), and a decode of bytes in memory.
+// (or refuses past a number of bytes or of writes), and a decode of bytes in
+// memory.
 #pragma once
 
 #include <cstddef>
@@ -11,20 +12,35 @@
 
 namespace mirnovet::testing {
 
-class GatheringSink : public DecodedSink {
+// Keeps every byte written, until a limit set by one of the named makers.
+class CollectingSink : public DecodedSink {
  public:
-  // Accepts `writesAccepted` writes, then refuses.
-  explicit GatheringSink(std::size_t writesAccepted = SIZE_MAX) : left_(writesAccepted) {}
+  CollectingSink() = default;
+  // Keeps every byte written, and refuses (having kept them) once it holds
+  // at least `bytes` bytes.
+  static CollectingSink RefusingOnceHolding(std::size_t bytes) {
+    CollectingSink sink;
+    sink.byteLimit_ = bytes;
+    return sink;
+  }
+  // Keeps the first `writes` writes, and refuses every later one untouched.
+  static CollectingSink RefusingAfterWrites(std::size_t writes) {
+    CollectingSink sink;
+    sink.writesLeft_ = writes;
+    return sink;
+  }
+
   bool Write(std::span<const std::uint8_t> bytes) override {
-    if (left_ == 0) return false;
-    --left_;
+    if (writesLeft_ == 0) return false;
+    --writesLeft_;
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-    return true;
+    return bytes_.size() < byteLimit_;
   }
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
  private:
-  std::size_t left_;
+  std::size_t byteLimit_ = SIZE_MAX;
+  std::size_t writesLeft_ = SIZE_MAX;
   std::vector<std::uint8_t> bytes_;
 };
 
@@ -40,7 +56,7 @@ inline Decoded DecodeFromMemory(MemberDecoder decoder, std::span<const std::uint
                                 DecodeRequest request) {
   MemoryByteSource source(archive);
   request.packed = &source;
-  GatheringSink sink;
+  CollectingSink sink;
   Decoded decoded;
   decoded.result = decoder(request, sink);
   decoded.bytes = sink.bytes();

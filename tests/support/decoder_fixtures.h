@@ -1,6 +1,6 @@
-// What the member decoders' tests share: a sink that keeps what it is given,
-// sample contents that exercise a decoder's every path, and the members of
-// a real ZIP archive found through its central directory.
+// What the member decoders' ZIP and LZH tests share (with the collecting
+// sink of decoded_bytes.h): sample contents that exercise a decoder's every path, and the members
+// of a real ZIP archive found through its central directory.
 #pragma once
 
 #include <cstddef>
@@ -12,23 +12,9 @@
 #include "platform/base/little_endian.h"
 #include "platform/decoders/member_decoder.h"
 #include "support/arc_bytes.h"
+#include "support/decoded_bytes.h"
 
 namespace mirnovet::testing {
-
-// Keeps every byte written; refuses more once `limit` bytes are kept.
-class CollectingSink : public DecodedSink {
- public:
-  explicit CollectingSink(std::size_t limit = SIZE_MAX) : limit_(limit) {}
-  bool Write(std::span<const std::uint8_t> bytes) override {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-    return bytes_.size() < limit_;
-  }
-  const Bytes& bytes() const { return bytes_; }
-
- private:
-  std::size_t limit_;
-  Bytes bytes_;
-};
 
 // About `size` bytes of text, runs and noise: long matches, literals of
 // every value, and stretches no compressor can shrink.

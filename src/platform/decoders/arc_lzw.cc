@@ -120,7 +120,7 @@ DecodeStatus DecodeCompressLzw(PackedByteReader& in, Out& out, unsigned maxWidth
 
 }  // namespace
 
-DecodeStatus DecodeArcCrunched(PackedByteReader& in, DecodedOutput& out) {
+DecodeStatus DecodeArcCrunched(PackedByteReader& in, MemberOutput& out) {
   const int maxWidth = in.Next();
   if (maxWidth < 0) return DecodeStatus::kOk;
   if (maxWidth < static_cast<int>(kMinWidth) || maxWidth > static_cast<int>(kMaxWidth)) {
@@ -130,7 +130,7 @@ DecodeStatus DecodeArcCrunched(PackedByteReader& in, DecodedOutput& out) {
   return DecodeCompressLzw(in, runs, static_cast<unsigned>(maxWidth));
 }
 
-DecodeStatus DecodeArcSquashed(PackedByteReader& in, DecodedOutput& out) {
+DecodeStatus DecodeArcSquashed(PackedByteReader& in, MemberOutput& out) {
   return DecodeCompressLzw(in, out, kMaxWidth);
 }
 

@@ -6,17 +6,17 @@
 #include "platform/decoders/arc_lzw.h"
 #include "platform/decoders/arc_old_lzw.h"
 #include "platform/decoders/arc_squeeze.h"
-#include "platform/decoders/decoded_output.h"
-#include "platform/decoders/packed_byte_reader.h"
+#include "platform/decoders/member_output.h"
+#include "platform/decoders/packed_input.h"
 #include "platform/decoders/run_length_90.h"
 #include "platform/decoders/stored_copy.h"
 
 namespace mirnovet {
 namespace {
 
-using MethodDecoder = DecodeStatus (*)(PackedByteReader&, DecodedOutput&);
+using MethodDecoder = DecodeStatus (*)(PackedByteReader&, MemberOutput&);
 
-DecodeStatus DecodePacked(PackedByteReader& in, DecodedOutput& out) {
+DecodeStatus DecodePacked(PackedByteReader& in, MemberOutput& out) {
   RunLength90 runs(out);
   for (int byte = in.Next(); byte >= 0 && !runs.Halted(); byte = in.Next()) {
     runs.Put(static_cast<std::uint8_t>(byte));
@@ -56,9 +56,9 @@ DecodeResult DecodeArcMember(const DecodeRequest& request, DecodedSink& sink) {
   const MethodDecoder decode = FindMethod(request.method);
   if (decode == nullptr) return {.status = DecodeStatus::kUnsupportedMethod};
   PackedByteReader in(request);
-  DecodedOutput out(sink, request);
+  MemberOutput out(sink, request);
   const DecodeStatus status = decode(in, out);
-  return out.Finish(status, in);
+  return out.Finish(status, in.CutShort() ? PackedEnd::kCutShort : PackedEnd::kInTime);
 }
 
 }  // namespace mirnovet

@@ -17,8 +17,8 @@ namespace mirnovet {
 namespace {
 
 using testing::Bytes;
+using testing::CollectingSink;
 using testing::DecodeFromMemory;
-using testing::GatheringSink;
 using testing::ReadBytes;
 using testing::RunCommand;
 using testing::TempTree;
@@ -165,7 +165,7 @@ TEST(ArcMemberDecoderTest, ASinkThatRefusesStopsTheDecode) {
   MemoryByteSource source(made.archive);
   DecodeRequest request = made.request;
   request.packed = &source;
-  GatheringSink sink(1);
+  auto sink = CollectingSink::RefusingAfterWrites(1);
   const DecodeResult result = DecodeArcMember(request, sink);
   EXPECT_EQ(result.status, DecodeStatus::kStopped);
   EXPECT_LT(sink.bytes().size(), made.request.originalSize);

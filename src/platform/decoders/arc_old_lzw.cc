@@ -131,16 +131,16 @@ DecodeStatus DecodeHashedLzw(PackedByteReader& in, Out& out, HashFunction hash) 
 
 }  // namespace
 
-DecodeStatus DecodeArcOldCrunched(PackedByteReader& in, DecodedOutput& out) {
+DecodeStatus DecodeArcOldCrunched(PackedByteReader& in, MemberOutput& out) {
   return DecodeHashedLzw(in, out, OldHash);
 }
 
-DecodeStatus DecodeArcOldCrunchedRuns(PackedByteReader& in, DecodedOutput& out) {
+DecodeStatus DecodeArcOldCrunchedRuns(PackedByteReader& in, MemberOutput& out) {
   RunLength90 runs(out);
   return DecodeHashedLzw(in, runs, OldHash);
 }
 
-DecodeStatus DecodeArcNewHashCrunched(PackedByteReader& in, DecodedOutput& out) {
+DecodeStatus DecodeArcNewHashCrunched(PackedByteReader& in, MemberOutput& out) {
   RunLength90 runs(out);
   return DecodeHashedLzw(in, runs, NewHash);
 }

@@ -2,16 +2,16 @@
 // naming slots of a 4096-entry table that a hash of (prefix, byte) fills.
 #pragma once
 
-#include "platform/decoders/decoded_output.h"
-#include "platform/decoders/packed_byte_reader.h"
+#include "platform/decoders/member_output.h"
+#include "platform/decoders/packed_input.h"
 
 namespace mirnovet {
 
 // Method 5: the old hash, no run-length stage.
-DecodeStatus DecodeArcOldCrunched(PackedByteReader& in, DecodedOutput& out);
+DecodeStatus DecodeArcOldCrunched(PackedByteReader& in, MemberOutput& out);
 // Method 6: the old hash, then run-length (0x90).
-DecodeStatus DecodeArcOldCrunchedRuns(PackedByteReader& in, DecodedOutput& out);
+DecodeStatus DecodeArcOldCrunchedRuns(PackedByteReader& in, MemberOutput& out);
 // Method 7: the newer, faster hash, then run-length.
-DecodeStatus DecodeArcNewHashCrunched(PackedByteReader& in, DecodedOutput& out);
+DecodeStatus DecodeArcNewHashCrunched(PackedByteReader& in, MemberOutput& out);
 
 }  // namespace mirnovet

@@ -53,7 +53,7 @@ DecodeStatus ReadTree(PackedByteReader& in, SqueezeTree& tree) {
 
 }  // namespace
 
-DecodeStatus DecodeArcSqueezed(PackedByteReader& in, DecodedOutput& out) {
+DecodeStatus DecodeArcSqueezed(PackedByteReader& in, MemberOutput& out) {
   SqueezeTree tree;
   if (const DecodeStatus status = ReadTree(in, tree); status != DecodeStatus::kOk) return status;
   RunLength90 runs(out);

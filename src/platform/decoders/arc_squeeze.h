@@ -2,11 +2,11 @@
 // read low bit first, then the run-length stage (0x90).
 #pragma once
 
-#include "platform/decoders/decoded_output.h"
-#include "platform/decoders/packed_byte_reader.h"
+#include "platform/decoders/member_output.h"
+#include "platform/decoders/packed_input.h"
 
 namespace mirnovet {
 
-DecodeStatus DecodeArcSqueezed(PackedByteReader& in, DecodedOutput& out);
+DecodeStatus DecodeArcSqueezed(PackedByteReader& in, MemberOutput& out);
 
 }  // namespace mirnovet

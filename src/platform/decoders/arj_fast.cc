@@ -28,7 +28,7 @@ unsigned ReadValue(MsbBitReader& bits, unsigned firstWidth, unsigned lastWidth) 
 
 }  // namespace
 
-DecodeStatus DecodeArjFast(PackedByteReader& in, DecodedOutput& out) {
+DecodeStatus DecodeArjFast(PackedByteReader& in, MemberOutput& out) {
   MsbBitReader bits(in);
   ArjWindow window(out);
   while (out.Short() && !out.Halted()) {

@@ -2,12 +2,12 @@
 // distances in codes of a unary prefix and a few bits, and no Huffman.
 #pragma once
 
-#include "platform/decoders/decoded_output.h"
-#include "platform/decoders/packed_byte_reader.h"
+#include "platform/decoders/member_output.h"
+#include "platform/decoders/packed_input.h"
 
 namespace mirnovet {
 
 // Decodes until the member's original size is reached.
-DecodeStatus DecodeArjFast(PackedByteReader& in, DecodedOutput& out);
+DecodeStatus DecodeArjFast(PackedByteReader& in, MemberOutput& out);
 
 }  // namespace mirnovet

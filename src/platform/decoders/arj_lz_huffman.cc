@@ -100,7 +100,7 @@ unsigned ReadDistance(MsbBitReader& bits, const ArjHuffmanCode& distances) {
 
 }  // namespace
 
-DecodeStatus DecodeArjLzHuffman(PackedByteReader& in, DecodedOutput& out) {
+DecodeStatus DecodeArjLzHuffman(PackedByteReader& in, MemberOutput& out) {
   MsbBitReader bits(in);
   ArjWindow window(out);
   BlockCodes codes;

@@ -3,12 +3,12 @@
 // code tables (the scheme of LZH's -lh6-, in ARJ's own framing).
 #pragma once
 
-#include "platform/decoders/decoded_output.h"
-#include "platform/decoders/packed_byte_reader.h"
+#include "platform/decoders/member_output.h"
+#include "platform/decoders/packed_input.h"
 
 namespace mirnovet {
 
 // Decodes until the member's original size is reached.
-DecodeStatus DecodeArjLzHuffman(PackedByteReader& in, DecodedOutput& out);
+DecodeStatus DecodeArjLzHuffman(PackedByteReader& in, MemberOutput& out);
 
 }  // namespace mirnovet

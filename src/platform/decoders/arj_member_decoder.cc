@@ -5,8 +5,8 @@
 
 #include "platform/decoders/arj_fast.h"
 #include "platform/decoders/arj_lz_huffman.h"
-#include "platform/decoders/decoded_output.h"
-#include "platform/decoders/packed_byte_reader.h"
+#include "platform/decoders/member_output.h"
+#include "platform/decoders/packed_input.h"
 #include "platform/decoders/stored_copy.h"
 
 namespace mirnovet {
@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::uint16_t kGarbled = 0x01;
 
-using MethodDecoder = DecodeStatus (*)(PackedByteReader&, DecodedOutput&);
+using MethodDecoder = DecodeStatus (*)(PackedByteReader&, MemberOutput&);
 
 struct ArjMethod {
   unsigned method;
@@ -45,9 +45,9 @@ DecodeResult DecodeArjMember(const DecodeRequest& request, DecodedSink& sink) {
     return {.status = DecodeStatus::kUnsupportedMethod};
   }
   PackedByteReader in(request);
-  DecodedOutput out(sink, request);
+  MemberOutput out(sink, request);
   const DecodeStatus status = decode(in, out);
-  return out.Finish(status, in);
+  return out.Finish(status, in.CutShort() ? PackedEnd::kCutShort : PackedEnd::kInTime);
 }
 
 }  // namespace mirnovet

@@ -14,8 +14,8 @@ namespace mirnovet {
 namespace {
 
 using testing::Bytes;
+using testing::CollectingSink;
 using testing::DecodeFromMemory;
-using testing::GatheringSink;
 using testing::ReadBytes;
 using testing::RunCommand;
 using testing::TempTree;
@@ -183,7 +183,7 @@ TEST(ArjMemberDecoderTest, ASinkThatRefusesStopsTheDecode) {
   MemoryByteSource source(made.archive);
   DecodeRequest request = made.members[0].request;
   request.packed = &source;
-  GatheringSink sink(2);
+  auto sink = CollectingSink::RefusingAfterWrites(2);
   EXPECT_EQ(DecodeArjMember(request, sink).status, DecodeStatus::kStopped);
   EXPECT_EQ(sink.bytes().size(), 2 * 64 * 1024u);
 }

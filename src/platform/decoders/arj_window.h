@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/decoders/decoded_output.h"
+#include "platform/decoders/member_output.h"
 
 namespace mirnovet {
 
@@ -14,7 +14,7 @@ class ArjWindow {
  public:
   static constexpr std::size_t kSize = 26624;
 
-  explicit ArjWindow(DecodedOutput& out) : out_(out) {}
+  explicit ArjWindow(MemberOutput& out) : out_(out) {}
 
   void Literal(std::uint8_t byte) {
     window_[at_] = byte;
@@ -38,7 +38,7 @@ class ArjWindow {
   std::uint64_t Made() const { return made_; }
 
  private:
-  DecodedOutput& out_;
+  MemberOutput& out_;
   std::vector<std::uint8_t> window_ = std::vector<std::uint8_t>(kSize);
   std::size_t at_ = 0;
   std::uint64_t made_ = 0;

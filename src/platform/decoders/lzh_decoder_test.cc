@@ -130,7 +130,7 @@ TEST_P(LzhDecoderTest, AMemberCutShortEndsEarly) {
 }
 
 TEST_P(LzhDecoderTest, ASinkThatRefusesStopsTheDecode) {
-  CollectingSink sink(1000);
+  auto sink = CollectingSink::RefusingOnceHolding(1000);
   EXPECT_EQ(Decode(lzh_, sink).status, DecodeStatus::kStopped);
   EXPECT_LT(sink.bytes().size(), entry_.originalSize);
 }

@@ -13,12 +13,7 @@ MemberOutput::MemberOutput(DecodedSink& sink, const DecodeRequest& request)
       expectedSize_(request.originalSize),
       storedCrc_(request.storedCrc) {}
 
-bool MemberOutput::Write(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return true;
-  if (bytes.size() > expectedSize_ - decodedSize_) {
-    stopStatus_ = DecodeStatus::kLengthMismatch;
-    return false;
-  }
+void MemberOutput::Account(std::span<const std::uint8_t> bytes) {
   switch (check_) {
     case MemberCheck::kCrc16Arc:
       crc_ = UpdateCrc16(static_cast<std::uint16_t>(crc_), bytes);
@@ -29,18 +24,58 @@ bool MemberOutput::Write(std::span<const std::uint8_t> bytes) {
     case MemberCheck::kNone:
       break;
   }
-  decodedSize_ += bytes.size();
-  if (!sink_.Write(bytes)) {
-    stopStatus_ = DecodeStatus::kStopped;
-    return false;
-  }
-  return true;
 }
 
-DecodeResult MemberOutput::Finish(DecodeStatus status) const {
+bool MemberOutput::HandOn(std::span<const std::uint8_t> bytes) {
+  if (sink_.Write(bytes)) return true;
+  stopStatus_ = DecodeStatus::kStopped;
+  return false;
+}
+
+bool MemberOutput::Write(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return true;
+  if (bytes.size() > expectedSize_ - decodedSize_) {
+    stopStatus_ = DecodeStatus::kLengthMismatch;
+    return false;
+  }
+  Account(bytes);
+  decodedSize_ += bytes.size();
+  return HandOn(bytes);
+}
+
+void MemberOutput::MakeRoom() {
+  if (buffer_.empty()) {
+    buffer_.resize(kChunk);
+  } else {
+    Flush();
+  }
+}
+
+void MemberOutput::Flush() {
+  const std::span<const std::uint8_t> bytes(buffer_.data(), fill_);
+  decodedSize_ += fill_;
+  fill_ = 0;
+  if (Halted() || bytes.empty()) return;
+  Account(bytes);
+  // Bytes past the member's length are counted, never handed on.
+  if (decodedSize_ > expectedSize_) {
+    stopStatus_ = DecodeStatus::kLengthMismatch;
+    return;
+  }
+  HandOn(bytes);
+}
+
+DecodeResult MemberOutput::Finish(DecodeStatus status, PackedEnd end) {
+  Flush();
   DecodeResult result{status, decodedSize_, crc_};
-  if (status != DecodeStatus::kOk) return result;
-  if (decodedSize_ != expectedSize_) {
+  const bool whole = status == DecodeStatus::kOk && decodedSize_ == expectedSize_;
+  if (stopStatus_ == DecodeStatus::kStopped) {
+    result.status = DecodeStatus::kStopped;
+  } else if (end == PackedEnd::kCutShort && !whole) {
+    result.status = DecodeStatus::kDataEndsEarly;
+  } else if (status != DecodeStatus::kOk) {
+    result.status = status;
+  } else if (decodedSize_ != expectedSize_) {
     result.status = DecodeStatus::kLengthMismatch;
   } else if (check_ != MemberCheck::kNone && crc_ != storedCrc_) {
     result.status = DecodeStatus::kCrcError;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/decoders/packed_byte_reader.h"
+#include "platform/decoders/packed_input.h"
 
 namespace mirnovet {
 

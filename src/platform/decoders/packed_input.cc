@@ -40,4 +40,15 @@ std::size_t PackedInput::Read(std::span<std::uint8_t> buffer) {
   return copied;
 }
 
+PackedByteReader::PackedByteReader(const DecodeRequest& request)
+    : input_(request.packed != nullptr ? *request.packed : none_, request.packedOffset,
+             request.packedSize) {}
+
+bool PackedByteReader::Refill() {
+  const std::span<const std::uint8_t> chunk = input_.Next();
+  at_ = chunk.data();
+  end_ = at_ + chunk.size();
+  return !chunk.empty();
+}
+
 }  // namespace mirnovet

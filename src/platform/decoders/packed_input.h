@@ -1,5 +1,6 @@
 // A member's packed bytes, read from its archive in chunks of fixed size so
-// that no decoder holds a whole member in memory.
+// that no decoder holds a whole member in memory: taken a chunk at a time,
+// or one byte at a time through the inline reader built on the chunks.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +46,36 @@ class PackedInput {
   bool failed_ = false;
   std::vector<std::uint8_t> buffer_;
   std::span<const std::uint8_t> pending_;  // what Read has not yet handed out
+};
+
+// The packed bytes of one member, one byte at a time from PackedInput's
+// chunks; the byte fetch is inline, the chunk fetch only at a chunk's end.
+class PackedByteReader {
+ public:
+  // Reads request.packedSize bytes from request.packedOffset; where the
+  // source holds fewer, the bytes it holds and then the end.
+  explicit PackedByteReader(const DecodeRequest& request);
+  // The chunk reader may read from the reader's own empty source.
+  PackedByteReader(const PackedByteReader&) = delete;
+  PackedByteReader& operator=(const PackedByteReader&) = delete;
+
+  // The next byte, or -1 at the end of the member's packed bytes.
+  int Next() {
+    if (at_ == end_ && !Refill()) return -1;
+    return *at_++;
+  }
+
+  // True once the end was met before request.packedSize bytes were read:
+  // the source is shorter than the member says, or a read failed.
+  bool CutShort() const { return input_.Failed(); }
+
+ private:
+  bool Refill();
+
+  MemoryByteSource none_{{}};  // read from when a request names no source
+  PackedInput input_;
+  const std::uint8_t* at_ = nullptr;
+  const std::uint8_t* end_ = nullptr;
 };
 
 }  // namespace mirnovet

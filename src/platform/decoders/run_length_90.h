@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
-#include "platform/decoders/decoded_output.h"
+#include "platform/decoders/member_output.h"
 
 namespace mirnovet {
 
 class RunLength90 {
  public:
-  explicit RunLength90(DecodedOutput& out) : out_(out) {}
+  explicit RunLength90(MemberOutput& out) : out_(out) {}
 
   bool Halted() const { return out_.Halted(); }
   bool Short() const { return out_.Short(); }
@@ -37,7 +37,7 @@ class RunLength90 {
 
  private:
   static constexpr std::uint8_t kMarker = 0x90;
-  DecodedOutput& out_;
+  MemberOutput& out_;
   std::uint8_t last_ = 0;
   bool inRun_ = false;
 };

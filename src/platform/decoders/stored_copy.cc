@@ -3,7 +3,7 @@
 
 namespace mirnovet {
 
-DecodeStatus CopyStored(PackedByteReader& in, DecodedOutput& out) {
+DecodeStatus CopyStored(PackedByteReader& in, MemberOutput& out) {
   for (int byte = in.Next(); byte >= 0 && !out.Halted(); byte = in.Next()) {
     out.Put(static_cast<std::uint8_t>(byte));
   }

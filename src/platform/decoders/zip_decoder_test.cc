@@ -129,7 +129,7 @@ TEST_P(ZipDecoderTest, AMemberCutShortEndsEarly) {
 TEST_P(ZipDecoderTest, ASinkThatRefusesStopsTheDecode) {
   const ZipEntry& entry = Entry("big.txt");
   MemoryByteSource source(zip_);
-  CollectingSink sink(1000);
+  auto sink = CollectingSink::RefusingOnceHolding(1000);
   const DecodeResult result = DecodeZipMember(ZipRequest(entry, source), sink);
   EXPECT_EQ(result.status, DecodeStatus::kStopped);
   EXPECT_LT(sink.bytes().size(), entry.originalSize);

@@ -63,7 +63,7 @@ struct Table {
 
 }  // namespace
 
-DecodeStatus DecodeZooLzw(PackedByteReader& in, DecodedOutput& out) {
+DecodeStatus DecodeZooLzw(PackedByteReader& in, MemberOutput& out) {
   Table table;
   LsbCodes codes(in);
   unsigned oldCode = kNoCode;  // none since the start or the last clear

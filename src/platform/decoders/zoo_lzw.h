@@ -2,11 +2,11 @@
 // clears the table, code 257 ends the stream.
 #pragma once
 
-#include "platform/decoders/decoded_output.h"
-#include "platform/decoders/packed_byte_reader.h"
+#include "platform/decoders/member_output.h"
+#include "platform/decoders/packed_input.h"
 
 namespace mirnovet {
 
-DecodeStatus DecodeZooLzw(PackedByteReader& in, DecodedOutput& out);
+DecodeStatus DecodeZooLzw(PackedByteReader& in, MemberOutput& out);
 
 }  // namespace mirnovet

@@ -3,16 +3,16 @@
 
 #include <array>
 
-#include "platform/decoders/decoded_output.h"
 #include "platform/decoders/lzh_decoder.h"
-#include "platform/decoders/packed_byte_reader.h"
+#include "platform/decoders/member_output.h"
+#include "platform/decoders/packed_input.h"
 #include "platform/decoders/stored_copy.h"
 #include "platform/decoders/zoo_lzw.h"
 
 namespace mirnovet {
 namespace {
 
-using MethodDecoder = DecodeStatus (*)(PackedByteReader&, DecodedOutput&);
+using MethodDecoder = DecodeStatus (*)(PackedByteReader&, MemberOutput&);
 
 struct ZooMethod {
   unsigned method;
@@ -41,9 +41,9 @@ DecodeResult DecodeZooMember(const DecodeRequest& request, DecodedSink& sink) {
   const MethodDecoder decode = FindMethod(request.method);
   if (decode == nullptr) return {.status = DecodeStatus::kUnsupportedMethod};
   PackedByteReader in(request);
-  DecodedOutput out(sink, request);
+  MemberOutput out(sink, request);
   const DecodeStatus status = decode(in, out);
-  return out.Finish(status, in);
+  return out.Finish(status, in.CutShort() ? PackedEnd::kCutShort : PackedEnd::kInTime);
 }
 
 }  // namespace mirnovet
