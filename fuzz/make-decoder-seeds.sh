@@ -37,8 +37,8 @@ print(method, original, '%x' % crc)
 PY
 }
 mkdir -p "$here/corpus/arc_decoder" "$here/corpus/arj_decoder" "$here/corpus/zoo_decoder"
-for spec in "a lines.txt" "a runs.txt" "a skew.txt" "aq lines.txt" "as lines.txt"; do
-  set -- $spec
+for made in "a lines.txt" "a runs.txt" "a skew.txt" "aq lines.txt" "as lines.txt"; do
+  set -- $made  # the arc command and the file it packs
   rm -f T.ARC
   arc "$1" T.ARC "$2" >/dev/null
   set -- $(arc_member T.ARC member) "$1"
