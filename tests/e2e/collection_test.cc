@@ -399,7 +399,13 @@ TEST(CollectionRefusalTest, ABadDatabaseStopsTheRunAndChangesNothing) {
     std::string said;                   // in the message
     std::vector<std::string> runAs;     // a prefix that runs the program as another user
   };
-  const std::string nobody = "--reuid=65534";
+  // As root a read-only file is only read-only to another user, and only
+  // root can give a file to another user; a normal user needs neither.
+  const bool root = ::geteuid() == 0;
+  const std::vector<std::string> asNobody =
+      root ? std::vector<std::string>{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}
+           : std::vector<std::string>{};
+  const std::string othersName = "another user's in a shared directory";
   const Case cases[] = {
       {"another program's",
        [&] {
@@ -446,9 +452,8 @@ TEST(CollectionRefusalTest, ABadDatabaseStopsTheRunAndChangesNothing) {
          ::chmod(tree.At("open/locked.db").c_str(), 0444);
          return tree.At("open/locked.db");
        },
-       "locked.db",
-       {"setpriv", nobody, "--regid=65534", "--clear-groups"}},
-      {"another user's in a shared directory",
+       "locked.db", asNobody},
+      {othersName,
        [&] {
          tree.MakeDirectory("shared");
          ::chmod(tree.At("shared").c_str(), 01777);
@@ -461,6 +466,7 @@ TEST(CollectionRefusalTest, ABadDatabaseStopsTheRunAndChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.name == othersName && !root) continue;  // no other user's file to be had
     const std::string db = c.make();
     const std::string catalogue = tree.At("open/CAT" + std::to_string(&c - cases) + ".TXT");
     tree.WriteFile("open/CAT" + std::to_string(&c - cases) + ".TXT", "KEPT\r\n");
