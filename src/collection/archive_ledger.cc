@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "collection/catalogue_text.h"
+#include "collection/disk_rows_sql.h"
 #include "collection/disk_writer.h"
 #include "collection/sqlite_statement.h"
 
@@ -46,18 +47,11 @@ DiskStanding StandingOf(Collection& collection, const std::string& path, int vol
 
 struct ArchiveLedger::Statements {
   explicit Statements(sqlite3* c)
-      : disk(c,
-             "INSERT INTO disks (path, volume, volumes, form, size, mtime_ns, fingerprint, label,"
-             " read_at, whole, problems) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 0, '')"
-             " ON CONFLICT (path, volume) DO UPDATE SET volumes = ?3, form = ?4, size = ?5,"
-             " mtime_ns = ?6, fingerprint = ?7, label = ?8, read_at = ?9, whole = 0,"
-             " problems = '' RETURNING id"),
-        clearLines(c, "DELETE FROM catalogue_lines WHERE disk = ?1"),
-        clearMembers(c,
-                     "DELETE FROM members WHERE archive IN"
-                     " (SELECT id FROM archives WHERE disk = ?1)"),
-        clearArchives(c, "DELETE FROM archives WHERE disk = ?1"),
-        clearDirectories(c, "DELETE FROM directories WHERE disk = ?1"),
+      : disk(c, kUpsertDiskSql),
+        clearLines(c, kClearDiskLinesSql),
+        clearMembers(c, kClearDiskMembersSql),
+        clearArchives(c, kClearDiskArchivesSql),
+        clearDirectories(c, kClearDiskDirectoriesSql),
         unfinished(c, "INSERT OR IGNORE INTO unfinished_disks (disk) VALUES (?1)"),
         progress(
             c,
@@ -74,7 +68,7 @@ struct ArchiveLedger::Statements {
                      "UPDATE unfinished_disks SET pending_offset = NULL, pending_length = NULL,"
                      " pending_hash = NULL WHERE disk = ?1"),
         findDirectory(c, "SELECT id FROM directories WHERE disk = ?1 AND dos_path = ?2"),
-        directory(c, "INSERT INTO directories (disk, dos_path) VALUES (?1, ?2)"),
+        directory(c, kInsertDirectorySql),
         archive(c,
                 "INSERT INTO archives (disk, directory, dos_path, host_path, format, size,"
                 " dos_stamp, damaged, line_middle) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"),
@@ -83,8 +77,7 @@ struct ArchiveLedger::Statements {
                " packed_size, original_size, method_number, method, crc, crc_bits, dos_stamp,"
                " attributes, verdict, line, gap) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9,"
                " ?10, ?11, ?12, ?13, ?14, ?15, ?16)"),
-        line(c,
-             "INSERT INTO catalogue_lines (disk, sequence, member, bytes) VALUES (?1, ?2, ?3, ?4)"),
+        line(c, kInsertLineSql),
         finish(c, "UPDATE disks SET whole = ?2, problems = ?3, label = ?4 WHERE id = ?1"),
         finished(c, "DELETE FROM unfinished_disks WHERE disk = ?1") {}
 

@@ -3,6 +3,8 @@
 
 #include <ctime>
 
+#include "collection/disk_rows_sql.h"
+
 namespace mirnovet {
 
 void BindShortName(Statement& s, int index, const MemberRecord& member) {
@@ -36,19 +38,12 @@ std::string UtcNow() {
 
 struct DiskWriter::Statements {
   explicit Statements(sqlite3* c)
-      : disk(c,
-             "INSERT INTO disks (path, volume, volumes, form, size, mtime_ns, fingerprint, label,"
-             " read_at, whole, problems) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 0, '')"
-             " ON CONFLICT (path, volume) DO UPDATE SET volumes = ?3, form = ?4, size = ?5,"
-             " mtime_ns = ?6, fingerprint = ?7, label = ?8, read_at = ?9, whole = 0,"
-             " problems = '' RETURNING id"),
-        clearLines(c, "DELETE FROM catalogue_lines WHERE disk = ?1"),
-        clearMembers(c,
-                     "DELETE FROM members WHERE archive IN"
-                     " (SELECT id FROM archives WHERE disk = ?1)"),
-        clearArchives(c, "DELETE FROM archives WHERE disk = ?1"),
-        clearDirectories(c, "DELETE FROM directories WHERE disk = ?1"),
-        directory(c, "INSERT INTO directories (disk, dos_path) VALUES (?1, ?2)"),
+      : disk(c, kUpsertDiskSql),
+        clearLines(c, kClearDiskLinesSql),
+        clearMembers(c, kClearDiskMembersSql),
+        clearArchives(c, kClearDiskArchivesSql),
+        clearDirectories(c, kClearDiskDirectoriesSql),
+        directory(c, kInsertDirectorySql),
         archive(c,
                 "INSERT INTO archives (disk, directory, dos_path, host_path, format, size,"
                 " dos_stamp, damaged) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
@@ -57,8 +52,7 @@ struct DiskWriter::Statements {
                " packed_size, original_size, method_number, method, crc, crc_bits, dos_stamp,"
                " attributes, verdict) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10,"
                " ?11, ?12, ?14, ?15)"),
-        line(c,
-             "INSERT INTO catalogue_lines (disk, sequence, member, bytes) VALUES (?1, ?2, ?3, ?4)"),
+        line(c, kInsertLineSql),
         end(c, "UPDATE disks SET whole = ?2, problems = ?3 WHERE id = ?1") {}
 
   Statement disk, clearLines, clearMembers, clearArchives, clearDirectories;
