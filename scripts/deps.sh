@@ -27,7 +27,7 @@ need_packages() {
 
 # What building the program needs.
 BUILD_PACKAGES="cmake ninja-build g++ pkg-config libncurses-dev libblkid-dev libtsk-dev zlib1g-dev
-  libbz2-dev liblzma-dev liblhasa-dev libsqlite3-dev"
+  libbz2-dev liblzma-dev liblhasa-dev libsqlite3-dev libxxhash-dev"
 # What the tests need besides: GoogleTest, the real archiver that makes test
 # archives, an independent lister to check against, a real terminal, and
 # clang for the fuzz targets; the tools that make and check disk images.

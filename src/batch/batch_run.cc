@@ -194,6 +194,10 @@ class BatchRun {
  private:
   bool CatalogueDisk(const DiskChanger& changer);
   bool RecordDisk(const DiskChanger& changer);
+  void NoteSkipped(const DiskChanger& changer) {
+    report_.Note(changer.Naming(), "skipped: recorded whole in " + *options_.db + ", unchanged");
+    ++totals_.disksSkipped;
+  }
   void Report(const DiskChanger& changer, const std::string& where, const std::string& reason) {
     report_.Problem(changer.Naming(), where, reason);
   }
@@ -210,10 +214,21 @@ class BatchRun {
 
 bool BatchRun::Run(const std::vector<std::string>& disks) {
   DiskChanger changer(kDrive, disks);
+  // A disk recorded whole and unchanged is passed by before it is opened.
+  std::optional<RecordedVolumes> recorded;
+  if (ledger_ && !options_.again) {
+    recorded.emplace(ledger_->collection());
+    changer.SetPassBy(
+        [&recorded](const std::string& path) { return UnchangedWholeVolumes(*recorded, path); });
+  }
   for (changer.InsertNext(drives_); changer.Holding(); changer.InsertNext(drives_)) {
     ++totals_.disks;
     report_.StartDisk(changer.PathIndex() + 1, changer.Title());
     report_.Progress(totals_);
+    if (changer.PassedBy()) {
+      NoteSkipped(changer);
+      continue;
+    }
     if (!changer.Trouble().empty()) {
       ++totals_.disksNotRead;
       Report(changer, "", changer.Trouble());
@@ -259,8 +274,7 @@ bool BatchRun::RecordDisk(const DiskChanger& changer) {
     return false;
   }
   if (start.plan == DiskPlan::kSkip) {
-    report_.Note(changer.Naming(), "skipped: recorded whole in " + *options_.db + ", unchanged");
-    ++totals_.disksSkipped;
+    NoteSkipped(changer);
     return true;
   }
   if (start.plan == DiskPlan::kChanged) {

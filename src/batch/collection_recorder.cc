@@ -36,6 +36,10 @@ std::string DirectoryFingerprint(const std::string& path) {
   return builder.DirectoryFingerprint();
 }
 
+std::string FingerprintOf(const std::string& path, bool directory, CollectionFailure& failure) {
+  return directory ? DirectoryFingerprint(path) : FingerprintImageFile(path, failure);
+}
+
 std::string CatalogueBytes(const std::string& path, std::int64_t from) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return {};
@@ -56,6 +60,30 @@ bool JsonLinesOutput::Flush() {
   return written;
 }
 
+std::size_t UnchangedWholeVolumes(RecordedVolumes& volumesOf, const std::string& path) {
+  CollectionFailure failure;
+  const std::vector<VolumeStanding> recorded = volumesOf.Of(path, failure);
+  if (failure || recorded.empty()) return 0;
+  const auto volumes = static_cast<std::size_t>(recorded.front().volumes);
+  if (recorded.size() != volumes) return 0;
+  for (std::size_t i = 0; i < volumes; ++i) {
+    const VolumeStanding& one = recorded[i];
+    if (one.volume != static_cast<int>(i) + 1 || one.volumes != recorded.front().volumes ||
+        one.standing.state != DiskState::kWhole) {
+      return 0;
+    }
+  }
+  // Only a disk recorded whole is worth its fingerprint.
+  struct stat facts {};
+  const bool directory = ::stat(path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode);
+  const std::string fingerprint = FingerprintOf(path, directory, failure);
+  if (failure) return 0;
+  for (const VolumeStanding& one : recorded) {
+    if (!SameDisk(one.standing.fingerprint, fingerprint, path)) return 0;
+  }
+  return volumes;
+}
+
 CollectionFailure PlanDisk(Collection* collection, const DiskReference& disk, std::size_t volumes,
                            Again again, DiskAtStart& start) {
   DiskRecord& record = start.record;
@@ -64,21 +92,17 @@ CollectionFailure PlanDisk(Collection* collection, const DiskReference& disk, st
   record.volumes = static_cast<int>(volumes);
   struct stat facts {};
   CollectionFailure failure;
-  if (::stat(disk.path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode)) {
-    record.form = "directory";
-    record.fingerprint = DirectoryFingerprint(disk.path);
-  } else {
-    record.form = "image";
-    record.size = static_cast<std::uint64_t>(facts.st_size);
-    record.fingerprint = FingerprintImageFile(disk.path, failure);
-    if (failure) return failure;
-  }
+  const bool directory = ::stat(disk.path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode);
+  record.form = directory ? "directory" : "image";
+  if (!directory) record.size = static_cast<std::uint64_t>(facts.st_size);
+  record.fingerprint = FingerprintOf(disk.path, directory, failure);
+  if (failure) return failure;
   record.mtimeNs = std::int64_t{facts.st_mtim.tv_sec} * 1'000'000'000 + facts.st_mtim.tv_nsec;
   start.plan = DiskPlan::kRead;
   if (!collection) return {};
   const DiskStanding standing = StandingOf(*collection, record.path, record.volume, failure);
   if (failure) return failure;
-  const bool same = standing.fingerprint == record.fingerprint;
+  const bool same = SameDisk(standing.fingerprint, record.fingerprint, disk.path);
   switch (standing.state) {
     case DiskState::kAbsent:
       start.plan = DiskPlan::kRead;

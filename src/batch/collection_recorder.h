@@ -55,6 +55,11 @@ struct DiskAtStart {
 CollectionFailure PlanDisk(Collection* collection, const DiskReference& disk, std::size_t volumes,
                            Again again, DiskAtStart& start);
 
+// How many volumes the disk at `path` holds when every one of them is
+// recorded whole in the collection with the fingerprint the path has now: a
+// disk that a resumed run passes by without opening it. 0 for any other.
+std::size_t UnchangedWholeVolumes(RecordedVolumes& recorded, const std::string& path);
+
 // Where --json's lines go: gathered, and written to `descriptor` a large
 // piece at a time and at each disk's end.
 class JsonLinesOutput {

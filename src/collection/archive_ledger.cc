@@ -45,6 +45,34 @@ DiskStanding StandingOf(Collection& collection, const std::string& path, int vol
   return standing;
 }
 
+RecordedVolumes::RecordedVolumes(Collection& collection)
+    : statement_(std::make_unique<Statement>(
+          collection.connection(),
+          "SELECT volume, volumes, whole, fingerprint, EXISTS (SELECT 1 FROM unfinished_disks u"
+          " WHERE u.disk = d.id) FROM disks d WHERE path = ?1 ORDER BY volume")) {}
+
+RecordedVolumes::~RecordedVolumes() = default;
+
+std::vector<VolumeStanding> RecordedVolumes::Of(const std::string& path,
+                                                CollectionFailure& failure) {
+  Statement& s = *statement_;
+  std::vector<VolumeStanding> volumes;
+  if ((failure = s.failure())) return volumes;
+  s.BindBlob(1, path);
+  while (s.Step()) {
+    VolumeStanding& one = volumes.emplace_back();
+    one.volume = static_cast<int>(s.Int(0));
+    one.volumes = static_cast<int>(s.Int(1));
+    one.standing.fingerprint = s.Bytes(3);
+    one.standing.state = s.Int(4) == 1   ? DiskState::kUnfinished
+                         : s.Int(2) == 1 ? DiskState::kWhole
+                                         : DiskState::kReadWithProblems;
+  }
+  failure = s.failure();
+  s.Reset();
+  return volumes;
+}
+
 struct ArchiveLedger::Statements {
   explicit Statements(sqlite3* c)
       : disk(c, kUpsertDiskSql),

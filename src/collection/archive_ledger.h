@@ -18,6 +18,8 @@
 
 namespace mirnovet {
 
+class Statement;
+
 // Where a disk stands in the collection before it is read.
 enum class DiskState : std::uint8_t {
   kAbsent,            // never read
@@ -33,6 +35,29 @@ struct DiskStanding {
 
 DiskStanding StandingOf(Collection& collection, const std::string& path, int volume,
                         CollectionFailure& failure);
+
+// One recorded volume of a disk's path: which (from 1) of how many.
+struct VolumeStanding {
+  int volume = 0;
+  int volumes = 0;
+  DiskStanding standing;
+};
+
+// The volumes recorded of disks' paths, asked path after path through one
+// prepared statement.
+class RecordedVolumes {
+ public:
+  // `collection` must outlive this.
+  explicit RecordedVolumes(Collection& collection);
+  ~RecordedVolumes();
+
+  // Every volume recorded of the disk at `path`, in the order of their
+  // number.
+  std::vector<VolumeStanding> Of(const std::string& path, CollectionFailure& failure);
+
+ private:
+  std::unique_ptr<Statement> statement_;
+};
 
 // A catalogue write noted before it is made.
 struct PendingWrite {

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <vector>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace mirnovet {
 
 namespace {
@@ -61,30 +64,83 @@ std::string FingerprintBuilder::DirectoryFingerprint() const {
   return "dir:" + Hex(hash_);
 }
 
-std::string FingerprintImageFile(const std::string& path, CollectionFailure& failure) {
+namespace {
+
+// The facts a fingerprint is made of: the size, the time and both ends.
+struct ImageEnds {
+  std::uint64_t size = 0;
+  std::int64_t mtimeNs = 0;
+  std::string head, tail;
+};
+
+bool ReadImageEnds(const std::string& path, ImageEnds& ends, CollectionFailure& failure) {
   failure = {};
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (descriptor < 0) {
     failure = {CollectionError::kCannotOpen, errno, ""};
-    return "";
+    return false;
   }
   struct stat info {};
-  std::string head, tail;
   const bool read = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  const bool whole = read && ReadAt(descriptor, 0, kEnd, head) &&
-                     (size <= kEnd || ReadAt(descriptor, size - kEnd, kEnd, tail));
+  ends.size = static_cast<std::uint64_t>(info.st_size);
+  const bool whole = read && ReadAt(descriptor, 0, kEnd, ends.head) &&
+                     (ends.size <= kEnd || ReadAt(descriptor, ends.size - kEnd, kEnd, ends.tail));
   const int error = errno;
   ::close(descriptor);
   if (!whole) {
     failure = {CollectionError::kCannotOpen, read ? error : 0, read ? "" : "not a regular file"};
-    return "";
+    return false;
   }
+  ends.mtimeNs = std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+  return true;
+}
+
+// "file:SIZE:MTIME_NS:", what both kinds of hash follow.
+std::string SizeAndTime(const ImageEnds& ends) {
+  return "file:" + std::to_string(ends.size) + ":" + std::to_string(ends.mtimeNs) + ":";
+}
+
+// The hash that collections made before "xxh3-" was written hold: FNV-1a,
+// a byte at a time (a tenth of a millisecond a disk, which a resume over
+// tens of thousands of disks felt).
+std::string ByteHash(const ImageEnds& ends) {
   FingerprintBuilder builder;
-  builder.Add(head);
-  builder.Add(tail);
-  const std::int64_t mtime = std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
-  return "file:" + std::to_string(size) + ":" + std::to_string(mtime) + ":" + Hex(builder.hash());
+  builder.Add(ends.head);
+  builder.Add(ends.tail);
+  return Hex(builder.hash());
+}
+
+std::string WideHash(const ImageEnds& ends) {
+  XXH3_state_t state;
+  XXH3_64bits_reset(&state);
+  const std::uint64_t sizes[2] = {ends.head.size(), ends.tail.size()};
+  XXH3_64bits_update(&state, sizes, sizeof sizes);
+  XXH3_64bits_update(&state, ends.head.data(), ends.head.size());
+  XXH3_64bits_update(&state, ends.tail.data(), ends.tail.size());
+  return "xxh3-" + Hex(XXH3_64bits_digest(&state));
+}
+
+}  // namespace
+
+std::string FingerprintImageFile(const std::string& path, CollectionFailure& failure) {
+  ImageEnds ends;
+  if (!ReadImageEnds(path, ends, failure)) return "";
+  return SizeAndTime(ends) + WideHash(ends);
+}
+
+bool SameDisk(std::string_view recorded, std::string_view fresh, const std::string& path) {
+  if (recorded == fresh) return true;
+  // A fingerprint recorded with the byte hash: the same size and time, then
+  // the ends hashed that way.
+  const std::size_t hashAt = fresh.rfind(':') + 1;
+  const bool byteHash = recorded.starts_with("file:") &&
+                        recorded.find("xxh3-") == std::string_view::npos &&
+                        fresh.starts_with("file:") && hashAt > 0 &&
+                        recorded.substr(0, hashAt) == fresh.substr(0, hashAt);
+  if (!byteHash) return false;
+  ImageEnds ends;
+  CollectionFailure failure;
+  return ReadImageEnds(path, ends, failure) && recorded.substr(hashAt) == ByteHash(ends);
 }
 
 }  // namespace mirnovet

@@ -2,12 +2,13 @@
 // that a run resuming from the collection skips a disk recorded whole only
 // while it is the same.
 //
-// An image file's is "file:SIZE:MTIME_NS:HASH", HASH a 64-bit FNV-1a of its
-// first and last 64 KiB: cheap on a CD (two reads), and a change that keeps
-// the size, the time and both ends is one that only a deliberate hand
-// makes. A directory's is "dir:HASH" over what the walker feeds in (the
-// names, sizes and times of its archives), so a new, gone or touched
-// archive changes it.
+// An image file's is "file:SIZE:MTIME_NS:xxh3-HASH", HASH a 64-bit XXH3 of
+// its first and last 64 KiB: cheap on a CD (two reads), and a change that
+// keeps the size, the time and both ends is one that only a deliberate hand
+// makes. Collections made earlier hold a 64-bit FNV-1a there, without
+// "xxh3-"; SameDisk still knows them. A directory's is "dir:HASH" over what
+// the walker feeds in (the names, sizes and times of its archives), so a
+// new, gone or touched archive changes it.
 #pragma once
 
 #include <cstdint>
@@ -36,5 +37,10 @@ class FingerprintBuilder {
 // The fingerprint of the image file at `path` (links followed: a disk given
 // as a link is the file it names).
 std::string FingerprintImageFile(const std::string& path, CollectionFailure& failure);
+
+// Whether the disk whose fingerprint was `recorded` is the one at `path`
+// whose fingerprint is now `fresh`: equal texts, or a recorded image
+// fingerprint of the earlier kind that the file's ends still give.
+bool SameDisk(std::string_view recorded, std::string_view fresh, const std::string& path);
 
 }  // namespace mirnovet

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "support/temp_tree.h"
 
@@ -47,6 +49,50 @@ TEST(DiskFingerprintTest, AnImageChangedAtEitherEndOrInSizeIsAnotherDisk) {
   EXPECT_EQ(FingerprintImageFile(tree.At("none.img"), failure), "");
   EXPECT_EQ(failure.code, CollectionError::kCannotOpen);
   EXPECT_EQ(FingerprintImageFile(tree.path(), failure), "");
+}
+
+// The fingerprint collections held before the wide hash: FNV-1a over the
+// two ends, written out here so that a change of the code cannot follow it.
+std::string ByteHashFingerprint(const std::string& bytes, const std::string& sizeAndTime) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  const auto mix = [&](std::string_view part) {
+    for (const char c : part) {
+      hash ^= static_cast<unsigned char>(c);
+      hash *= 0x100000001b3ULL;
+    }
+  };
+  const auto add = [&](std::string_view part) {
+    char size[8];
+    for (int i = 0; i < 8; ++i) size[i] = static_cast<char>(std::int64_t(part.size()) >> (8 * i));
+    mix(std::string_view(size, 8));
+    mix(part);
+  };
+  const std::size_t end = 64 * 1024;
+  add(std::string_view(bytes).substr(0, end));
+  add(bytes.size() > end ? std::string_view(bytes).substr(bytes.size() - end) : "");
+  char hex[20];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return sizeAndTime + hex;
+}
+
+TEST(DiskFingerprintTest, AFingerprintOfTheEarlierKindStillKnowsItsDisk) {
+  TempTree tree;
+  std::string image(200 * 1024, 'a');
+  image[5] = 'q';
+  tree.WriteFile("disk.img", image);
+  tree.SetTime("disk.img", "1995-06-01 12:00");
+  CollectionFailure failure;
+  const std::string fresh = FingerprintImageFile(tree.At("disk.img"), failure);
+  ASSERT_NE(fresh.find(":xxh3-"), std::string::npos) << fresh;
+  const std::string sizeAndTime = fresh.substr(0, fresh.rfind(':') + 1);
+  const std::string recorded = ByteHashFingerprint(image, sizeAndTime);
+  EXPECT_TRUE(SameDisk(fresh, fresh, tree.At("disk.img")));
+  EXPECT_TRUE(SameDisk(recorded, fresh, tree.At("disk.img")));
+  std::string other = image;
+  other[6] = 'q';
+  EXPECT_FALSE(SameDisk(ByteHashFingerprint(other, sizeAndTime), fresh, tree.At("disk.img")));
+  EXPECT_FALSE(SameDisk("file:1:2:0123456789abcdef", fresh, tree.At("disk.img")));
+  EXPECT_FALSE(SameDisk("dir:0123456789abcdef", fresh, tree.At("disk.img")));
 }
 
 TEST(DiskFingerprintTest, ADirectorysFingerprintTellsItsFieldsApart) {

@@ -24,6 +24,7 @@
 #include "platform/drives/disk_changer.h"
 #include "support/arc_corpus.h"
 #include "support/crlf_lines.h"
+#include "support/disk_containers.h"
 #include "support/disk_images.h"
 #include "support/run_command.h"
 #include "support/temp_tree.h"
@@ -334,6 +335,32 @@ TEST(CollectionRefreshTest, AChangedDiskIsReadAnewAndAgainReadsEveryDisk) {
   again.insert(again.begin() + 1, "--again");
   EXPECT_EQ(Mirnovet(again).exitStatus, 0);
   EXPECT_EQ(tree.ReadFile("C.TXT"), second + first.substr(0, first.find("B.TXT")) + added);
+}
+
+// Every volume of a hard disk recorded whole is passed by on the next run,
+// each named; touched, every volume is read anew.
+TEST(CollectionRefreshTest, EachVolumeOfARecordedHardDiskIsPassedByUntilItChanges) {
+  TempTree tree;
+  for (const char* directory : {"c", "d"}) tree.MakeDirectory(directory);
+  MakeArcArchive(tree.At("c/A.ARC"), {{"A.TXT", "a", "1991-03-05 14:07:22"}});
+  MakeArcArchive(tree.At("d/B.ARC"), {{"B.TXT", "b", "1991-03-05 14:07:22"}});
+  MakePartitionedDisk(tree.At("hd.img"), {tree.At("c"), tree.At("d")}, {}, {"DRIVE_C", "DRIVE_D"});
+  const std::vector<std::string> run = {"--batch", "--db",           tree.At("c.db"),
+                                        "-o",      tree.At("C.TXT"), tree.At("hd.img")};
+  ASSERT_EQ(Mirnovet(run).exitStatus, 0);
+  const std::string first = tree.ReadFile("C.TXT");
+  ASSERT_EQ(CrLfLines(first).size(), 2u) << first;
+  const CommandResult passed = Mirnovet(run);
+  EXPECT_EQ(passed.exitStatus, 0) << passed.error;
+  for (const char* volume : {"hd.img 1/2: skipped", "hd.img 2/2: skipped", "2 disks skipped"}) {
+    EXPECT_NE(passed.error.find(volume), std::string::npos) << passed.error;
+  }
+  EXPECT_EQ(tree.ReadFile("C.TXT"), first);
+  tree.SetTime("hd.img", "1999-01-01 00:00");
+  const CommandResult changed = Mirnovet(run);
+  EXPECT_NE(changed.error.find("hd.img 2/2: changed since it was recorded"), std::string::npos)
+      << changed.error;
+  EXPECT_EQ(tree.ReadFile("C.TXT"), first + first);
 }
 
 // Go and Continue with --db record each disk as a batch run does: the

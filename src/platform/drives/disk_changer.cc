@@ -35,6 +35,8 @@ void DiskChanger::InsertNext(Drives& drives) {
   drives.Eject(letter_);
   trouble_.clear();
   title_.clear();
+  const bool passingBy = passedBy_;
+  passedBy_ = false;
   DiskReference next;
   if (!current_) {
     if (inserted_ > 0 || paths_.empty()) return;  // the stack is done
@@ -52,6 +54,18 @@ void DiskChanger::InsertNext(Drives& drives) {
   }
   current_ = next;
   ++inserted_;
+  if (next.volume == 0 && passBy_) {
+    if (const std::size_t volumes = passBy_(next.path); volumes > 0) {
+      volumes_ = volumes;
+      passedBy_ = true;
+    }
+  } else if (next.volume > 0) {
+    passedBy_ = passingBy;
+  }
+  if (passedBy_) {
+    TitleFromPath();
+    return;
+  }
   std::string error;
   std::optional<Disk> disk = open_(next.path, error, next.volume);
   // A volume that cannot be read still says how many the image holds, so
@@ -59,10 +73,7 @@ void DiskChanger::InsertNext(Drives& drives) {
   if (disk && next.volume == 0) volumes_ = disk->volumes;
   if (!disk || disk->files == nullptr) {
     trouble_ = error.empty() ? std::string(kNoDisk) : error;
-    title_ = std::filesystem::path(next.path).filename().string();
-    if (volumes_ > 1) {
-      title_ += " " + std::to_string(next.volume + 1) + "/" + std::to_string(volumes_);
-    }
+    TitleFromPath();
     return;
   }
   if (volumes_ > 1) {
@@ -70,6 +81,13 @@ void DiskChanger::InsertNext(Drives& drives) {
   }
   title_ = disk->name;
   drives.Insert(letter_, *disk);
+}
+
+void DiskChanger::TitleFromPath() {
+  title_ = std::filesystem::path(current_->path).filename().string();
+  if (volumes_ > 1) {
+    title_ += " " + std::to_string(current_->volume + 1) + "/" + std::to_string(volumes_);
+  }
 }
 
 std::string DiskChanger::Naming() const {

@@ -35,8 +35,17 @@ class DiskChanger {
   using Opener =
       std::function<std::optional<Disk>(const std::string& path, std::string& error, std::size_t)>;
 
+  // How many volumes of the image or directory at a path are to be passed
+  // by without opening it: all of them, or 0 to open it as usual.
+  using PassBy = std::function<std::size_t(const std::string& path)>;
+
   // The drive starts empty: InsertNext puts the first of `paths` in.
   DiskChanger(char letter, std::vector<std::string> paths, Opener open = DefaultOpener());
+
+  // Asks `passBy` of each path before its first volume is opened; a path
+  // passed by is held volume after volume (Holding, PassedBy) with nothing
+  // in the drive.
+  void SetPassBy(PassBy passBy) { passBy_ = std::move(passBy); }
 
   char Drive() const { return letter_; }
   // Takes the disk out and puts the next one in: the next volume of the
@@ -55,6 +64,8 @@ class DiskChanger {
   // Which of the paths the disk in the drive comes from, from 0.
   std::size_t PathIndex() const { return pathIndex_; }
   std::size_t PathCount() const { return paths_.size(); }
+  // Whether the disk held was passed by, unopened (SetPassBy).
+  bool PassedBy() const { return passedBy_; }
   // Why the disk in the drive could not be opened; "" when it is in use or
   // the drive is empty.
   const std::string& Trouble() const { return trouble_; }
@@ -70,9 +81,14 @@ class DiskChanger {
   static Opener DefaultOpener();
 
  private:
+  // The title of a disk that is not in the drive: its file name.
+  void TitleFromPath();
+
   char letter_;
   std::vector<std::string> paths_;
   Opener open_;
+  PassBy passBy_;
+  bool passedBy_ = false;
   std::size_t inserted_ = 0;
   std::size_t pathIndex_ = 0;
   std::size_t volumes_ = 1;  // of the path in the drive, once its first volume opened

@@ -138,5 +138,39 @@ TEST(DiskChangerTest, TakesEachVolumeOfAnImageInTurnAndGoesOnPastADiskThatCannot
   EXPECT_EQ(changer.Inserted(), 5u);
 }
 
+// A path passed by is held volume after volume with nothing opened and the
+// drive empty; the paths around it are opened as usual.
+TEST(DiskChangerTest, APathPassedByIsHeldForEachOfItsVolumesWithoutBeingOpened) {
+  FakeDisks fake;
+  fake.stack = {{"ONE", {{}, 1, ""}}, {"HD.IMG", {"HARD", 2, ""}}, {"END", {{}, 1, ""}}};
+  Drives drives;
+  DiskChanger changer('A', {"ONE", "HD.IMG", "END"}, fake.Opener());
+  std::vector<std::string> asked;
+  changer.SetPassBy([&asked](const std::string& path) -> std::size_t {
+    asked.push_back(path);
+    return path == "HD.IMG" ? 2 : 0;
+  });
+  struct Step {
+    std::string naming;
+    bool passedBy;
+  };
+  const Step steps[] = {{"ONE", false}, {"HD.IMG 1/2", true}, {"HD.IMG 2/2", true}, {"END", false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.naming);
+    changer.InsertNext(drives);
+    ASSERT_TRUE(changer.Holding());
+    EXPECT_EQ(changer.Naming(), step.naming);
+    EXPECT_EQ(changer.Title(), step.naming);
+    EXPECT_EQ(changer.PassedBy(), step.passedBy);
+    EXPECT_EQ(drives.IsEmpty('A'), step.passedBy);
+    EXPECT_TRUE(changer.Trouble().empty());
+  }
+  EXPECT_EQ(fake.opened.size(), 2u) << "only ONE and END were opened";
+  EXPECT_EQ(asked, (std::vector<std::string>{"ONE", "HD.IMG", "END"}));
+  changer.InsertNext(drives);
+  EXPECT_FALSE(changer.Holding());
+  EXPECT_FALSE(changer.PassedBy());
+}
+
 }  // namespace
 }  // namespace mirnovet
