@@ -118,6 +118,8 @@ class WalkFindings {
   // With --test, the verdict on each member decoded, before the archive's
   // end (see MemberPassFindings).
   virtual void OnMemberVerdict(std::string_view archivePath, const MemberVerdict& verdict);
+  // Right after a nested member's record: its line and its parent's.
+  virtual void OnNestedMember(std::string_view archivePath, const NestedPlace& place);
   // The archive's listing has been read: kNone, or what was wrong with it.
   virtual WalkOn OnArchiveEnd(std::string_view archivePath, const WalkProblem& problem) = 0;
   // The directory's archives are all done; `archives` counts its archive

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "catalogue/listing_parser.h"
@@ -72,8 +73,10 @@ class MemberVisit {
   MemberVisit(MemberPass& pass, std::string_view label, MemberPassFindings& findings)
       : pass_(pass), label_(label), findings_(findings) {}
 
-  void Archive(ByteSource& archive, ArchiveFormat format, const std::string& chain,
-               unsigned level) {
+  // `parentLine`: the line of the member this archive is, or lies in,
+  // below the top level.
+  void Archive(ByteSource& archive, ArchiveFormat format, const std::string& chain, unsigned level,
+               std::size_t parentLine = 0) {
     MemberList list;
     const ArchiveWalkResult walked = FormatRow(format).walk(archive, list);
     // Each member's place among the top-level archive's lines: the listing
@@ -82,7 +85,9 @@ class MemberVisit {
     for (std::size_t i = 0; i < lines.size(); ++i) lines[i] = level > 0 ? nextLine_++ : i;
     if (level == 0) nextLine_ = lines.size();
     if (level > 0) {
-      for (const HeldMember& held : list.members) Record(held.View(), chain);
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        Record(list.members[i].View(), chain, {lines[i], parentLine});
+      }
       if (walked.status == WalkStatus::kDamaged) {
         Problem({MemberFault::kNestedDamaged, chain, "", DecodeStatus::kOk, 0,
                  "damaged at byte " + std::to_string(walked.damageOffset) + ": " +
@@ -193,31 +198,34 @@ class MemberVisit {
               options.testing);
     const DecodeResult result = decode(member, archive, sink);
     if (sink.LetGoEarly()) return;
+    // What the decode found is the member's verdict when it was tested or
+    // decoded whole to be opened, as a test would have found it.
+    const bool judged = testing || sink.Opening();
     if (sink.fault()) {
       exhausted_ = true;
       const MemberProblem problem{*sink.fault(), chain, std::string(member.Name())};
       Problem(problem);
-      // The test did not reach the member's end: the limit is its verdict.
-      if (testing) findings_.OnMemberVerdict({line, &problem});
+      // The decode did not reach the member's end: the limit is its verdict.
+      if (judged) findings_.OnMemberVerdict({line, &problem});
       return;
     }
     if (sink.overLength() || result.status != DecodeStatus::kOk) {
       // A member that fails while being opened is named whether tested or
       // not: what it holds is lost to the catalogue.
-      if (testing || sink.Opening()) {
+      if (judged) {
         Failed(member, chain, sink.overLength() ? DecodeStatus::kLengthMismatch : result.status,
-               testing ? std::optional<std::size_t>(line) : std::nullopt);
+               line);
       }
       return;
     }
-    if (testing) findings_.OnMemberVerdict({line, nullptr});
-    if (sink.Kept()) Open(bytes, member, chain, level);
+    if (judged) findings_.OnMemberVerdict({line, nullptr});
+    if (sink.Kept()) Open(bytes, member, chain, level, line);
   }
 
   // The member's bytes opened as an archive of a chosen format, else as a
   // disk image whose archives are catalogued.
   void Open(const std::vector<std::uint8_t>& bytes, const ArchiveMember& member,
-            const std::string& chain, unsigned level) {
+            const std::string& chain, unsigned level, std::size_t line) {
     MemoryByteSource source(bytes);
     const std::optional<ArchiveFormat> format = IdentifyArchive(source);
     const bool archive = format && pass_.options_.formats.Has(*format);
@@ -234,9 +242,9 @@ class MemberVisit {
     std::string inner = chain;
     inner.append(1, kNestedChainMark).append(ChainPart(member.Name()));
     if (archive) {
-      Archive(source, *format, inner, level + 1);
+      Archive(source, *format, inner, level + 1, line);
     } else {
-      Image(*image, inner, level + 1);
+      Image(*image, inner, level + 1, line);
     }
     pass_.held_ -= bytes.size();
   }
@@ -248,17 +256,43 @@ class MemberVisit {
     return !(bytes[0] == 0x1F && bytes[1] == 0x8B) && !(bytes[0] == 'P' && bytes[1] == 'K');
   }
 
-  // The archives in the image's root directory, chosen by their extensions
-  // as dir chooses them, each read for its content as the lister reads it.
-  void Image(DiskImage& image, const std::string& chain, unsigned level) {
-    const ImageListing& listing = image.ListDirectory(image.Root());
+  // The archives in the image's root directory and, when the run walks
+  // every directory, in each below it, depth first in the image's order.
+  // A directory met again (a FAT loop) is not looked into twice.
+  void Image(DiskImage& image, const std::string& chain, unsigned level, std::size_t parentLine) {
+    const bool wholeTree = pass_.options_.imageDirectories == ImageDirectories::kWholeTree;
+    std::set<std::pair<std::uint32_t, std::uint64_t>> seen;
+    std::vector<ImageEntry> pending = {image.Root()};
+    while (!pending.empty() && !exhausted_) {
+      const ImageEntry directory = std::move(pending.back());
+      pending.pop_back();
+      // A FAT directory is its cluster chain, wherever its entry lies.
+      const std::uint64_t where = directory.firstCluster != 0 ? 0 : directory.node;
+      if (!seen.insert({directory.firstCluster, where}).second) continue;
+      const std::vector<ImageEntry> below =
+          ImageDirectory(image, directory, chain, level, parentLine);
+      if (wholeTree) pending.insert(pending.end(), below.rbegin(), below.rend());
+    }
+  }
+
+  // The archives of one directory of the image, chosen by their extensions
+  // as dir chooses them, each read for its content as the lister reads
+  // it; its subdirectories are returned.
+  std::vector<ImageEntry> ImageDirectory(DiskImage& image, const ImageEntry& directory,
+                                         const std::string& chain, unsigned level,
+                                         std::size_t parentLine) {
+    const ImageListing& listing = image.ListDirectory(directory);
     if (!listing.problem.empty()) {
       Problem({MemberFault::kNestedDamaged, chain, "", DecodeStatus::kOk, 0, listing.problem});
     }
     const std::vector<std::string_view> extensions = pass_.options_.formats.Extensions();
+    std::vector<ImageEntry> subdirectories;
     for (const ImageEntry& entry : listing.entries) {
-      if (exhausted_) return;
-      if (entry.isDirectory) continue;
+      if (exhausted_) break;
+      if (entry.isDirectory) {
+        if (entry.shortBase != "." && entry.shortBase != "..") subdirectories.push_back(entry);
+        continue;
+      }
       bool chosen = false;
       for (std::string_view extension : extensions) chosen = chosen || entry.shortExt == extension;
       if (!chosen) continue;
@@ -267,11 +301,13 @@ class MemberVisit {
       const std::optional<ArchiveFormat> format =
           pass_.options_.formats.ReadsEveryFormat() ? IdentifyArchive(*file) : ArchiveFormat::kArc;
       if (!format) continue;
-      Archive(*file, *format, chain + kNestedChainMark + ChainPart(entry.ShortName()), level);
+      Archive(*file, *format, chain + kNestedChainMark + ChainPart(entry.ShortName()), level,
+              parentLine);
     }
+    return subdirectories;
   }
 
-  void Record(const ArchiveMember& member, const std::string& chain) {
+  void Record(const ArchiveMember& member, const std::string& chain, const NestedPlace& place) {
     line_.clear();
     AppendMemberLine(member, line_);
     const ArchiveEntry entry = ParseEntryLine(line_);
@@ -284,16 +320,16 @@ class MemberVisit {
     record.columns44to47 = entry.columns44to47;
     record.date = entry.date;
     record.time = entry.time;
-    findings_.OnNestedRecord(record);
+    findings_.OnNestedRecord(record, place);
   }
 
-  // The member's problem, and its verdict when `line` (it was tested).
+  // The member's problem, and its verdict.
   void Failed(const ArchiveMember& member, const std::string& chain, DecodeStatus status,
-              std::optional<std::size_t> line) {
+              std::size_t line) {
     const MemberProblem problem{MemberFault::kDecodeFailed, chain, std::string(member.Name()),
                                 status, member.method};
     Problem(problem);
-    if (line) findings_.OnMemberVerdict({*line, &problem});
+    findings_.OnMemberVerdict({line, &problem});
   }
 
   void Problem(const MemberProblem& problem) { findings_.OnMemberProblem(problem); }

@@ -26,9 +26,10 @@ std::vector<std::uint8_t> Bytes(const std::string& text) {
 }
 
 struct Seen final : MemberPassFindings {
-  void OnNestedRecord(const CatalogRecord& record) override {
+  void OnNestedRecord(const CatalogRecord& record, const NestedPlace& place) override {
     lines.push_back(std::string(record.archiveName) + "|" + std::string(record.fileName));
     formatted.push_back(FormatCatalogRecord(record));
+    parents.push_back(std::to_string(place.line) + "<" + std::to_string(place.parentLine));
   }
   void OnMemberProblem(const MemberProblem& problem) override {
     problems.push_back(problem.chain + "|" + problem.member + "|" + DescribeMemberProblem(problem));
@@ -40,6 +41,7 @@ struct Seen final : MemberPassFindings {
   std::vector<std::string> verdicts;
   std::vector<std::string> formatted;
   std::vector<std::string> problems;
+  std::vector<std::string> parents;  // "line<parent's line"
 };
 
 Seen Pass(const std::string& archive, MemberPassOptions options) {
@@ -215,6 +217,12 @@ TEST_F(NestedTest, EveryLevelCataloguedWithItsChain) {
                             "TOP>MID.ZIP|IN.ARC      ", "TOP>MID.ZIP|A.TXT       ",
                             "TOP>MID.ZIP>IN.ARC|A.TXT       ", "TOP>MID.ZIP>IN.ARC|B.TXT       "}));
   EXPECT_TRUE(seen.problems.empty());
+  // Each nested line's parent is the member that holds it: the top level's
+  // IN.ARC (0) and MID.ZIP (1), then MID.ZIP's IN.ARC (4).
+  EXPECT_EQ(seen.parents, (std::vector<std::string>{"2<0", "3<0", "4<1", "5<1", "6<4", "7<4"}));
+  // Untested, the members decoded whole to be opened have their verdicts;
+  // the text files, let go as nothing to open, have none.
+  EXPECT_EQ(seen.verdicts, (std::vector<std::string>{"0|OK", "1|OK", "4|OK"}));
 }
 
 // A nested line reads back into its eight fields, the chain whole.
@@ -254,12 +262,15 @@ TEST_F(NestedTest, AMemberThatFailsWhileOpenedIsAProblemUntested) {
   arcFirst[FirstMemberMiddle(arcFirst)] ^= 0x55;
   const Seen opened = Pass(arcFirst, kNestedOnly);
   EXPECT_EQ(opened.problems, (std::vector<std::string>{"TOP|IN.ARC|CRC error"}));
-  EXPECT_TRUE(opened.verdicts.empty());
+  // Decoded whole to be opened, it has the verdict a test would give it.
+  EXPECT_EQ(opened.verdicts, (std::vector<std::string>{"0|CRC error"}));
   std::string textFirst = tree_.ReadFile("TXTFIRST.ZIP");
   textFirst[FirstMemberMiddle(textFirst)] ^= 0x55;
   const Seen letGo = Pass(textFirst, kNestedOnly);
   EXPECT_TRUE(letGo.problems.empty());
   EXPECT_EQ(letGo.lines.size(), 2u);
+  // The damaged text file was let go untested: no verdict; IN.ARC has its.
+  EXPECT_EQ(letGo.verdicts, (std::vector<std::string>{"1|OK"}));
 }
 
 TEST_F(NestedTest, ArchivesBelowTheDepthAreNamedNotOpened) {
@@ -280,6 +291,48 @@ TEST_F(NestedTest, NothingIsDecodedWithoutTheOptions) {
   const Seen seen = Pass(top_ + "", {MemberTesting::kOff, 0, ArchiveFormats::All()});
   EXPECT_TRUE(seen.lines.empty());
   EXPECT_TRUE(seen.problems.empty());
+}
+
+// A ZIP holding a FAT floppy with an ARC in its root, two in SUB and
+// SUB\DEEP, one in OTHER (made after SUB, so after it in the root).
+class NestedImageTest : public NestedTest {
+ protected:
+  void SetUp() override {
+    NestedTest::SetUp();
+    Run({"sh", "-c",
+         "mkfs.fat -C -F 12 FLOPPY.IMG 1440 >/dev/null && mmd -i FLOPPY.IMG ::/SUB ::/SUB/DEEP "
+         "::/OTHER && cp IN.ARC R.ARC && cp IN.ARC S.ARC && cp IN.ARC D.ARC && cp IN.ARC O.ARC "
+         "&& mcopy -i FLOPPY.IMG R.ARC ::/ && mcopy -i FLOPPY.IMG S.ARC ::/SUB && mcopy -i "
+         "FLOPPY.IMG D.ARC ::/SUB/DEEP && mcopy -i FLOPPY.IMG O.ARC ::/OTHER && zip -q DISKS.ZIP "
+         "FLOPPY.IMG"});
+    disks_ = tree_.ReadFile("DISKS.ZIP");
+  }
+  // The archives' chains, one for each of their lines with A.TXT.
+  std::vector<std::string> Chains(ImageDirectories directories) {
+    MemberPassOptions options{MemberTesting::kOff, 2, ArchiveFormats::All(), directories};
+    const Seen seen = Pass(disks_, options);
+    EXPECT_TRUE(seen.problems.empty());
+    std::vector<std::string> chains;
+    for (std::size_t i = 0; i < seen.lines.size(); ++i) {
+      // Every nested line lies in the image, the top level's line 0.
+      EXPECT_EQ(seen.parents[i], std::to_string(i + 1) + "<0");
+      if (seen.lines[i].ends_with("|A.TXT       ")) {
+        chains.push_back(seen.lines[i].substr(0, seen.lines[i].find('|')));
+      }
+    }
+    return chains;
+  }
+  std::string disks_;
+};
+
+// As a disk is walked: its root alone, or with -r every directory, depth
+// first in the directory's order.
+TEST_F(NestedImageTest, RootAloneOrTheWholeTreeAsTheDiskIsWalked) {
+  EXPECT_EQ(Chains(ImageDirectories::kRootOnly),
+            (std::vector<std::string>{"TOP>FLOPPY.IMG>R.ARC"}));
+  EXPECT_EQ(Chains(ImageDirectories::kWholeTree),
+            (std::vector<std::string>{"TOP>FLOPPY.IMG>R.ARC", "TOP>FLOPPY.IMG>S.ARC",
+                                      "TOP>FLOPPY.IMG>D.ARC", "TOP>FLOPPY.IMG>O.ARC"}));
 }
 
 // A ZIP of 16 ZIPs of 16 ZIPs ... of a file of zeros: the first limit it
