@@ -4,6 +4,7 @@
 #include "catalogue/member_pass.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,6 +14,8 @@
 #include "catalogue/nested_candidates.h"
 #include "platform/archives/arc_listing_format.h"
 #include "platform/archives/archive_content.h"
+#include "platform/compressed/gzip_stream.h"
+#include "platform/decoders/zip_decoder.h"
 #include "platform/drives/open_disk_image.h"
 
 namespace mirnovet {
@@ -64,6 +67,10 @@ bool NamedAsArchive(const ArchiveMember& member, ArchiveFormats formats) {
   return false;
 }
 
+// A ZIP holding a gzip file holding an image is as deep as the image
+// reader goes, and so as deep as a held image is unwrapped.
+constexpr unsigned kMaxWrapping = 3;
+
 }  // namespace
 
 // One archive's look, from the top-level archive down the chain of nested
@@ -104,6 +111,21 @@ class MemberVisit {
   }
 
  private:
+  // Bytes held in memory for as long as it lives, counted along the chain.
+  class Held {
+   public:
+    Held(MemberPass& pass, std::uint64_t bytes) : pass_(pass), bytes_(bytes) {
+      pass_.held_ += bytes_;
+    }
+    ~Held() { pass_.held_ -= bytes_; }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+   private:
+    MemberPass& pass_;
+    std::uint64_t bytes_;
+  };
+
   // Takes the decoded bytes: counts them against the limits and keeps them
   // while the member may be one to open. One that its first bytes show to
   // be none is let go, and its decode stopped unless it is being tested.
@@ -223,37 +245,145 @@ class MemberVisit {
   }
 
   // The member's bytes opened as an archive of a chosen format, else as a
-  // disk image whose archives are catalogued.
+  // disk image, or the gzip or ZIP file one comes in, whose archives are
+  // catalogued. They are held in memory all the while.
   void Open(const std::vector<std::uint8_t>& bytes, const ArchiveMember& member,
             const std::string& chain, unsigned level, std::size_t line) {
+    const Held held(pass_, bytes.size());
     MemoryByteSource source(bytes);
     const std::optional<ArchiveFormat> format = IdentifyArchive(source);
-    const bool archive = format && pass_.options_.formats.Has(*format);
-    std::unique_ptr<DiskImage> image;
-    if (!archive && !format && MayBeImage(bytes)) {
-      image = OpenDiskImage(std::make_unique<MemoryByteSource>(bytes)).image;
-    }
-    if (!archive && image == nullptr) return;
-    if (level + 1 > pass_.options_.nestedDepth) {
-      Problem({MemberFault::kTooDeep, chain, std::string(member.Name())});
+    const ImagePlace place{chain, member.Name(), level, line};
+    if (format && pass_.options_.formats.Has(*format)) {
+      if (!TooDeep(place)) Archive(source, *format, Inner(place), level + 1, line);
       return;
     }
-    pass_.held_ += bytes.size();
-    std::string inner = chain;
-    inner.append(1, kNestedChainMark).append(ChainPart(member.Name()));
-    if (archive) {
-      Archive(source, *format, inner, level + 1, line);
-    } else {
-      Image(*image, inner, level + 1, line);
-    }
-    pass_.held_ -= bytes.size();
+    OpenImage(bytes, place, 0);
   }
 
-  // A compressed container (gzip, ZIP) is not opened as an image: what it
-  // unpacks to would pass by the limits.
+  // Where bytes that may be a disk image lie: the chain they are in, the
+  // name they have there, the level of the archive holding them and the
+  // line of the member they are or were unpacked from.
+  struct ImagePlace {
+    const std::string& chain;
+    std::string_view name;
+    unsigned level;
+    std::size_t line;
+  };
+
+  static std::string Inner(const ImagePlace& place) {
+    return place.chain + kNestedChainMark + ChainPart(place.name);
+  }
+
+  // Whether what lies at `place` would open a level past the depth asked
+  // for; it is named so.
+  bool TooDeep(const ImagePlace& place) {
+    if (place.level + 1 <= pass_.options_.nestedDepth) return false;
+    Problem({MemberFault::kTooDeep, place.chain, std::string(place.name)});
+    return true;
+  }
+
+  // A disk image, or a gzip or ZIP file holding one (as the top level
+  // opens them, at most kMaxWrapping deep, `wrapped` of them so far): the
+  // image counts as one level, whatever it came in.
+  void OpenImage(const std::vector<std::uint8_t>& bytes, const ImagePlace& place,
+                 unsigned wrapped) {
+    MemoryByteSource source(bytes);
+    const std::optional<ArchiveFormat> format = IdentifyArchive(source);
+    if (StartsAsGzip(source) || format == ArchiveFormat::kZip) {
+      if (wrapped < kMaxWrapping && !TooDeep(place)) Unwrap(bytes, place, wrapped);
+      return;
+    }
+    // What the image reader would unwrap itself is opened here or not at
+    // all: its unpacking would pass by the limits.
+    if (format || !MayBeImage(bytes)) return;
+    const std::unique_ptr<DiskImage> image =
+        OpenDiskImage(std::make_unique<MemoryByteSource>(bytes)).image;
+    if (image == nullptr || TooDeep(place)) return;
+    Image(*image, Inner(place), place.level + 1, place.line);
+  }
+
   static bool MayBeImage(const std::vector<std::uint8_t>& bytes) {
     if (bytes.size() < 2) return false;
     return !(bytes[0] == 0x1F && bytes[1] == 0x8B) && !(bytes[0] == 'P' && bytes[1] == 'K');
+  }
+
+  // The gzip file's disk, or each of the ZIP file's files, unpacked into
+  // memory as a member is decoded and opened in turn.
+  void Unwrap(const std::vector<std::uint8_t>& bytes, const ImagePlace& place, unsigned wrapped) {
+    MemoryByteSource source(bytes);
+    if (StartsAsGzip(source)) {
+      const std::optional<DecodeRequest> gzip = GzipStreamRequest(source);
+      std::vector<std::uint8_t> disk;
+      const Unpacked unpacked =
+          gzip ? Unpack(
+                     gzip->originalSize,
+                     [&](DecodedSink& sink) { return DecodeZipMember(*gzip, sink); }, place.chain,
+                     place.name, disk)
+               : Unpacked{Unpacking::kFailed, DecodeStatus::kDataEndsEarly};
+      if (unpacked.outcome == Unpacking::kFailed) {
+        Problem({MemberFault::kNestedDamaged, Inner(place), "", DecodeStatus::kOk, 0,
+                 "a damaged gzip file: " + std::string(DecodeStatusText(unpacked.status))});
+      }
+      if (unpacked.outcome != Unpacking::kWhole) return;
+      const Held held(pass_, disk.size());
+      OpenImage(disk, place, wrapped + 1);
+      return;
+    }
+    MemberList list;
+    const ArchiveFormatRow& zip = FormatRow(ArchiveFormat::kZip);
+    zip.walk(source, list);
+    const std::string inner = Inner(place);
+    for (const HeldMember& file : list.members) {
+      if (exhausted_) return;
+      const ArchiveMember member = file.View();
+      std::vector<std::uint8_t> disk;
+      const Unpacked unpacked = Unpack(
+          member.originalSize, [&](DecodedSink& sink) { return zip.decode(member, source, sink); },
+          inner, member.Name(), disk);
+      if (unpacked.outcome == Unpacking::kFailed) {
+        Problem({MemberFault::kDecodeFailed, inner, std::string(member.Name()), unpacked.status,
+                 member.method});
+      }
+      if (unpacked.outcome != Unpacking::kWhole) continue;
+      const Held held(pass_, disk.size());
+      OpenImage(disk, {inner, member.Name(), place.level, place.line}, wrapped + 1);
+    }
+  }
+
+  enum class Unpacking : std::uint8_t {
+    kWhole,          // all of it, its length and CRC right
+    kNothingToOpen,  // its first bytes show no image or container
+    kStopped,        // too large to hold, or a limit reached: named
+    kFailed,         // it failed to decode while it was kept: `status` says how
+  };
+  struct Unpacked {
+    Unpacking outcome = Unpacking::kWhole;
+    DecodeStatus status = DecodeStatus::kOk;
+  };
+
+  // What a container holds, `size` bytes by its own account, decoded into
+  // `out` through the sink that counts against the limits, as `name` in
+  // `chain`.
+  Unpacked Unpack(std::uint64_t size, const std::function<DecodeResult(DecodedSink&)>& decode,
+                  const std::string& chain, std::string_view name, std::vector<std::uint8_t>& out) {
+    if (size > kNestedHeldLimit - pass_.held_) {
+      Problem({MemberFault::kTooLargeToHold, chain, std::string(name)});
+      return {Unpacking::kStopped};
+    }
+    Sink sink(pass_, true, &out, size, MemberTesting::kOff);
+    const DecodeResult result = decode(sink);
+    if (sink.LetGoEarly()) return {Unpacking::kNothingToOpen};
+    if (sink.fault()) {
+      exhausted_ = true;
+      Problem({*sink.fault(), chain, std::string(name)});
+      return {Unpacking::kStopped};
+    }
+    if (sink.overLength() || result.status != DecodeStatus::kOk) {
+      if (!sink.Opening()) return {Unpacking::kNothingToOpen};
+      return {Unpacking::kFailed,
+              sink.overLength() ? DecodeStatus::kLengthMismatch : result.status};
+    }
+    return {sink.Opening() ? Unpacking::kWhole : Unpacking::kNothingToOpen};
   }
 
   // The archives in the image's root directory and, when the run walks

@@ -335,6 +335,65 @@ TEST_F(NestedImageTest, RootAloneOrTheWholeTreeAsTheDiskIsWalked) {
                                       "TOP>FLOPPY.IMG>D.ARC", "TOP>FLOPPY.IMG>O.ARC"}));
 }
 
+// The floppy above gzipped and zipped, inside an archive of a format
+// chosen: each opened as the image itself would be, one level.
+TEST_F(NestedImageTest, ImagesInGzipAndZipFilesAreOpenedAsTheImage) {
+  Run({"sh", "-c",
+       "gzip -c FLOPPY.IMG > FLOPPY.GZ && zip -q FLOPPY.ZIP FLOPPY.IMG && zip -q GZIPPED.ZIP "
+       "FLOPPY.GZ && zip -q ZIPGZ.ZIP GZIPPED.ZIP && arc a WRAPPED.ARC FLOPPY.GZ FLOPPY.ZIP "
+       "ZIPGZ.ZIP >/dev/null"});
+  struct Case {
+    const char* archive;
+    ArchiveFormats formats;
+    std::vector<std::string> lines;
+  };
+  const ArchiveFormats arcOnly = ArchiveFormats::Of({ArchiveFormat::kArc});
+  for (const Case& c : {
+           Case{"GZIPPED.ZIP", ArchiveFormats::All(), {"TOP>FLOPPY.GZ>R.ARC|A.TXT       "}},
+           // ZIP not chosen: its files are looked at as images alone, also
+           // in a ZIP holding a ZIP holding a gzipped floppy.
+           Case{"WRAPPED.ARC",
+                arcOnly,
+                {"TOP>FLOPPY.GZ>R.ARC|A.TXT       ", "TOP>FLOPPY.ZIP>FLOPPY.IMG>R.ARC|A.TXT       ",
+                 "TOP>ZIPGZ.ZIP>GZIPPED.ZIP>FLOPPY.GZ>R.ARC|A.TXT       "}},
+       }) {
+    const Seen seen = Pass(tree_.ReadFile(c.archive), {MemberTesting::kOff, 1, c.formats});
+    std::vector<std::string> lines;
+    for (const std::string& line : seen.lines) {
+      if (line.ends_with("|A.TXT       ")) lines.push_back(line);
+    }
+    EXPECT_EQ(lines, c.lines) << c.archive;
+  }
+}
+
+// Mostly empty FAT images gzipped twice, each alone in a ZIP: what their
+// gzip files unpack to counts as the member's decoded bytes, so the ratio
+// stops the first (60 MiB from a few KiB), and the second (100 MiB) is too
+// large to hold.
+TEST(NestedContainerBombTest, WhatAContainerUnpacksCountsTowardTheLimits) {
+  TempTree tree;
+  struct Case {
+    const char* blocks;  // the image's 1 KiB blocks
+    const char* problem;
+  };
+  for (const Case& c :
+       {Case{"61440",
+             "TOP|Z.GZ|nested archives decode to more than 1000 times the archive's "
+             "size: not opened further"},
+        Case{"102400",
+             "TOP|Z.GZ|larger than the 64 MiB a nested archive may take in memory: not "
+             "opened"}}) {
+    const auto made =
+        RunCommand({"sh", "-c",
+                    "cd \"$0\" && rm -f Z.IMG Z.ZIP && mkfs.fat -C Z.IMG " + std::string(c.blocks) +
+                        " >/dev/null && gzip -9 -c Z.IMG | gzip -9 > Z.GZ && zip -q -0 Z.ZIP Z.GZ",
+                    tree.path()});
+    ASSERT_EQ(made.exitStatus, 0) << made.error;
+    const Seen seen = Pass(tree.ReadFile("Z.ZIP"), {MemberTesting::kOff, 2, ArchiveFormats::All()});
+    EXPECT_EQ(seen.problems, (std::vector<std::string>{c.problem})) << c.blocks;
+  }
+}
+
 // A ZIP of 16 ZIPs of 16 ZIPs ... of a file of zeros: the first limit it
 // reaches stops all decoding of it, named once.
 TEST(NestedBombTest, StopsAtItsLimitWithOneNamedProblem) {
