@@ -191,6 +191,39 @@ TEST_F(NestedRowsTest, NestedMembersNameTheirParentOpenedOnesHaveVerdicts) {
                 "\\SET.ZIP|FIRST.ARC|OK|NULL", "\\SET.ZIP|ONE.TXT|NULL|FIRST.ARC"}));
 }
 
+// The screen's run, which walks the archive path alone, records the same:
+// the floppy's SUB is not looked into.
+TEST_F(NestedRowsTest, TheScreensRunRecordsParentsToo) {
+  const std::string database = work_.At("C.DB");
+  TempTree catalogue;
+  {
+    CollectionFailure failure;
+    std::unique_ptr<Collection> collection =
+        Collection::Open(database, Access::kReadWrite, failure);
+    ASSERT_NE(collection, nullptr);
+    ArchiveLedger ledger(*collection);
+    BasicTestApp<HeadlessTerminal> t;
+    t.drives.Map('C', catalogue.path());
+    DiskChanger changer('A', {disk_.path()});
+    changer.InsertNext(t.drives);
+    t.app.changer = &changer;
+    t.app.ledger = &ledger;
+    t.interpreter.SetArchiveFormats(ArchiveFormats::All());
+    t.app.formats = ArchiveFormats::All();
+    t.app.memberChecks = {MemberTesting::kOff, 2};
+    t.app.settings = {"A:", "C:", "C:", "CATALOG.TXT"};
+    t.terminal.TypeKeys({"C", "Q"});
+    CatalogArchives(t.app);
+  }
+  EXPECT_EQ(
+      Query(database,
+            "SELECT a.dos_path, m.short_name, m.verdict, p.short_name FROM members m"
+            " JOIN archives a ON a.id = m.archive LEFT JOIN members p ON p.id = m.parent"
+            " ORDER BY a.dos_path, m.id"),
+      (std::vector<std::string>{"\\DISKS.ZIP|FLOPPY.IMG|OK|NULL", "\\SET.ZIP|FIRST.ARC|OK|NULL",
+                                "\\SET.ZIP|ONE.TXT|NULL|FIRST.ARC"}));
+}
+
 TEST_F(NestedRowsTest, JsonLinesNameTheParentsOrdinal) {
   const CommandResult run = Batch({"--nested", "2", "-r", "--json", "-o", work_.At("M.JSONL")});
   EXPECT_EQ(run.exitStatus, 0) << run.error;
