@@ -290,7 +290,11 @@ class MemberVisit {
     MemoryByteSource source(bytes);
     const std::optional<ArchiveFormat> format = IdentifyArchive(source);
     if (StartsAsGzip(source) || format == ArchiveFormat::kZip) {
-      if (wrapped < kMaxWrapping && !TooDeep(place)) Unwrap(bytes, place, wrapped);
+      // Below the depth a container is passed by unopened, as a member of
+      // no chosen format is: what it holds is not known to be an image.
+      if (wrapped < kMaxWrapping && place.level + 1 <= pass_.options_.nestedDepth) {
+        Unwrap(bytes, place, wrapped);
+      }
       return;
     }
     // What the image reader would unwrap itself is opened here or not at

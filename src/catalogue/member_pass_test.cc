@@ -364,6 +364,13 @@ TEST_F(NestedImageTest, ImagesInGzipAndZipFilesAreOpenedAsTheImage) {
     }
     EXPECT_EQ(lines, c.lines) << c.archive;
   }
+  // One level further down, past the depth, the containers are passed by
+  // without a word, as members of no chosen format are.
+  Run({"arc", "a", "DEEPER.ARC", "WRAPPED.ARC"});
+  const Seen deeper = Pass(tree_.ReadFile("DEEPER.ARC"),
+                           {MemberTesting::kOff, 1, ArchiveFormats::Of({ArchiveFormat::kArc})});
+  EXPECT_EQ(deeper.lines.size(), 3u);
+  EXPECT_TRUE(deeper.problems.empty());
 }
 
 // Mostly empty FAT images gzipped twice, each alone in a ZIP: what their
