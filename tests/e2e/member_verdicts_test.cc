@@ -244,6 +244,15 @@ TEST_F(NestedRowsTest, JsonLinesNameTheParentsOrdinal) {
             (std::vector<std::string>{"\"FIRST.ARC\" 0<null \"OK\"", "\"FLOPPY.IMG\" 0<null \"OK\"",
                                       "\"ONE.TXT\" 1<0 null", "\"ONE.TXT\" 1<0 null"}))
       << lines;
+  // Read back, each parent is its member's row again.
+  const std::string database = work_.At("I.DB");
+  ASSERT_EQ(
+      RunCommand({kMirnovetBinary, "--db", database, "--import", work_.At("M.JSONL")}).exitStatus,
+      0);
+  EXPECT_EQ(Query(database,
+                  "SELECT m.short_name, p.short_name FROM members m JOIN members p"
+                  " ON p.id = m.parent ORDER BY p.short_name"),
+            (std::vector<std::string>{"ONE.TXT|FIRST.ARC", "ONE.TXT|FLOPPY.IMG"}));
 }
 
 }  // namespace
