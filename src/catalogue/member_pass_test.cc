@@ -335,6 +335,27 @@ TEST_F(NestedImageTest, RootAloneOrTheWholeTreeAsTheDiskIsWalked) {
                                       "TOP>FLOPPY.IMG>D.ARC", "TOP>FLOPPY.IMG>O.ARC"}));
 }
 
+// SUB's directory given an entry LOOP that leads back to SUB itself
+// (SUB is the floppy's first cluster, 2, whose directory begins at byte
+// 16896; its fourth entry follows ".", ".." and S.ARC): SUB is walked once,
+// and LOOP named.
+TEST_F(NestedImageTest, ADirectoryMetAgainIsWalkedOnce) {
+  Run({"sh", "-c",
+       "mkfs.fat -C -F 12 LOOP.IMG 1440 >/dev/null && mmd -i LOOP.IMG ::/SUB && mcopy -i "
+       "LOOP.IMG S.ARC ::/SUB && printf 'LOOP       \\020' | dd of=LOOP.IMG bs=1 seek=16992 "
+       "conv=notrunc 2>/dev/null && printf '\\002\\000' | dd of=LOOP.IMG bs=1 seek=17018 "
+       "conv=notrunc 2>/dev/null && mdir -i LOOP.IMG ::/SUB/LOOP/LOOP | grep -q 'S  *ARC' && zip "
+       "-q LOOP.ZIP LOOP.IMG"});
+  const Seen seen = Pass(tree_.ReadFile("LOOP.ZIP"), {MemberTesting::kOff, 2, ArchiveFormats::All(),
+                                                      ImageDirectories::kWholeTree});
+  EXPECT_EQ(seen.lines, (std::vector<std::string>{"TOP>LOOP.IMG>S.ARC|A.TXT       ",
+                                                  "TOP>LOOP.IMG>S.ARC|B.TXT       "}));
+  // Named as damage, as the disks' own walk names it.
+  EXPECT_EQ(
+      seen.problems,
+      (std::vector<std::string>{"TOP>LOOP.IMG||directory LOOP leads back to one walked already"}));
+}
+
 // The floppy above gzipped and zipped, inside an archive of a format
 // chosen: each opened as the image itself would be, one level.
 TEST_F(NestedImageTest, ImagesInGzipAndZipFilesAreOpenedAsTheImage) {

@@ -169,7 +169,7 @@ class MemberVisit {
 
   // The archives in the image's root directory and, when the run walks
   // every directory, in each below it, depth first in the image's order.
-  // A directory met again (a FAT loop) is not looked into twice.
+  // A directory met again (a FAT loop) is named, and not looked into twice.
   void Image(DiskImage& image, const std::string& chain, unsigned level, std::size_t parentLine);
 
   // The archives of one directory of the image, chosen by their extensions

@@ -132,7 +132,12 @@ void MemberVisit::Image(DiskImage& image, const std::string& chain, unsigned lev
     pending.pop_back();
     // A FAT directory is its cluster chain, wherever its entry lies.
     const std::uint64_t where = directory.firstCluster != 0 ? 0 : directory.node;
-    if (!seen.insert({directory.firstCluster, where}).second) continue;
+    if (!seen.insert({directory.firstCluster, where}).second) {
+      // As the disks' own walk names it: the image is damaged there.
+      Problem({MemberFault::kNestedDamaged, chain, "", DecodeStatus::kOk, 0,
+               "directory " + directory.ShortName() + " leads back to one walked already"});
+      continue;
+    }
     const std::vector<ImageEntry> below =
         ImageDirectory(image, directory, chain, level, parentLine);
     if (wholeTree) pending.insert(pending.end(), below.rbegin(), below.rend());
