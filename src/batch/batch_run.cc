@@ -33,6 +33,12 @@ namespace {
 
 constexpr char kDrive = 'A';
 
+// A disk image held in an archive is walked as the disks are: with -r
+// every directory of it.
+ImageDirectories ImageDirectoriesOf(const BatchOptions& options) {
+  return options.recursive ? ImageDirectories::kWholeTree : ImageDirectories::kRootOnly;
+}
+
 // "A:", or "A:\UTILS" for --path \UTILS (also UTILS, A:\UTILS, \UTILS\,
 // /UTILS). "." is skipped and ".." goes up, never above the root, so that
 // the directory is named as the walk's problem lines name it.
@@ -249,7 +255,8 @@ bool BatchRun::CatalogueDisk(const DiskChanger& changer) {
   totals_.diskBytesRead = 0;
   DiskFindings findings(sink_, totals_, report_, changer.Naming(), &drives_);
   DiskWalk walk(drives_, listings, findings);
-  MemberPass pass(MemberPassOptions::For(options_.checks, options_.formats));
+  MemberPass pass(
+      MemberPassOptions::For(options_.checks, options_.formats, ImageDirectoriesOf(options_)));
   walk.CheckMembers(pass);
   const WalkOn walked =
       walk.Walk(StartDirectory(options_.path),
@@ -294,7 +301,8 @@ bool BatchRun::RecordDisk(const DiskChanger& changer) {
   DiskFindings findings(recorder, totals_, report_, changer.Naming());
   recorder.ForwardTo(findings);
   DiskWalk walk(drives_, listings, recorder);
-  MemberPass pass(MemberPassOptions::For(options_.checks, options_.formats));
+  MemberPass pass(
+      MemberPassOptions::For(options_.checks, options_.formats, ImageDirectoriesOf(options_)));
   walk.CheckMembers(pass);
   const WalkOn walked =
       walk.Walk(StartDirectory(options_.path),

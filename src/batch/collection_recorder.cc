@@ -173,9 +173,18 @@ CollectionFailure CollectionRecorder::WriteJson() {
     }
     RowId archive = 0;
     if ((failure = json_->AddArchive(directoryId, rows.archive, archive))) return failure;
+    std::vector<RowId> ids(rows.members.size());
     for (std::size_t i = 0; i < rows.members.size(); ++i) {
-      RowId member = 0;
-      if ((failure = json_->AddMember(archive, rows.members[i], member))) return failure;
+      RowId& member = ids[i];
+      const std::optional<RowId> parent = ParentRow(rows, i, ids);
+      if (parent != rows.members[i].parent) {
+        MemberRecord nested = rows.members[i];
+        nested.parent = parent;
+        failure = json_->AddMember(archive, nested, member);
+      } else {
+        failure = json_->AddMember(archive, rows.members[i], member);
+      }
+      if (failure) return failure;
       if (i < rows.lines.size() && (failure = json_->AddLine(rows.lines[i], member))) {
         return failure;
       }
@@ -205,6 +214,7 @@ WalkOn CollectionRecorder::OnArchive(const ArchiveLine& archive, std::string_vie
   archivePath_ = archivePath;
   held_.clear();
   verdicts_.clear();
+  parents_.clear();
   archiveTrouble_ = false;
   return findings_->OnArchive(archive, archivePath);
 }
@@ -222,6 +232,13 @@ void CollectionRecorder::OnMemberVerdict(std::string_view archivePath,
   if (verdict.line >= verdicts_.size()) verdicts_.resize(verdict.line + 1);
   verdicts_[verdict.line] = DescribeMemberVerdict(verdict);
   findings_->OnMemberVerdict(archivePath, verdict);
+}
+
+void CollectionRecorder::OnNestedMember(std::string_view archivePath, const NestedPlace& place) {
+  if (Skipping()) return;
+  if (place.line >= parents_.size()) parents_.resize(place.line + 1);
+  parents_[place.line] = place.parentLine;
+  findings_->OnNestedMember(archivePath, place);
 }
 
 void CollectionRecorder::OnRecord(const CatalogRecord& record) {
@@ -297,6 +314,7 @@ bool CollectionRecorder::EndArchive() {
   for (std::size_t i = 0; i < verdicts_.size() && i < rows.members.size(); ++i) {
     rows.members[i].verdict = std::move(verdicts_[i]);
   }
+  rows.parents = std::move(parents_);
   if (json_) {
     diskRows_.push_back(std::move(rows));
     return true;

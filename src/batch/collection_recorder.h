@@ -101,6 +101,8 @@ class CollectionRecorder final : public WalkFindings, public CatalogueSink {
   // into the member's row.
   void OnMemberProblem(std::string_view archivePath, const MemberProblem& problem) override;
   void OnMemberVerdict(std::string_view archivePath, const MemberVerdict& verdict) override;
+  // A nested member's row names its parent's.
+  void OnNestedMember(std::string_view archivePath, const NestedPlace& place) override;
   WalkOn OnArchiveEnd(std::string_view archivePath, const WalkProblem& problem) override;
   WalkOn OnDirectoryEnd(const std::string& dosDirectory, DirectoryEnd end,
                         std::size_t archives) override;
@@ -144,6 +146,8 @@ class CollectionRecorder final : public WalkFindings, public CatalogueSink {
   std::vector<HeldRecord> held_;
   // The archive's verdicts by line, where --test gave them.
   std::vector<std::optional<std::string>> verdicts_;
+  // The archive's nested members' parents by line (ArchiveRows::parents).
+  std::vector<std::optional<std::size_t>> parents_;
   CollectionFailure failure_;
   std::string failureText_;
 };

@@ -36,6 +36,7 @@ void DiskRecording::OnArchive(std::string_view archivePath) {
   lines_.clear();
   names_.clear();
   verdicts_.clear();
+  parents_.clear();
 }
 
 void DiskRecording::OnMemberProblem(const std::string& reason) {
@@ -45,6 +46,11 @@ void DiskRecording::OnMemberProblem(const std::string& reason) {
 void DiskRecording::OnMemberVerdict(std::size_t line, std::string verdict) {
   if (line >= verdicts_.size()) verdicts_.resize(line + 1);
   verdicts_[line] = std::move(verdict);
+}
+
+void DiskRecording::OnNestedMember(std::size_t line, std::size_t parentLine) {
+  if (line >= parents_.size()) parents_.resize(line + 1);
+  parents_[line] = parentLine;
 }
 
 void DiskRecording::OnRecord(const CatalogRecord& record) {
@@ -70,6 +76,8 @@ CollectionFailure DiskRecording::AfterWrite(const std::string& problem) {
   for (std::size_t i = 0; i < verdicts_.size() && i < rows.members.size(); ++i) {
     rows.members[i].verdict = std::move(verdicts_[i]);
   }
+  rows.parents = std::move(parents_);
+  parents_.clear();
   return ledger_.RecordArchive(std::move(rows));
 }
 

@@ -36,6 +36,8 @@ class DiskRecording {
   void OnMemberProblem(const std::string& reason);
   // The test's verdict on the archive's line `line` (from 0).
   void OnMemberVerdict(std::size_t line, std::string verdict);
+  // The nested member on line `line` lies in the member on `parentLine`.
+  void OnNestedMember(std::size_t line, std::size_t parentLine);
   // Before and after the archive's lines are written; `problem`: what the
   // walk found wrong with it ("" for nothing).
   CollectionFailure BeforeWrite();
@@ -52,6 +54,7 @@ class DiskRecording {
   std::vector<std::string> lines_;
   std::vector<std::string> names_;
   std::vector<std::optional<std::string>> verdicts_;
+  std::vector<std::optional<std::size_t>> parents_;  // ArchiveRows::parents
   std::string problems_;
 };
 

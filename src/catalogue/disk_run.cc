@@ -64,6 +64,7 @@ class DiskRun final : ListingMaker, WalkFindings {
   void OnRecord(const CatalogRecord& record) override;
   void OnMemberProblem(std::string_view archivePath, const MemberProblem& problem) override;
   void OnMemberVerdict(std::string_view archivePath, const MemberVerdict& verdict) override;
+  void OnNestedMember(std::string_view archivePath, const NestedPlace& place) override;
   WalkOn OnArchiveEnd(std::string_view archivePath, const WalkProblem& problem) override;
   WalkOn OnDirectoryEnd(const std::string& dosDirectory, DirectoryEnd end,
                         std::size_t archives) override;
@@ -295,6 +296,10 @@ void DiskRun::OnMemberProblem(std::string_view, const MemberProblem& problem) {
 
 void DiskRun::OnMemberVerdict(std::string_view, const MemberVerdict& verdict) {
   if (recording_) recording_->OnMemberVerdict(verdict.line, DescribeMemberVerdict(verdict));
+}
+
+void DiskRun::OnNestedMember(std::string_view, const NestedPlace& place) {
+  if (recording_) recording_->OnNestedMember(place.line, place.parentLine);
 }
 
 WalkOn DiskRun::OnArchiveEnd(std::string_view, const WalkProblem& problem) {

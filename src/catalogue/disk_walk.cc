@@ -95,7 +95,10 @@ class PassFindings final : public MemberPassFindings {
  public:
   PassFindings(WalkFindings& findings, std::string_view archivePath)
       : findings_(findings), archivePath_(archivePath) {}
-  void OnNestedRecord(const CatalogRecord& record) override { findings_.OnRecord(record); }
+  void OnNestedRecord(const CatalogRecord& record, const NestedPlace& place) override {
+    findings_.OnRecord(record);
+    findings_.OnNestedMember(archivePath_, place);
+  }
   void OnMemberProblem(const MemberProblem& problem) override {
     findings_.OnMemberProblem(archivePath_, problem);
   }
@@ -252,6 +255,8 @@ void WalkFindings::OnVolume(std::string_view) {}
 void WalkFindings::OnMemberProblem(std::string_view, const MemberProblem&) {}
 
 void WalkFindings::OnMemberVerdict(std::string_view, const MemberVerdict&) {}
+
+void WalkFindings::OnNestedMember(std::string_view, const NestedPlace&) {}
 
 WalkOn WalkFindings::OnArchive(const ArchiveLine&, std::string_view) {
   return WalkOn::kGoOn;

@@ -115,9 +115,11 @@ class WalkFindings {
   // A member the member pass could not check or open, before the archive's
   // end.
   virtual void OnMemberProblem(std::string_view archivePath, const MemberProblem& problem);
-  // With --test, the verdict on each member decoded, before the archive's
-  // end (see MemberPassFindings).
+  // The verdict on each member decoded (with --test, or to be opened by
+  // --nested), before the archive's end (see MemberPassFindings).
   virtual void OnMemberVerdict(std::string_view archivePath, const MemberVerdict& verdict);
+  // Right after a nested member's record: its line and its parent's.
+  virtual void OnNestedMember(std::string_view archivePath, const NestedPlace& place);
   // The archive's listing has been read: kNone, or what was wrong with it.
   virtual WalkOn OnArchiveEnd(std::string_view archivePath, const WalkProblem& problem) = 0;
   // The directory's archives are all done; `archives` counts its archive

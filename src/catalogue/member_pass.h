@@ -19,14 +19,21 @@
 
 namespace mirnovet {
 
+// Which directories of a disk image held in a member are looked into for
+// archives: as the disk itself is walked, its root alone or every
+// directory, depth first in the image's order.
+enum class ImageDirectories : std::uint8_t { kRootOnly, kWholeTree };
+
 struct MemberPassOptions {
   MemberTesting testing = MemberTesting::kOff;
   // How many levels of archives inside archives are catalogued: 0 for none.
   unsigned nestedDepth = 0;
   ArchiveFormats formats;  // the formats a nested archive may be
+  ImageDirectories imageDirectories = ImageDirectories::kRootOnly;
 
-  static MemberPassOptions For(MemberChecks checks, ArchiveFormats formats) {
-    return {checks.testing, checks.nestedDepth, formats};
+  static MemberPassOptions For(MemberChecks checks, ArchiveFormats formats,
+                               ImageDirectories directories = ImageDirectories::kRootOnly) {
+    return {checks.testing, checks.nestedDepth, formats, directories};
   }
 };
 
@@ -78,15 +85,25 @@ struct MemberVerdict {
 // problem's reason ("CRC error").
 std::string DescribeMemberVerdict(const MemberVerdict& verdict);
 
+// Where a nested member's line stands among the archive's catalogue lines
+// (numbered as MemberVerdict::line), and the line of the member it was
+// found inside: the member that is the archive or disk image holding it.
+struct NestedPlace {
+  std::size_t line = 0;
+  std::size_t parentLine = 0;
+};
+
 // Where the pass's findings go.
 class MemberPassFindings {
  public:
   // A member of a nested archive, as a listing line would give it.
-  virtual void OnNestedRecord(const CatalogRecord& record) = 0;
+  virtual void OnNestedRecord(const CatalogRecord& record, const NestedPlace& place) = 0;
   virtual void OnMemberProblem(const MemberProblem& problem) = 0;
-  // With --test, once for each member decoded, after its problem if it
-  // has one. A member the test never reached (a limit stopped it first)
-  // has none.
+  // Once for each member decoded to its end or stopped by a limit, after
+  // its problem if it has one: with --test every member, else each one
+  // decoded whole to be opened (an archive or image by its first bytes).
+  // A member the decode never reached (a limit stopped it first), or one
+  // let go after its first bytes, has none.
   virtual void OnMemberVerdict(const MemberVerdict& verdict) = 0;
 
  protected:

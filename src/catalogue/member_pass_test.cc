@@ -26,9 +26,10 @@ std::vector<std::uint8_t> Bytes(const std::string& text) {
 }
 
 struct Seen final : MemberPassFindings {
-  void OnNestedRecord(const CatalogRecord& record) override {
+  void OnNestedRecord(const CatalogRecord& record, const NestedPlace& place) override {
     lines.push_back(std::string(record.archiveName) + "|" + std::string(record.fileName));
     formatted.push_back(FormatCatalogRecord(record));
+    parents.push_back(std::to_string(place.line) + "<" + std::to_string(place.parentLine));
   }
   void OnMemberProblem(const MemberProblem& problem) override {
     problems.push_back(problem.chain + "|" + problem.member + "|" + DescribeMemberProblem(problem));
@@ -40,6 +41,7 @@ struct Seen final : MemberPassFindings {
   std::vector<std::string> verdicts;
   std::vector<std::string> formatted;
   std::vector<std::string> problems;
+  std::vector<std::string> parents;  // "line<parent's line"
 };
 
 Seen Pass(const std::string& archive, MemberPassOptions options) {
@@ -215,6 +217,12 @@ TEST_F(NestedTest, EveryLevelCataloguedWithItsChain) {
                             "TOP>MID.ZIP|IN.ARC      ", "TOP>MID.ZIP|A.TXT       ",
                             "TOP>MID.ZIP>IN.ARC|A.TXT       ", "TOP>MID.ZIP>IN.ARC|B.TXT       "}));
   EXPECT_TRUE(seen.problems.empty());
+  // Each nested line's parent is the member that holds it: the top level's
+  // IN.ARC (0) and MID.ZIP (1), then MID.ZIP's IN.ARC (4).
+  EXPECT_EQ(seen.parents, (std::vector<std::string>{"2<0", "3<0", "4<1", "5<1", "6<4", "7<4"}));
+  // Untested, the members decoded whole to be opened have their verdicts;
+  // the text files, let go as nothing to open, have none.
+  EXPECT_EQ(seen.verdicts, (std::vector<std::string>{"0|OK", "1|OK", "4|OK"}));
 }
 
 // A nested line reads back into its eight fields, the chain whole.
@@ -254,12 +262,15 @@ TEST_F(NestedTest, AMemberThatFailsWhileOpenedIsAProblemUntested) {
   arcFirst[FirstMemberMiddle(arcFirst)] ^= 0x55;
   const Seen opened = Pass(arcFirst, kNestedOnly);
   EXPECT_EQ(opened.problems, (std::vector<std::string>{"TOP|IN.ARC|CRC error"}));
-  EXPECT_TRUE(opened.verdicts.empty());
+  // Decoded whole to be opened, it has the verdict a test would give it.
+  EXPECT_EQ(opened.verdicts, (std::vector<std::string>{"0|CRC error"}));
   std::string textFirst = tree_.ReadFile("TXTFIRST.ZIP");
   textFirst[FirstMemberMiddle(textFirst)] ^= 0x55;
   const Seen letGo = Pass(textFirst, kNestedOnly);
   EXPECT_TRUE(letGo.problems.empty());
   EXPECT_EQ(letGo.lines.size(), 2u);
+  // The damaged text file was let go untested: no verdict; IN.ARC has its.
+  EXPECT_EQ(letGo.verdicts, (std::vector<std::string>{"1|OK"}));
 }
 
 TEST_F(NestedTest, ArchivesBelowTheDepthAreNamedNotOpened) {
@@ -280,6 +291,135 @@ TEST_F(NestedTest, NothingIsDecodedWithoutTheOptions) {
   const Seen seen = Pass(top_ + "", {MemberTesting::kOff, 0, ArchiveFormats::All()});
   EXPECT_TRUE(seen.lines.empty());
   EXPECT_TRUE(seen.problems.empty());
+}
+
+// A ZIP holding a FAT floppy with an ARC in its root, two in SUB and
+// SUB\DEEP, one in OTHER (made after SUB, so after it in the root).
+class NestedImageTest : public NestedTest {
+ protected:
+  void SetUp() override {
+    NestedTest::SetUp();
+    Run({"sh", "-c",
+         "mkfs.fat -C -F 12 FLOPPY.IMG 1440 >/dev/null && mmd -i FLOPPY.IMG ::/SUB ::/SUB/DEEP "
+         "::/OTHER && cp IN.ARC R.ARC && cp IN.ARC S.ARC && cp IN.ARC D.ARC && cp IN.ARC O.ARC "
+         "&& mcopy -i FLOPPY.IMG R.ARC ::/ && mcopy -i FLOPPY.IMG S.ARC ::/SUB && mcopy -i "
+         "FLOPPY.IMG D.ARC ::/SUB/DEEP && mcopy -i FLOPPY.IMG O.ARC ::/OTHER && zip -q DISKS.ZIP "
+         "FLOPPY.IMG"});
+    disks_ = tree_.ReadFile("DISKS.ZIP");
+  }
+  // The archives' chains, one for each of their lines with A.TXT.
+  std::vector<std::string> Chains(ImageDirectories directories) {
+    MemberPassOptions options{MemberTesting::kOff, 2, ArchiveFormats::All(), directories};
+    const Seen seen = Pass(disks_, options);
+    EXPECT_TRUE(seen.problems.empty());
+    std::vector<std::string> chains;
+    for (std::size_t i = 0; i < seen.lines.size(); ++i) {
+      // Every nested line lies in the image, the top level's line 0.
+      EXPECT_EQ(seen.parents[i], std::to_string(i + 1) + "<0");
+      if (seen.lines[i].ends_with("|A.TXT       ")) {
+        chains.push_back(seen.lines[i].substr(0, seen.lines[i].find('|')));
+      }
+    }
+    return chains;
+  }
+  std::string disks_;
+};
+
+// As a disk is walked: its root alone, or with -r every directory, depth
+// first in the directory's order.
+TEST_F(NestedImageTest, RootAloneOrTheWholeTreeAsTheDiskIsWalked) {
+  EXPECT_EQ(Chains(ImageDirectories::kRootOnly),
+            (std::vector<std::string>{"TOP>FLOPPY.IMG>R.ARC"}));
+  EXPECT_EQ(Chains(ImageDirectories::kWholeTree),
+            (std::vector<std::string>{"TOP>FLOPPY.IMG>R.ARC", "TOP>FLOPPY.IMG>S.ARC",
+                                      "TOP>FLOPPY.IMG>D.ARC", "TOP>FLOPPY.IMG>O.ARC"}));
+}
+
+// SUB's directory given an entry LOOP that leads back to SUB itself
+// (SUB is the floppy's first cluster, 2, whose directory begins at byte
+// 16896; its fourth entry follows ".", ".." and S.ARC): SUB is walked once,
+// and LOOP named.
+TEST_F(NestedImageTest, ADirectoryMetAgainIsWalkedOnce) {
+  Run({"sh", "-c",
+       "mkfs.fat -C -F 12 LOOP.IMG 1440 >/dev/null && mmd -i LOOP.IMG ::/SUB && mcopy -i "
+       "LOOP.IMG S.ARC ::/SUB && printf 'LOOP       \\020' | dd of=LOOP.IMG bs=1 seek=16992 "
+       "conv=notrunc 2>/dev/null && printf '\\002\\000' | dd of=LOOP.IMG bs=1 seek=17018 "
+       "conv=notrunc 2>/dev/null && mdir -i LOOP.IMG ::/SUB/LOOP/LOOP | grep -q 'S  *ARC' && zip "
+       "-q LOOP.ZIP LOOP.IMG"});
+  const Seen seen = Pass(tree_.ReadFile("LOOP.ZIP"), {MemberTesting::kOff, 2, ArchiveFormats::All(),
+                                                      ImageDirectories::kWholeTree});
+  EXPECT_EQ(seen.lines, (std::vector<std::string>{"TOP>LOOP.IMG>S.ARC|A.TXT       ",
+                                                  "TOP>LOOP.IMG>S.ARC|B.TXT       "}));
+  // Named as damage, as the disks' own walk names it.
+  EXPECT_EQ(
+      seen.problems,
+      (std::vector<std::string>{"TOP>LOOP.IMG||directory LOOP leads back to one walked already"}));
+}
+
+// The floppy above gzipped and zipped, inside an archive of a format
+// chosen: each opened as the image itself would be, one level.
+TEST_F(NestedImageTest, ImagesInGzipAndZipFilesAreOpenedAsTheImage) {
+  Run({"sh", "-c",
+       "gzip -c FLOPPY.IMG > FLOPPY.GZ && zip -q FLOPPY.ZIP FLOPPY.IMG && zip -q GZIPPED.ZIP "
+       "FLOPPY.GZ && zip -q ZIPGZ.ZIP GZIPPED.ZIP && arc a WRAPPED.ARC FLOPPY.GZ FLOPPY.ZIP "
+       "ZIPGZ.ZIP >/dev/null"});
+  struct Case {
+    const char* archive;
+    ArchiveFormats formats;
+    std::vector<std::string> lines;
+  };
+  const ArchiveFormats arcOnly = ArchiveFormats::Of({ArchiveFormat::kArc});
+  for (const Case& c : {
+           Case{"GZIPPED.ZIP", ArchiveFormats::All(), {"TOP>FLOPPY.GZ>R.ARC|A.TXT       "}},
+           // ZIP not chosen: its files are looked at as images alone, also
+           // in a ZIP holding a ZIP holding a gzipped floppy.
+           Case{"WRAPPED.ARC",
+                arcOnly,
+                {"TOP>FLOPPY.GZ>R.ARC|A.TXT       ", "TOP>FLOPPY.ZIP>FLOPPY.IMG>R.ARC|A.TXT       ",
+                 "TOP>ZIPGZ.ZIP>GZIPPED.ZIP>FLOPPY.GZ>R.ARC|A.TXT       "}},
+       }) {
+    const Seen seen = Pass(tree_.ReadFile(c.archive), {MemberTesting::kOff, 1, c.formats});
+    std::vector<std::string> lines;
+    for (const std::string& line : seen.lines) {
+      if (line.ends_with("|A.TXT       ")) lines.push_back(line);
+    }
+    EXPECT_EQ(lines, c.lines) << c.archive;
+  }
+  // One level further down, past the depth, the containers are passed by
+  // without a word, as members of no chosen format are.
+  Run({"arc", "a", "DEEPER.ARC", "WRAPPED.ARC"});
+  const Seen deeper = Pass(tree_.ReadFile("DEEPER.ARC"),
+                           {MemberTesting::kOff, 1, ArchiveFormats::Of({ArchiveFormat::kArc})});
+  EXPECT_EQ(deeper.lines.size(), 3u);
+  EXPECT_TRUE(deeper.problems.empty());
+}
+
+// Mostly empty FAT images gzipped twice, each alone in a ZIP: what their
+// gzip files unpack to counts as the member's decoded bytes, so the ratio
+// stops the first (60 MiB from a few KiB), and the second (100 MiB) is too
+// large to hold.
+TEST(NestedContainerBombTest, WhatAContainerUnpacksCountsTowardTheLimits) {
+  TempTree tree;
+  struct Case {
+    const char* blocks;  // the image's 1 KiB blocks
+    const char* problem;
+  };
+  for (const Case& c :
+       {Case{"61440",
+             "TOP|Z.GZ|nested archives decode to more than 1000 times the archive's "
+             "size: not opened further"},
+        Case{"102400",
+             "TOP|Z.GZ|larger than the 64 MiB a nested archive may take in memory: not "
+             "opened"}}) {
+    const auto made =
+        RunCommand({"sh", "-c",
+                    "cd \"$0\" && rm -f Z.IMG Z.ZIP && mkfs.fat -C Z.IMG " + std::string(c.blocks) +
+                        " >/dev/null && gzip -9 -c Z.IMG | gzip -9 > Z.GZ && zip -q -0 Z.ZIP Z.GZ",
+                    tree.path()});
+    ASSERT_EQ(made.exitStatus, 0) << made.error;
+    const Seen seen = Pass(tree.ReadFile("Z.ZIP"), {MemberTesting::kOff, 2, ArchiveFormats::All()});
+    EXPECT_EQ(seen.problems, (std::vector<std::string>{c.problem})) << c.blocks;
+  }
 }
 
 // A ZIP of 16 ZIPs of 16 ZIPs ... of a file of zeros: the first limit it

@@ -40,6 +40,8 @@ bool MayBeImage(std::span<const std::uint8_t> prefix) {
   constexpr std::size_t kRawIsoDescriptor = 16 * kRawSector + 16 + 1;
   static constexpr std::array<std::uint8_t, 12> kCdSync = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+  // The gzip and ZIP files a disk image comes in.
+  if (Holds(prefix, 0, "\x1F\x8B\x08") || Holds(prefix, 0, "PK\x03\x04")) return true;
   if (prefix.size() < 512) return false;
   // A boot sector's end mark or jump, or DOS 1.x's FAT right after a boot
   // sector without either.

@@ -17,7 +17,8 @@ inline constexpr std::size_t kNestedSniffBytes = 40 * 1024;
 // Whether `prefix`, the first bytes of a member of `size` bytes (all of it
 // when it is shorter than kNestedSniffBytes), is taken by the bid of one of
 // `formats`, or begins as a disk image might (a boot sector or FAT, an ISO
-// descriptor, a raw CD sector, an ImageDisk, Teledisk or VHD header). More
+// descriptor, a raw CD sector, an ImageDisk, Teledisk or VHD header, a
+// gzip or ZIP file that may hold one). More
 // may pass than open; nothing that opens fails it.
 bool MayHoldNested(std::span<const std::uint8_t> prefix, std::uint64_t size,
                    ArchiveFormats formats);

@@ -22,7 +22,7 @@ TEST(NestedCandidatesTest, ArchivesAndImagesPassPlainDataDoesNot) {
       {"sh", "-c",
        "cd \"$0\" && seq 1 20000 > DATA.TXT && zip -q T.ZIP DATA.TXT && arc a T.ARC DATA.TXT "
        ">/dev/null && mkfs.fat -C -F 12 FLOPPY.IMG 1440 >/dev/null && mkdir iso && cp DATA.TXT "
-       "iso/ && genisoimage -quiet -o CD.ISO iso",
+       "iso/ && genisoimage -quiet -o CD.ISO iso && gzip -c FLOPPY.IMG > FLOPPY.GZ",
        tree.path()});
   ASSERT_EQ(made.exitStatus, 0) << made.error;
   struct Case {
@@ -35,6 +35,9 @@ TEST(NestedCandidatesTest, ArchivesAndImagesPassPlainDataDoesNot) {
         Case{"T.ARC", ArchiveFormats::Of({ArchiveFormat::kZip}), false},
         Case{"FLOPPY.IMG", ArchiveFormats::Of({ArchiveFormat::kZip}), true},
         Case{"CD.ISO", ArchiveFormats::All(), true},
+        // The containers an image comes in, whatever formats are chosen.
+        Case{"FLOPPY.GZ", ArchiveFormats::Of({ArchiveFormat::kArc}), true},
+        Case{"T.ZIP", ArchiveFormats::Of({ArchiveFormat::kArc}), true},
         Case{"DATA.TXT", ArchiveFormats::All(), false}}) {
     const std::string bytes = tree.ReadFile(c.file);
     const std::vector<std::uint8_t> prefix(

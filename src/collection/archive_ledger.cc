@@ -267,10 +267,11 @@ CollectionFailure ArchiveLedger::InsertRows(const ArchiveRows& rows) {
   }
   if (CollectionFailure failure = a.Run()) return failure;
   const RowId archive = sqlite3_last_insert_rowid(collection_.connection());
+  std::vector<RowId> ids(rows.members.size());
   for (std::size_t i = 0; i < rows.members.size(); ++i) {
     const MemberRecord& member = rows.members[i];
     Statement& s = statements_->member;
-    s.BindInt(1, archive).BindOptionalInt(2, member.parent);
+    s.BindInt(1, archive).BindOptionalInt(2, ParentRow(rows, i, ids));
     s.BindInt(3, static_cast<std::int64_t>(i));
     s.BindBlob(4, member.storedName);
     BindShortName(s, 5, member);
@@ -288,14 +289,24 @@ CollectionFailure ArchiveLedger::InsertRows(const ArchiveRows& rows) {
       s.BindNull(15).BindNull(16);
     }
     if (CollectionFailure failure = s.Run()) return failure;
+    ids[i] = sqlite3_last_insert_rowid(collection_.connection());
     if (rebuilt || i >= rows.lines.size()) continue;
     Statement& l = statements_->line;
     l.BindInt(1, disk_).BindInt(2, sequence);
-    l.BindInt(3, sqlite3_last_insert_rowid(collection_.connection())).BindBlob(4, rows.lines[i]);
+    l.BindInt(3, ids[i]).BindBlob(4, rows.lines[i]);
     if (CollectionFailure failure = l.Run()) return failure;
   }
   statements_->clearPending.BindInt(1, disk_);
   return statements_->clearPending.Run();
+}
+
+std::optional<RowId> ParentRow(const ArchiveRows& rows, std::size_t member,
+                               const std::vector<RowId>& ids) {
+  if (member < rows.parents.size() && rows.parents[member] && *rows.parents[member] < member &&
+      *rows.parents[member] < ids.size()) {
+    return ids[*rows.parents[member]];
+  }
+  return rows.members[member].parent;
 }
 
 CollectionFailure ArchiveLedger::RecordArchive(const ArchiveRows& rows) {

@@ -84,7 +84,16 @@ struct ArchiveRows {
   ArchiveRecord archive;
   std::vector<MemberRecord> members;
   std::vector<std::string> lines;
+  // parents[i]: for a member found inside another (a nested one), the
+  // place in `members` of that one, which comes before it; recorded as its
+  // `parent`. Members past the vector's end, or without one, have none.
+  std::vector<std::optional<std::size_t>> parents;
 };
+
+// The row of `member`'s parent: of its place in rows.parents, `ids` the
+// rows the members before it were given; else the member's own `parent`.
+std::optional<RowId> ParentRow(const ArchiveRows& rows, std::size_t member,
+                               const std::vector<RowId>& ids);
 
 class ArchiveLedger {
  public:

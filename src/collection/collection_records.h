@@ -62,7 +62,9 @@ struct MemberRecord {
   int crcBits = 16;  // 16 or 32: how wide the stored CRC is
   DosStamp stamp{};  // as stored
   std::uint32_t attributes = 0;
-  std::optional<std::string> verdict{};  // the test's, when members were tested
+  // The decode's: "OK" or the reason, where the member was tested or
+  // decoded whole to be opened as a nested archive.
+  std::optional<std::string> verdict{};
 };
 
 // A stamp as ISO 8601 local time ("1988-02-15T09:30:12"), the fields as

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +158,101 @@ TEST_F(MemberVerdictsTest, TheScreensRunRecordsTheVerdictsToo) {
                                       "\\T.ZIP|ONE.TXT|" + reason, "\\T.ZIP|TWO.TXT|OK"}));
   const std::vector<std::string> disks = Query(database, "SELECT whole FROM disks");
   EXPECT_EQ(disks, (std::vector<std::string>{"0"}));
+}
+
+// In place of the disk above: SET.ZIP holds FIRST.ARC, DISKS.ZIP a floppy
+// image whose SUB directory holds INNER.ARC; each ARC holds ONE.TXT.
+class NestedRowsTest : public MemberVerdictsTest {
+ protected:
+  void SetUp() override {
+    Shell(work_,
+          "seq 1 400 > ONE.TXT && arc a FIRST.ARC ONE.TXT >/dev/null && cp FIRST.ARC INNER.ARC "
+          "&& zip -q -X " +
+              disk_.At("SET.ZIP") +
+              " FIRST.ARC && mkfs.fat -C -F 12 FLOPPY.IMG 1440 >/dev/null && mmd -i FLOPPY.IMG "
+              "::/SUB && mcopy -i FLOPPY.IMG INNER.ARC ::/SUB && zip -q -X " +
+              disk_.At("DISKS.ZIP") + " FLOPPY.IMG");
+  }
+};
+
+// Untested, the members decoded whole to be opened have their verdicts,
+// and each nested member's row names the member it lies in as its parent.
+TEST_F(NestedRowsTest, NestedMembersNameTheirParentOpenedOnesHaveVerdicts) {
+  const std::string database = work_.At("C.DB");
+  const CommandResult run =
+      Batch({"--nested", "2", "-r", "--db", database, "-o", work_.At("CAT.TXT")});
+  EXPECT_EQ(run.exitStatus, 0) << run.error;
+  EXPECT_EQ(Query(database,
+                  "SELECT a.dos_path, m.short_name, m.verdict, p.short_name FROM members m"
+                  " JOIN archives a ON a.id = m.archive LEFT JOIN members p ON p.id = m.parent"
+                  " ORDER BY a.dos_path, m.id"),
+            (std::vector<std::string>{
+                "\\DISKS.ZIP|FLOPPY.IMG|OK|NULL", "\\DISKS.ZIP|ONE.TXT|NULL|FLOPPY.IMG",
+                "\\SET.ZIP|FIRST.ARC|OK|NULL", "\\SET.ZIP|ONE.TXT|NULL|FIRST.ARC"}));
+}
+
+// The screen's run, which walks the archive path alone, records the same:
+// the floppy's SUB is not looked into.
+TEST_F(NestedRowsTest, TheScreensRunRecordsParentsToo) {
+  const std::string database = work_.At("C.DB");
+  TempTree catalogue;
+  {
+    CollectionFailure failure;
+    std::unique_ptr<Collection> collection =
+        Collection::Open(database, Access::kReadWrite, failure);
+    ASSERT_NE(collection, nullptr);
+    ArchiveLedger ledger(*collection);
+    BasicTestApp<HeadlessTerminal> t;
+    t.drives.Map('C', catalogue.path());
+    DiskChanger changer('A', {disk_.path()});
+    changer.InsertNext(t.drives);
+    t.app.changer = &changer;
+    t.app.ledger = &ledger;
+    t.interpreter.SetArchiveFormats(ArchiveFormats::All());
+    t.app.formats = ArchiveFormats::All();
+    t.app.memberChecks = {MemberTesting::kOff, 2};
+    t.app.settings = {"A:", "C:", "C:", "CATALOG.TXT"};
+    t.terminal.TypeKeys({"C", "Q"});
+    CatalogArchives(t.app);
+  }
+  EXPECT_EQ(
+      Query(database,
+            "SELECT a.dos_path, m.short_name, m.verdict, p.short_name FROM members m"
+            " JOIN archives a ON a.id = m.archive LEFT JOIN members p ON p.id = m.parent"
+            " ORDER BY a.dos_path, m.id"),
+      (std::vector<std::string>{"\\DISKS.ZIP|FLOPPY.IMG|OK|NULL", "\\SET.ZIP|FIRST.ARC|OK|NULL",
+                                "\\SET.ZIP|ONE.TXT|NULL|FIRST.ARC"}));
+}
+
+TEST_F(NestedRowsTest, JsonLinesNameTheParentsOrdinal) {
+  const CommandResult run = Batch({"--nested", "2", "-r", "--json", "-o", work_.At("M.JSONL")});
+  EXPECT_EQ(run.exitStatus, 0) << run.error;
+  const std::string lines = work_.ReadFile("M.JSONL");
+  std::vector<std::string> members;
+  for (std::size_t start = 0, end; start < lines.size(); start = end + 1) {
+    end = lines.find('\n', start);
+    const std::string object = lines.substr(start, end - start);
+    auto field = [&](const std::string& key) {
+      const std::size_t at = object.find("\"" + key + "\":") + key.size() + 3;
+      return object.substr(at, object.find_first_of(",}", at) - at);
+    };
+    members.push_back(field("short_name") + " " + field("ordinal") + "<" + field("parent") + " " +
+                      field("verdict"));
+  }
+  std::sort(members.begin(), members.end());
+  EXPECT_EQ(members,
+            (std::vector<std::string>{"\"FIRST.ARC\" 0<null \"OK\"", "\"FLOPPY.IMG\" 0<null \"OK\"",
+                                      "\"ONE.TXT\" 1<0 null", "\"ONE.TXT\" 1<0 null"}))
+      << lines;
+  // Read back, each parent is its member's row again.
+  const std::string database = work_.At("I.DB");
+  ASSERT_EQ(
+      RunCommand({kMirnovetBinary, "--db", database, "--import", work_.At("M.JSONL")}).exitStatus,
+      0);
+  EXPECT_EQ(Query(database,
+                  "SELECT m.short_name, p.short_name FROM members m JOIN members p"
+                  " ON p.id = m.parent ORDER BY p.short_name"),
+            (std::vector<std::string>{"ONE.TXT|FIRST.ARC", "ONE.TXT|FLOPPY.IMG"}));
 }
 
 }  // namespace

@@ -109,6 +109,25 @@ TEST_F(NestedBatchTest, ANestedArchiveThatFailsToDecodeIsAProblemUntested) {
   EXPECT_EQ(nested.output, plain.output);
 }
 
+// A gzipped floppy in a ZIP, its ARC in a subdirectory: opened through
+// the gzip file as the image itself, and its SUB walked with -r alone.
+TEST_F(NestedBatchTest, AGzippedImagesDirectoriesAreWalkedWithR) {
+  Shell(disk_, "rm SET.ZIP DISKS.ZIP");
+  Shell(work_,
+        "mkfs.fat -C -F 12 SUBS.IMG 1440 >/dev/null && mmd -i SUBS.IMG ::/SUB && mcopy -i "
+        "SUBS.IMG FIRST.ARC ::/SUB && gzip SUBS.IMG && zip -q -X " +
+            disk_.At("GZ.ZIP") + " SUBS.IMG.gz");
+  const CommandResult plain = Batch({"-r", disk_.path()});
+  const CommandResult root = Batch({"--nested", "2", disk_.path()});
+  const CommandResult tree = Batch({"--nested", "2", "-r", disk_.path()});
+  ASSERT_EQ(tree.exitStatus, 0) << tree.error;
+  EXPECT_EQ(root.output, plain.output);
+  const std::vector<std::string> lines = Lines(tree.output);
+  ASSERT_EQ(lines.size(), 2u) << tree.output;
+  EXPECT_EQ(lines[0] + "\r\n", plain.output);
+  EXPECT_EQ(lines[1].substr(0, lines[1].find(", ", 14)), "ONE.TXT     , GZ.ZIP>SUBS.IMG>FIRST.ARC");
+}
+
 // A ZIP of 16 ZIPs, five levels deep, over a megabyte of zeros.
 TEST(NestedBombBatchTest, StopsAtItsLimitWithANamedProblem) {
   TempTree work;
