@@ -142,8 +142,9 @@ TEST_F(CatalogFormatsTest, AllFormatsGiveOneLinePerMemberInDirsOrder) {
   ASSERT_EQ(t.interpreter.calls.size(), 9u);
   EXPECT_EQ(t.interpreter.calls[0].commandLine,
             "dir "
-            "A:\\*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;*.A0?;*.A1?;*.A2?;*.A3?;*.A4?;*.A5?;*."
-            "A6?;*.A7?;*.A8?;*.A9?;*.ZOO;*.EXE;*.COM>C:\\TMP\\temp0.$$$");
+            "A:\\*.ARC;*.PAK;*.ARK;*.ZIP;*.Z0?;*.Z1?;*.Z2?;*.Z3?;*.Z4?;*.Z5?;*.Z6?;*.Z7?;*.Z8?;*."
+            "Z9?;*.LZH;*.LHA;*.ARJ;*.A0?;*.A1?;*.A2?;*.A3?;*.A4?;*.A5?;*.A6?;*.A7?;*.A8?;*.A9?;*."
+            "ZOO;*.EXE;*.COM>C:\\TMP\\temp0.$$$");
   EXPECT_EQ(t.interpreter.calls[1].commandLine, "pkarc v A:\\NONE.LHA>C:\\TMP\\temp1.$$$");
   // The archive that is none is counted as one not read, as an ARC one is.
   ASSERT_EQ(t.terminal.screensAtKeys().size(), 1u);

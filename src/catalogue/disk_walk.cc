@@ -144,7 +144,7 @@ class ArchiveLines final : public DirectoryLines {
       return false;
     }
     const ArchiveLine archive = ParseArchiveLine(line);
-    if (IsReadWithItsFirstVolume(archive)) return true;
+    if (IsReadWithItsHeadVolume(archive)) return true;
     ++archives_;
     stopped_ = CatalogueArchive(archive) == WalkOn::kStop;
     return !stopped_;
@@ -168,15 +168,22 @@ class ArchiveLines final : public DirectoryLines {
   }
 
  private:
-  // A later volume of a set (SET.A01) whose first volume (SET.ARJ) lies
-  // beside it is read with that one, and is no archive of its own.
-  bool IsReadWithItsFirstVolume(const ArchiveLine& archive) const {
-    const std::string_view first = FirstVolumeExtension(archive.extension);
-    if (first.empty()) return false;
+  // A volume of a set (SET.A01, SPLIT.Z01) whose head volume, the one the
+  // set is read from (SET.ARJ, SPLIT.ZIP), lies beside it is read with that
+  // one, and is no archive of its own.
+  bool IsReadWithItsHeadVolume(const ArchiveLine& archive) const {
+    const std::string_view head = HeadVolumeExtension(archive.extension);
+    if (head.empty()) return false;
     std::string name = archive.name;
-    name.append(".").append(first);
+    name.append(".").append(head);
     const std::optional<ResolvedPath> resolved = drives_.Resolve(JoinDosPath(directory_, name));
-    return resolved && resolved->kind == EntryKind::kRegular;
+    if (!resolved) return false;
+    // A name found other than as written (set.arj for SET.ARJ) comes
+    // without its kind.
+    if (resolved->kind) return *resolved->kind == EntryKind::kRegular;
+    EntryInfo info;
+    return resolved->files->LookUp(resolved->hostPath, info, FileSystem::Links::kFollow) == 0 &&
+           info.kind == EntryKind::kRegular;
   }
 
   WalkOn CatalogueArchive(const ArchiveLine& archive) {

@@ -49,7 +49,8 @@ constexpr std::array kTable = {
                      .bidOrder = 5,
                      .walk = WalkZip,
                      .decode = DecodeZipListedMember,
-                     .name = "ZIP"},
+                     .name = "ZIP",
+                     .laterVolumes = 'Z'},
     ArchiveFormatRow{.format = ArchiveFormat::kLzh,
                      .words = {"lzh", "lha"},
                      .extensions = {"LZH", "LHA"},
@@ -171,7 +172,7 @@ std::string ArchiveFormats::DirPattern() const {
   return pattern;
 }
 
-std::string_view FirstVolumeExtension(std::string_view extension) {
+std::string_view HeadVolumeExtension(std::string_view extension) {
   if (extension.size() != 3 || extension[1] < '0' || extension[1] > '9' || extension[2] < '0' ||
       extension[2] > '9' || (extension[1] == '0' && extension[2] == '0')) {
     return {};

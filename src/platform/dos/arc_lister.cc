@@ -126,7 +126,7 @@ bool NamesAProgram(std::string_view path) {
 bool PassedWhenNoArchive(std::string_view path) {
   const std::size_t dot = path.rfind('.');
   return NamesAProgram(path) ||
-         (dot != std::string_view::npos && !FirstVolumeExtension(path.substr(dot + 1)).empty());
+         (dot != std::string_view::npos && !HeadVolumeExtension(path.substr(dot + 1)).empty());
 }
 
 // The listing of a program that holds no archive: no members, and nothing
@@ -137,6 +137,17 @@ ListingResult EmptyListing(std::string_view shownName, std::string& out) {
   AppendListingMarker(out);
   AppendTotalsLine(0, 0, 0, out);
   return {};
+}
+
+// The end of a listing whose members are out: the end marker, the damage
+// or the piece's line, and the totals.
+ListingResult EndListing(const SetWalk& walk, const ListingSink& sink, std::string& out) {
+  AppendListingMarker(out);
+  ListingResult listed;
+  if (walk.result.status == WalkStatus::kDamaged) listed = AppendDamage(walk.result, out);
+  if (walk.standing == SetStanding::kPiece) out.append(kPartOfSet).append(kListingLineEnd);
+  sink.AppendTotals();
+  return listed;
 }
 
 }  // namespace
@@ -162,7 +173,20 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
       return CannotList(ListingProblem::kNotAnArchive, shownName,
                         "the file is empty, not an archive", out);
     }
-    const std::optional<ArchiveFormat> identified = IdentifyArchive(source);
+    std::optional<ArchiveFormat> identified = IdentifyArchive(source);
+    // A split ZIP's piece begins where the piece before it ended: what
+    // another format's bid made of those bytes is chance.
+    if (identified != ArchiveFormat::kZip && NamesAZipPiece(path)) identified.reset();
+    if (!identified) {
+      const std::size_t start = out.size();
+      AppendListingHeader(shownName, out);
+      AppendListingMarker(out);
+      ListingSink sink(out, spill, members);
+      if (const std::optional<SetWalk> piece = WalkUnmarkedZipPiece(path, source, sink)) {
+        return EndListing(*piece, sink, out);
+      }
+      out.resize(start);
+    }
     if (!identified && PassedWhenNoArchive(path)) return EmptyListing(shownName, out);
     if (!identified) {
       return CannotList(ListingProblem::kNotAnArchive, shownName, NoKnownFormat(), out);
@@ -189,12 +213,7 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
                           : "not an " + name + " archive",
                       out);
   }
-  AppendListingMarker(out);
-  ListingResult listed;
-  if (result.status == WalkStatus::kDamaged) listed = AppendDamage(result, out);
-  if (walk.standing == SetStanding::kPiece) out.append(kPartOfSet).append(kListingLineEnd);
-  sink.AppendTotals();
-  return listed;
+  return EndListing(walk, sink, out);
 }
 
 }  // namespace mirnovet
