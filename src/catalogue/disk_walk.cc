@@ -44,6 +44,7 @@ class MemberLines final : public MemberListing {
         return true;
       case State::kEnded:
         damaged_ = IsDamageLine(line);
+        held_ = IsNoArchiveLine(line) ? ArchiveHeld::kNone : ArchiveHeld::kYes;
         state_ = State::kDone;
         return false;
       case State::kDone:
@@ -66,7 +67,7 @@ class MemberLines final : public MemberListing {
     if (damaged_) {
       return {WalkFault::kArchiveDamaged, std::move(listed.detail), listed.damageOffset};
     }
-    return {};
+    return {.held = held_};
   }
 
  private:
@@ -88,6 +89,7 @@ class MemberLines final : public MemberListing {
   MemberRecordMaker fromMember_;
   State state_ = State::kBeforeStart;
   bool damaged_ = false;
+  ArchiveHeld held_ = ArchiveHeld::kYes;
 };
 
 // The member pass's findings handed to the walk's.
@@ -145,7 +147,6 @@ class ArchiveLines final : public DirectoryLines {
     }
     const ArchiveLine archive = ParseArchiveLine(line);
     if (IsReadWithItsHeadVolume(archive)) return true;
-    ++archives_;
     stopped_ = CatalogueArchive(archive) == WalkOn::kStop;
     return !stopped_;
   }
@@ -199,6 +200,7 @@ class ArchiveLines final : public DirectoryLines {
       return WalkOn::kStop;
     }
     WalkProblem problem = members.Problem(std::move(listed));
+    if (problem.held == ArchiveHeld::kYes) ++archives_;
     if (pass_ != nullptr && pass_->Active() && problem.fault != WalkFault::kArchiveNotListed) {
       PassOver(drives_, *pass_, archivePath_, archiveField_, label_, findings_);
     }

@@ -99,4 +99,8 @@ bool IsDamageLine(std::string_view line) {
   return line.starts_with(kArchiveDamagedAt);
 }
 
+bool IsNoArchiveLine(std::string_view line) {
+  return line == kHoldsNoArchive;
+}
+
 }  // namespace mirnovet

@@ -91,4 +91,8 @@ ArchiveEntry ParseEntryLine(std::string_view line);
 // damaged: "Archive damaged at byte 33: member name without NUL".
 bool IsDamageLine(std::string_view line);
 
+// True for the line after the end marker that says the file holds no
+// archive (a program that is only a program).
+bool IsNoArchiveLine(std::string_view line);
+
 }  // namespace mirnovet

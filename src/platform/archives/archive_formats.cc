@@ -8,6 +8,7 @@
 #include "platform/archives/arc_reader.h"
 #include "platform/archives/member_decode.h"
 #include "platform/archives/self_extractor.h"
+#include "platform/base/ascii_case.h"
 #include "platform/other_archives/arj_reader.h"
 #include "platform/other_archives/lzh_reader.h"
 #include "platform/other_archives/zip_reader.h"
@@ -184,6 +185,17 @@ std::string_view HeadVolumeExtension(std::string_view extension) {
     if (row.laterVolumes != 0 && row.laterVolumes == letter) return row.extensions[0];
   }
   return {};
+}
+
+bool MayHoldNoArchive(std::string_view extension) {
+  if (!HeadVolumeExtension(extension).empty()) return true;
+  for (const ArchiveFormatRow& row : kTable) {
+    if (row.kind != ArchiveKind::kProgram) continue;
+    for (std::string_view own : row.extensions) {
+      if (!own.empty() && UpperAscii(extension) == own) return true;
+    }
+  }
+  return false;
 }
 
 std::vector<std::string_view> ArchiveFormatWords() {

@@ -116,6 +116,11 @@ class ArchiveFormats {
 // "A01" to "A99", "ZIP" for "Z01" to "Z99"; empty for any other.
 std::string_view HeadVolumeExtension(std::string_view extension);
 
+// Whether a file of `extension` (any case) may well hold no archive and is
+// then passed by, being no archive at all rather than a bad one: a program
+// (EXE, COM), or a file named like another volume of a set (A01, Z01).
+bool MayHoldNoArchive(std::string_view extension);
+
 // The words --formats takes, as help texts name them: each row's first
 // word in the table's order, then "all".
 std::vector<std::string_view> ArchiveFormatWords();
