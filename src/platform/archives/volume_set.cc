@@ -223,6 +223,15 @@ SetWalk WalkArjSet(FileSystem& files, const std::string& path, ByteSource& first
 SetWalk WalkZipSet(FileSystem& files, const std::string& path, ByteSource& last,
                    ArchiveMemberSink& sink, std::string& damageText) {
   const std::optional<ZipSetDisks> disks = ReadZipSetDisks(last);
+  // A piece before the last, alone (SET.Z02), may begin with a member's
+  // header as well as inside its data, and end inside a member or the
+  // directory: it is read as a piece whatever it begins with.
+  if (!disks && NamesAZipPiece(path)) {
+    SetWalk walk{WalkZipMiddlePiece(last, sink), SetStanding::kPiece};
+    if (walk.result.status == WalkStatus::kNotThisFormat) walk.result = {};
+    walk.result.next = NextVolume::kNone;
+    return walk;
+  }
   if (!disks || disks->last == 0) {
     SetWalk walk{WalkZip(last, sink)};
     if (walk.result.next == NextVolume::kFollows) walk.standing = SetStanding::kPiece;

@@ -236,6 +236,30 @@ TEST(SplitZipDirectoryTest, ADirectoryThatCrossesPiecesIsReadWhole) {
   EXPECT_EQ(walked.sink.members.size(), 1500u);
   EXPECT_EQ(walkedNames, names);
 
+  // Each piece on a floppy of its own gives the members that begin on it,
+  // and the stack gives each member once: the last piece, whose directory
+  // began on an earlier one, gives none.
+  std::string stackNames;
+  for (unsigned number = 1; number <= disks->last + 1; ++number) {
+    const bool lastPiece = number > disks->last;
+    const std::string digits = (number < 10 ? "0" : "") + std::to_string(number);
+    SCOPED_TRACE(digits);
+    TempTree floppy;
+    const std::string alone = floppy.At(lastPiece ? "MANY.ZIP" : "MANY.Z" + digits);
+    Make(floppy, {"cp", disk.At(lastPiece ? "MANY.ZIP" : "MANY.z" + digits), alone});
+    Walked one;
+    WalkSet(alone, ArchiveFormat::kZip, one);
+    EXPECT_EQ(one.walk.result.status, WalkStatus::kComplete);
+    EXPECT_EQ(one.walk.standing, SetStanding::kPiece);
+    if (lastPiece) {
+      EXPECT_TRUE(one.sink.members.empty());
+    }
+    for (const testing::KeptMember& member : one.sink.members) {
+      stackNames += member.storedName + " ";
+    }
+  }
+  EXPECT_EQ(stackNames, names);
+
   // Without the piece the directory begins on, that piece is what is wrong.
   char piece[16];
   std::snprintf(piece, sizeof piece, "MANY.z%02u", disks->directory + 1);

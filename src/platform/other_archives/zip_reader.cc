@@ -430,6 +430,11 @@ ArchiveWalkResult ZipWalker::Run() {
     directory.fault = ZipDirectoryFault::kNone;
   }
   if (directory.fault == ZipDirectoryFault::kNone) return WalkDirectory(directory);
+  // The last disk of a set whose directory begins on an earlier one: every
+  // member's header comes before the directory, on the disks before.
+  if (disks_ == Disks::kLastOnly && directory.fault == ZipDirectoryFault::kOnEarlierDisk) {
+    return {};
+  }
   // No central directory: a piece of a spanned archive, or one cut short.
   std::uint64_t start = 0;
   if (const auto first = Signature(0); first == kDescriptorSignature || first == kSplitMarker) {

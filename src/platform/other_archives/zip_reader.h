@@ -41,7 +41,8 @@ bool EndsWithZipDirectory(ByteSource& source);
 
 // The last piece of a spanned set read alone: like WalkZip, but of the
 // central directory only the members whose local header is on the disk
-// that holds the directory's end, the others being on the disks before.
+// that holds the directory's end, the others being on the disks before;
+// none when the directory begins on an earlier disk.
 ArchiveWalkResult WalkZipLastDisk(ByteSource& source, ArchiveMemberSink& sink);
 
 // A piece of a spanned or split set that begins inside a member's data (a
