@@ -45,6 +45,7 @@ class MemberLines final : public MemberListing {
       case State::kEnded:
         damaged_ = IsDamageLine(line);
         held_ = IsNoArchiveLine(line) ? ArchiveHeld::kNone : ArchiveHeld::kYes;
+        piece_ = IsPartOfSetLine(line);
         state_ = State::kDone;
         return false;
       case State::kDone:
@@ -57,6 +58,10 @@ class MemberLines final : public MemberListing {
     fromMember_.Fill(member, record_);
     findings_.OnRecord(record_);
   }
+
+  // Whether the listing said the archive is a volume of a set whose other
+  // volumes are elsewhere.
+  bool Piece() const { return piece_; }
 
   // What was wrong with the listing; the lister's own account, where the
   // maker had it, gives the detail.
@@ -90,6 +95,7 @@ class MemberLines final : public MemberListing {
   State state_ = State::kBeforeStart;
   bool damaged_ = false;
   ArchiveHeld held_ = ArchiveHeld::kYes;
+  bool piece_ = false;
 };
 
 // The member pass's findings handed to the walk's.
@@ -201,7 +207,9 @@ class ArchiveLines final : public DirectoryLines {
     }
     WalkProblem problem = members.Problem(std::move(listed));
     if (problem.held == ArchiveHeld::kYes) ++archives_;
-    if (pass_ != nullptr && pass_->Active() && problem.fault != WalkFault::kArchiveNotListed) {
+    // A piece's members go on on other disks: none can be checked whole.
+    if (pass_ != nullptr && pass_->Active() && problem.fault != WalkFault::kArchiveNotListed &&
+        !members.Piece()) {
       PassOver(drives_, *pass_, archivePath_, archiveField_, label_, findings_);
     }
     return findings_.OnArchiveEnd(archivePath_, problem);

@@ -103,4 +103,8 @@ bool IsNoArchiveLine(std::string_view line) {
   return line == kHoldsNoArchive;
 }
 
+bool IsPartOfSetLine(std::string_view line) {
+  return line == kPartOfSet;
+}
+
 }  // namespace mirnovet

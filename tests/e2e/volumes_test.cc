@@ -186,6 +186,11 @@ TEST_F(VolumesTest, EveryPieceOfAZipOnAFloppyOfItsOwnIsListedAsFarAsItGoes) {
     if (!spanned) {
       EXPECT_EQ(run.exitStatus, 0);
       EXPECT_EQ(run.error, "mirnovet: 7 disks, 7 archives, 3 lines; everything read\n");
+      // A piece's members go on on other disks: --test leaves them be.
+      command.insert(command.begin() + 2, "--test");
+      const CommandResult tested = RunCommand(command, {"TZ=UTC"});
+      EXPECT_EQ(tested.exitStatus, 0);
+      EXPECT_EQ(tested.error, run.error);
       continue;
     }
     EXPECT_EQ(run.exitStatus, 1);
