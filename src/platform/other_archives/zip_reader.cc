@@ -90,12 +90,15 @@ bool EndsInSeparator(std::string_view name) {
 }
 
 // Whether the 30 bytes of a local header that `h` begins with, and the
-// `name` after them, are what an archiver writes: a version it could need,
-// a method it knows, a name of printable bytes. Bytes of a member's data
-// that happen to hold the signature are told from a header by these.
+// `name` after them, are what an archiver writes: a version it could need
+// (some put their host system in its high byte), a method it knows, a name
+// of printable bytes. Bytes of a member's data that happen to hold the
+// signature are told from a header by these.
 bool PlausibleLocalHeader(Bytes h, Bytes name) {
-  constexpr std::uint16_t kHighestVersionNeeded = 63;  // 6.3, the last the format names
-  if (Little16(h, 4) > kHighestVersionNeeded || MethodName(Little16(h, 8)) == "Unknown") {
+  constexpr std::uint8_t kHighestVersionNeeded = 63;  // 6.3, the last the format names
+  constexpr std::uint8_t kHighestHost = 19;           // the last host system it names
+  if (h[4] > kHighestVersionNeeded || h[5] > kHighestHost ||
+      MethodName(Little16(h, 8)) == "Unknown") {
     return false;
   }
   if (name.empty()) return false;
