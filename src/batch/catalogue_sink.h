@@ -27,7 +27,16 @@ class LandedAccount {
     current_ = std::move(where);
   }
   void Line() { ++given_.lines; }
-  void EndArchive() { ++given_.archives; }
+  void EndArchive() {
+    if (counted_ == Counted::kYes) ++given_.archives;
+    counted_ = Counted::kYes;
+  }
+  // The archive begun is none (a program that is only a program): its end
+  // is not counted, and it is not where writing stopped.
+  void NoArchive() {
+    counted_ = Counted::kNo;
+    if (first_ == current_) first_.clear();
+  }
   // What was given since the last write is out.
   void Written() {
     landed_.archives += given_.archives;
@@ -42,8 +51,10 @@ class LandedAccount {
   const std::string& stoppedAt() const { return stoppedAt_; }
 
  private:
+  enum class Counted : std::uint8_t { kYes, kNo };
   LandedCount given_;
   LandedCount landed_;
+  Counted counted_ = Counted::kYes;
   std::string first_;
   std::string current_;
   std::string stoppedAt_;
@@ -54,6 +65,9 @@ class CatalogueSink {
   virtual ~CatalogueSink() = default;
   // An archive begins; `where` names it as problem lines do.
   void StartArchive(std::string where) { account_.StartArchive(std::move(where)); }
+  // The archive begun held no archive: its EndArchive, called as ever, does
+  // not count it.
+  void NoArchive() { account_.NoArchive(); }
   // One catalogue line of the archive being catalogued.
   virtual void AppendRecord(const CatalogRecord& record) = 0;
   // The archive's lines are all there. False when the catalogue could not

@@ -73,7 +73,12 @@ void DiskFindings::OnMemberProblem(std::string_view archivePath, const MemberPro
 }
 
 WalkOn DiskFindings::OnArchiveEnd(std::string_view archivePath, const WalkProblem& problem) {
-  ++totals_.archives;
+  // A program that is only a program is no archive to count.
+  if (problem.held == ArchiveHeld::kYes) {
+    ++totals_.archives;
+  } else {
+    sink_.NoArchive();
+  }
   if (problem.fault == WalkFault::kArchiveNotListed) ++totals_.archivesNotRead;
   if (problem.fault == WalkFault::kArchiveDamaged) ++totals_.archivesDamaged;
   if (problem.fault != WalkFault::kNone) {

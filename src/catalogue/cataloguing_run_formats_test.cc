@@ -4,6 +4,7 @@
 // another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -142,8 +143,9 @@ TEST_F(CatalogFormatsTest, AllFormatsGiveOneLinePerMemberInDirsOrder) {
   ASSERT_EQ(t.interpreter.calls.size(), 9u);
   EXPECT_EQ(t.interpreter.calls[0].commandLine,
             "dir "
-            "A:\\*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;*.A0?;*.A1?;*.A2?;*.A3?;*.A4?;*.A5?;*."
-            "A6?;*.A7?;*.A8?;*.A9?;*.ZOO;*.EXE;*.COM>C:\\TMP\\temp0.$$$");
+            "A:\\*.ARC;*.PAK;*.ARK;*.ZIP;*.Z0?;*.Z1?;*.Z2?;*.Z3?;*.Z4?;*.Z5?;*.Z6?;*.Z7?;*.Z8?;*."
+            "Z9?;*.LZH;*.LHA;*.ARJ;*.A0?;*.A1?;*.A2?;*.A3?;*.A4?;*.A5?;*.A6?;*.A7?;*.A8?;*.A9?;*."
+            "ZOO;*.EXE;*.COM>C:\\TMP\\temp0.$$$");
   EXPECT_EQ(t.interpreter.calls[1].commandLine, "pkarc v A:\\NONE.LHA>C:\\TMP\\temp1.$$$");
   // The archive that is none is counted as one not read, as an ARC one is.
   ASSERT_EQ(t.terminal.screensAtKeys().size(), 1u);
@@ -206,6 +208,52 @@ TEST_F(CatalogFormatsTest, ArchivesOfOneBaseNameAreToldApart) {
       shown.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"Archive: TEXTS", "Archive: TEXTS.ZIP"}));
+}
+
+// A DOS program of 1000 bytes: its MZ header says two pages, the last of
+// them using 488 bytes.
+std::string Stub() {
+  std::string stub(1000, '\x90');
+  stub[0] = 'M';
+  stub[1] = 'Z';
+  stub[2] = static_cast<char>((1000 - 512) & 0xFF);
+  stub[3] = static_cast<char>((1000 - 512) >> 8);
+  stub[4] = 2;
+  return stub;
+}
+
+// Programs that are only programs are no archives: no "Archive:" line in
+// the window, and not counted among the archives of "Not read: N of M".
+// A program that holds an archive is one.
+TEST_F(CatalogFormatsTest, ProgramsThatHoldNoArchiveAreNoArchives) {
+  files.WriteFile("in/one.txt", "one\n");
+  Make({"zip", "-q", "-X", files.At("in/ONE.ZIP"), "one.txt"});
+  a.WriteFile("SFX.EXE", Stub() + files.ReadFile("in/ONE.ZIP"));
+  Make({"zip", "-q", "-A", a.At("SFX.EXE")});
+  a.WriteFile("PLAIN.EXE", Stub());
+  a.WriteFile("TOOL.COM", "\xB4\x4C\xCD\x21");  // mov ah,4Ch; int 21h
+  a.WriteFile("TEXTS.ARC", Fixture("TEXTS.ARC"));
+  a.WriteFile("NONE.LHA", "no archive at all");
+  t.app.formats = ArchiveFormats::All();
+  t.interpreter.SetArchiveFormats(t.app.formats);
+  t.terminal.Type("Q");
+  CatalogArchives(t.app);
+  EXPECT_NE(Catalogue().find("ONE.TXT     , SFX.EXE, MIXED 1991,"), std::string::npos)
+      << Catalogue();
+  ASSERT_EQ(t.terminal.screensAtKeys().size(), 1u);
+  std::vector<std::string> shown;
+  bool counted = false;
+  for (int row = 7; row <= 23; ++row) {
+    const std::string text = RowText(t.terminal.screensAtKeys()[0], row, 56, 78);
+    if (text.starts_with("Archive: ")) {
+      shown.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    }
+    counted = counted || text.starts_with("Not read: 1 of 3");
+  }
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"Archive: NONE.LHA", "Archive: SFX.EXE", "Archive: TEXTS"}));
+  EXPECT_TRUE(counted);
 }
 
 }  // namespace

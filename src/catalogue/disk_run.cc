@@ -20,6 +20,7 @@
 #include "catalogue/run_paths.h"
 #include "catalogue/run_window.h"
 #include "console/file_queries.h"
+#include "platform/archives/archive_formats.h"
 #include "platform/base/ascii_case.h"
 #include "platform/dos/command_interpreter.h"
 #include "platform/drives/disk_changer.h"
@@ -61,6 +62,8 @@ class DiskRun final : ListingMaker, WalkFindings {
   WalkOn OnDirectoryTrouble(const std::string& dosDirectory, const WalkProblem& problem) override;
   void OnVolume(std::string_view label) override;
   WalkOn OnArchive(const ArchiveLine& archive, std::string_view archivePath) override;
+  // The "Archive:" line of the archive being read, once.
+  void ShowArchive();
   void OnRecord(const CatalogRecord& record) override;
   void OnMemberProblem(std::string_view archivePath, const MemberProblem& problem) override;
   void OnMemberVerdict(std::string_view archivePath, const MemberVerdict& verdict) override;
@@ -110,6 +113,8 @@ class DiskRun final : ListingMaker, WalkFindings {
   // Whether a member of the archive being read could not be checked or
   // opened: the archive is then counted as not read.
   bool memberNotRead_ = false;
+  // Whether the archive being read has its "Archive:" line in the window.
+  bool archiveShown_ = false;
   // Every archive's command line and progress line are built in these,
   // which keep their room from one archive to the next.
   std::string command_;
@@ -271,11 +276,21 @@ void DiskRun::OnVolume(std::string_view label) {
 WalkOn DiskRun::OnArchive(const ArchiveLine& archive, std::string_view archivePath) {
   if (recording_) recording_->OnArchive(archivePath);
   progress_.assign("Archive: ").append(CatalogueArchiveName(archive));
-  Progress(progress_, LineEnd::kBreak);
+  // A program may turn out to be only a program: it is named as an archive
+  // once it shows one.
+  archiveShown_ = false;
+  if (!MayHoldNoArchive(archive.extension)) ShowArchive();
   return WalkOn::kGoOn;
 }
 
+void DiskRun::ShowArchive() {
+  if (archiveShown_) return;
+  archiveShown_ = true;
+  Progress(progress_, LineEnd::kBreak);
+}
+
 void DiskRun::OnRecord(const CatalogRecord& record) {
+  ShowArchive();
   Progress(std::string("  ").append(record.fileName), LineEnd::kNone);
   catalogueFile_.AppendRecord(record);
   if (recording_) recording_->OnRecord(record);
@@ -284,6 +299,7 @@ void DiskRun::OnRecord(const CatalogRecord& record) {
 // The member and the reason on a line of the window ("  README.TXT: CRC
 // error"), nested ones after the chain below the archive.
 void DiskRun::OnMemberProblem(std::string_view, const MemberProblem& problem) {
+  ShowArchive();
   std::string text = "  ";
   if (const std::size_t mark = problem.chain.find(kNestedChainMark); mark != std::string::npos) {
     text.append(problem.chain, mark + 1).append(1, kNestedChainMark);
@@ -303,6 +319,7 @@ void DiskRun::OnNestedMember(std::string_view, const NestedPlace& place) {
 }
 
 WalkOn DiskRun::OnArchiveEnd(std::string_view, const WalkProblem& problem) {
+  if (problem.held == ArchiveHeld::kYes) ShowArchive();
   if (memberNotRead_ && problem.fault != WalkFault::kArchiveNotListed) ++unreadArchives_;
   memberNotRead_ = false;
   switch (problem.fault) {

@@ -44,6 +44,8 @@ class MemberLines final : public MemberListing {
         return true;
       case State::kEnded:
         damaged_ = IsDamageLine(line);
+        held_ = IsNoArchiveLine(line) ? ArchiveHeld::kNone : ArchiveHeld::kYes;
+        piece_ = IsPartOfSetLine(line);
         state_ = State::kDone;
         return false;
       case State::kDone:
@@ -57,6 +59,10 @@ class MemberLines final : public MemberListing {
     findings_.OnRecord(record_);
   }
 
+  // Whether the listing said the archive is a volume of a set whose other
+  // volumes are elsewhere.
+  bool Piece() const { return piece_; }
+
   // What was wrong with the listing; the lister's own account, where the
   // maker had it, gives the detail.
   WalkProblem Problem(ListingResult&& listed) const {
@@ -66,7 +72,7 @@ class MemberLines final : public MemberListing {
     if (damaged_) {
       return {WalkFault::kArchiveDamaged, std::move(listed.detail), listed.damageOffset};
     }
-    return {};
+    return {.held = held_};
   }
 
  private:
@@ -88,6 +94,8 @@ class MemberLines final : public MemberListing {
   MemberRecordMaker fromMember_;
   State state_ = State::kBeforeStart;
   bool damaged_ = false;
+  ArchiveHeld held_ = ArchiveHeld::kYes;
+  bool piece_ = false;
 };
 
 // The member pass's findings handed to the walk's.
@@ -147,8 +155,7 @@ class ArchiveLines final : public DirectoryLines {
       return false;
     }
     const ArchiveLine archive = ParseArchiveLine(line);
-    if (IsReadWithItsFirstVolume(archive)) return true;
-    ++archives_;
+    if (IsReadWithItsHeadVolume(archive)) return true;
     stopped_ = CatalogueArchive(archive) == WalkOn::kStop;
     return !stopped_;
   }
@@ -171,15 +178,22 @@ class ArchiveLines final : public DirectoryLines {
   }
 
  private:
-  // A later volume of a set (SET.A01) whose first volume (SET.ARJ) lies
-  // beside it is read with that one, and is no archive of its own.
-  bool IsReadWithItsFirstVolume(const ArchiveLine& archive) const {
-    const std::string_view first = FirstVolumeExtension(archive.extension);
-    if (first.empty()) return false;
+  // A volume of a set (SET.A01, SPLIT.Z01) whose head volume, the one the
+  // set is read from (SET.ARJ, SPLIT.ZIP), lies beside it is read with that
+  // one, and is no archive of its own.
+  bool IsReadWithItsHeadVolume(const ArchiveLine& archive) const {
+    const std::string_view head = HeadVolumeExtension(archive.extension);
+    if (head.empty()) return false;
     std::string name = archive.name;
-    name.append(".").append(first);
+    name.append(".").append(head);
     const std::optional<ResolvedPath> resolved = drives_.Resolve(JoinDosPath(directory_, name));
-    return resolved && resolved->kind == EntryKind::kRegular;
+    if (!resolved) return false;
+    // A name found other than as written (set.arj for SET.ARJ) comes
+    // without its kind.
+    if (resolved->kind) return *resolved->kind == EntryKind::kRegular;
+    EntryInfo info;
+    return resolved->files->LookUp(resolved->hostPath, info, FileSystem::Links::kFollow) == 0 &&
+           info.kind == EntryKind::kRegular;
   }
 
   WalkOn CatalogueArchive(const ArchiveLine& archive) {
@@ -195,7 +209,10 @@ class ArchiveLines final : public DirectoryLines {
       return WalkOn::kStop;
     }
     WalkProblem problem = members.Problem(std::move(listed));
-    if (pass_ != nullptr && pass_->Active() && problem.fault != WalkFault::kArchiveNotListed) {
+    if (problem.held == ArchiveHeld::kYes) ++archives_;
+    // A piece's members go on on other disks: none can be checked whole.
+    if (pass_ != nullptr && pass_->Active() && problem.fault != WalkFault::kArchiveNotListed &&
+        !members.Piece()) {
       PassOver(drives_, *pass_, archivePath_, archiveField_, label_, findings_);
     }
     return findings_.OnArchiveEnd(archivePath_, problem);

@@ -37,10 +37,16 @@ enum class WalkFault : std::uint8_t {
   kArchiveDamaged,        // listed up to the damage; detail and offset
 };
 
+// Whether the file an archive line names held an archive. kNone: a
+// program that is only a program (or a file named like a set's volume that
+// is none), listed without members; it is no archive, to count or to name.
+enum class ArchiveHeld : std::uint8_t { kYes, kNone };
+
 struct WalkProblem {
   WalkFault fault = WalkFault::kNone;
   std::string detail = {};
   std::uint64_t damageOffset = 0;  // kArchiveDamaged, when known
+  ArchiveHeld held = ArchiveHeld::kYes;
 };
 
 // How dir's listing of a directory ended.
@@ -123,7 +129,7 @@ class WalkFindings {
   // The archive's listing has been read: kNone, or what was wrong with it.
   virtual WalkOn OnArchiveEnd(std::string_view archivePath, const WalkProblem& problem) = 0;
   // The directory's archives are all done; `archives` counts its archive
-  // lines.
+  // lines but those whose file held no archive.
   virtual WalkOn OnDirectoryEnd(const std::string& dosDirectory, DirectoryEnd end,
                                 std::size_t archives);
 

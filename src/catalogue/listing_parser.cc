@@ -99,4 +99,12 @@ bool IsDamageLine(std::string_view line) {
   return line.starts_with(kArchiveDamagedAt);
 }
 
+bool IsNoArchiveLine(std::string_view line) {
+  return line == kHoldsNoArchive;
+}
+
+bool IsPartOfSetLine(std::string_view line) {
+  return line == kPartOfSet;
+}
+
 }  // namespace mirnovet

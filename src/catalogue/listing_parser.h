@@ -91,4 +91,12 @@ ArchiveEntry ParseEntryLine(std::string_view line);
 // damaged: "Archive damaged at byte 33: member name without NUL".
 bool IsDamageLine(std::string_view line);
 
+// True for the line after the end marker that says the file holds no
+// archive (a program that is only a program).
+bool IsNoArchiveLine(std::string_view line);
+
+// True for the line after the end marker that says the archive is a
+// volume of a multi-volume set whose other volumes are elsewhere.
+bool IsPartOfSetLine(std::string_view line);
+
 }  // namespace mirnovet

@@ -70,10 +70,12 @@ TEST(CommandLineTest, FormatsChooseTheArchivesAndAWrongListIsAUsageError) {
   };
   const Case cases[] = {
       {{"disk1"}, "*.ARC", {"disk1"}},
-      {{"--formats", "zip,lzh", "disk1"}, "*.ZIP;*.LZH;*.LHA", {"disk1"}},
+      {{"--formats", "zip,lzh", "disk1"},
+       "*.ZIP;*.Z0?;*.Z1?;*.Z2?;*.Z3?;*.Z4?;*.Z5?;*.Z6?;*.Z7?;*.Z8?;*.Z9?;*.LZH;*.LHA",
+       {"disk1"}},
       {{"disk1", "--formats=all"},
-       "*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;*.A0?;*.A1?;*.A2?;*.A3?;*.A4?;*.A5?;*.A6?;*.A7?;*"
-       ".A8?;*.A9?;*.ZOO;*.EXE;*.COM",
+       "*.ARC;*.PAK;*.ARK;*.ZIP;*.Z0?;*.Z1?;*.Z2?;*.Z3?;*.Z4?;*.Z5?;*.Z6?;*.Z7?;*.Z8?;*.Z9?;*.LZH;"
+       "*.LHA;*.ARJ;*.A0?;*.A1?;*.A2?;*.A3?;*.A4?;*.A5?;*.A6?;*.A7?;*.A8?;*.A9?;*.ZOO;*.EXE;*.COM",
        {"disk1"}},
       {{"--formats", "arc", "--formats", "zoo"}, "*.ZOO", {}},
       {{"--", "--formats", "zip"}, "*.ARC", {"--formats", "zip"}},

@@ -148,6 +148,79 @@ TEST_F(VolumesTest, OnAStackOfFloppiesEachPieceIsListedAsFarAsItGoes) {
   EXPECT_EQ(Cut(run.output), expected) << run.output;
 }
 
+// Every piece of a split ZIP on a floppy of its own, with only zip's
+// formats chosen: BIG1.BIN begins on the first piece, SMALL.TXT and
+// MORE.BIN on the fifth, and the others lie inside their data. Under the
+// pieces' own names (SPLIT.Z01 ...) each member is listed once, on the disk
+// it begins on, and no piece is a problem. Under the one name every disk
+// of a spanned set bears, the pieces inside a member's data cannot be told
+// from a file that is no archive, and are said to be none; the others are
+// listed as before.
+TEST_F(VolumesTest, EveryPieceOfAZipOnAFloppyOfItsOwnIsListedAsFarAsItGoes) {
+  files_.WriteFile("MORE.BIN", Noise(100000));
+  TempTree set;
+  Make(files_,
+       {"zip", "-q", "-X", "-s", "64k", set.At("SPLIT.ZIP"), "BIG1.BIN", "SMALL.TXT", "MORE.BIN"});
+  ASSERT_TRUE(set.Exists("SPLIT.z06"));
+  ASSERT_FALSE(set.Exists("SPLIT.z07"));
+  const long long big = UnzipPacked(set.At("SPLIT.ZIP"), "BIG1.BIN");
+  const long long more = UnzipPacked(set.At("SPLIT.ZIP"), "MORE.BIN");
+  for (const bool spanned : {false, true}) {
+    SCOPED_TRACE(spanned ? "spanned" : "split");
+    std::vector<TempTree> floppies(7);
+    std::vector<std::string> command = {kMirnovetBinary, "--batch", "--formats", "zip", "-o", "-"};
+    for (std::size_t i = 0; i < floppies.size(); ++i) {
+      const std::string number = "0" + std::to_string(i + 1);
+      const bool last = i + 1 == floppies.size();
+      Make(set, {"cp", last ? "SPLIT.ZIP" : "SPLIT.z" + number,
+                 floppies[i].At(last || spanned ? "SPLIT.ZIP" : "SPLIT.Z" + number)});
+      command.push_back(floppies[i].path());
+    }
+    const CommandResult run = RunCommand(command, {"TZ=UTC"});
+    const std::string first = spanned ? "SPLIT.ZIP" : "SPLIT.Z01";
+    const std::string fifth = spanned ? "SPLIT.ZIP" : "SPLIT.Z05";
+    const std::vector<std::string> expected = {Sizes("BIG1.BIN", first, 300000, big),
+                                               Sizes("SMALL.TXT", fifth, 6, 6),
+                                               Sizes("MORE.BIN", fifth, 100000, more)};
+    EXPECT_EQ(Cut(run.output), expected) << run.output;
+    if (!spanned) {
+      EXPECT_EQ(run.exitStatus, 0);
+      EXPECT_EQ(run.error, "mirnovet: 7 disks, 7 archives, 3 lines; everything read\n");
+      // A piece's members go on on other disks: --test leaves them be.
+      command.insert(command.begin() + 2, "--test");
+      const CommandResult tested = RunCommand(command, {"TZ=UTC"});
+      EXPECT_EQ(tested.exitStatus, 0);
+      EXPECT_EQ(tested.error, run.error);
+      continue;
+    }
+    EXPECT_EQ(run.exitStatus, 1);
+    for (std::size_t i : {1, 2, 3, 5}) {
+      EXPECT_NE(run.error.find(floppies[i].path() +
+                               ": \\SPLIT.ZIP: not an ARC, ZIP, LZH, ARJ or ZOO archive\n"),
+                std::string::npos)
+          << run.error;
+    }
+    EXPECT_NE(run.error.find("7 disks, 7 archives, 3 lines; not read: 4 archives"),
+              std::string::npos)
+        << run.error;
+  }
+}
+
+// The set as Unix archivers name it, in lower case, lying together: one
+// archive each.
+TEST_F(VolumesTest, ASetInLowerCaseIsOneArchiveToo) {
+  TempTree lower;
+  Make(files_, {"arj", "a", "-v50K", "-y", lower.At("set.arj"), "BIG1.BIN", "SMALL.TXT"});
+  Make(files_, {"zip", "-q", "-X", "-s", "64k", lower.At("split.zip"), "BIG1.BIN", "SMALL.TXT"});
+  ASSERT_TRUE(lower.Exists("set.a01"));
+  ASSERT_TRUE(lower.Exists("split.z01"));
+  const CommandResult run =
+      RunCommand({kMirnovetBinary, "--batch", "--formats", "arj,zip", "-o", "-", lower.path()});
+  EXPECT_EQ(run.exitStatus, 0) << run.error;
+  EXPECT_NE(run.error.find("1 disk, 2 archives, 4 lines; everything read"), std::string::npos)
+      << run.error;
+}
+
 TEST_F(VolumesTest, SelfExtractorsAreCataloguedUnderTheProgramsName) {
   Bytes stub(1000, 0x90);
   stub[0] = 'M';
@@ -170,6 +243,11 @@ TEST_F(VolumesTest, SelfExtractorsAreCataloguedUnderTheProgramsName) {
   const std::vector<std::string> expected = {Sizes("SMALL.TXT", "ARJSFX.EXE", 6, 6),
                                              Sizes("SMALL.TXT", "ZIPSFX.EXE", 6, 6)};
   EXPECT_EQ(Cut(run.output), expected) << run.output;
+  // The programs that are only programs are no archives of the summary.
+  const CommandResult counted =
+      RunCommand({kMirnovetBinary, "--batch", "--formats", "all", "-o", "-", disk.path()});
+  EXPECT_NE(counted.error.find("1 disk, 2 archives, 2 lines; everything read"), std::string::npos)
+      << counted.error;
   // Without --formats no program is looked at.
   const CommandResult plain = Batch({disk.path()}, false);
   EXPECT_EQ(plain.exitStatus, 0) << plain.error;

@@ -8,6 +8,7 @@
 #include "platform/archives/arc_reader.h"
 #include "platform/archives/member_decode.h"
 #include "platform/archives/self_extractor.h"
+#include "platform/base/ascii_case.h"
 #include "platform/other_archives/arj_reader.h"
 #include "platform/other_archives/lzh_reader.h"
 #include "platform/other_archives/zip_reader.h"
@@ -49,7 +50,8 @@ constexpr std::array kTable = {
                      .bidOrder = 5,
                      .walk = WalkZip,
                      .decode = DecodeZipListedMember,
-                     .name = "ZIP"},
+                     .name = "ZIP",
+                     .laterVolumes = 'Z'},
     ArchiveFormatRow{.format = ArchiveFormat::kLzh,
                      .words = {"lzh", "lha"},
                      .extensions = {"LZH", "LHA"},
@@ -171,7 +173,7 @@ std::string ArchiveFormats::DirPattern() const {
   return pattern;
 }
 
-std::string_view FirstVolumeExtension(std::string_view extension) {
+std::string_view HeadVolumeExtension(std::string_view extension) {
   if (extension.size() != 3 || extension[1] < '0' || extension[1] > '9' || extension[2] < '0' ||
       extension[2] > '9' || (extension[1] == '0' && extension[2] == '0')) {
     return {};
@@ -183,6 +185,17 @@ std::string_view FirstVolumeExtension(std::string_view extension) {
     if (row.laterVolumes != 0 && row.laterVolumes == letter) return row.extensions[0];
   }
   return {};
+}
+
+bool MayHoldNoArchive(std::string_view extension) {
+  if (!HeadVolumeExtension(extension).empty()) return true;
+  for (const ArchiveFormatRow& row : kTable) {
+    if (row.kind != ArchiveKind::kProgram) continue;
+    for (std::string_view own : row.extensions) {
+      if (!own.empty() && UpperAscii(extension) == own) return true;
+    }
+  }
+  return false;
 }
 
 std::vector<std::string_view> ArchiveFormatWords() {

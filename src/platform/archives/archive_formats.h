@@ -60,9 +60,10 @@ struct ArchiveFormatRow {
   ArchiveDecode decode;
   std::string_view name;  // for people: --help, the manual, messages ("LZH")
   ArchiveKind kind = ArchiveKind::kArchive;
-  // The first letter of the extensions of a multi-volume set's later
-  // volumes, numbered from 01 after it (ARJ's SET.A01, SET.A02 ...); 0 for
-  // a format whose later volumes dir need not list.
+  // The first letter of the extensions of a multi-volume set's other
+  // volumes, numbered from 01 after it: ARJ's SET.A01, SET.A02 ... after
+  // SET.ARJ, a split ZIP's SET.Z01, SET.Z02 ... before SET.ZIP; 0 for a
+  // format whose other volumes dir need not list.
   char laterVolumes = 0;
 };
 
@@ -96,8 +97,8 @@ class ArchiveFormats {
   std::vector<std::string_view> Extensions() const;
   // The "dir" pattern of those extensions: "*.ARC" for the default, else an
   // include list such as "*.ARC;*.ZIP", which dir matches as one listing in
-  // its order; a row with later volumes adds theirs after its own
-  // ("*.ARJ;*.A0?;*.A1?; ... ;*.A9?").
+  // its order; a row with other volumes adds theirs after its own
+  // ("*.ARJ;*.A0?;*.A1?; ... ;*.A9?", "*.ZIP;*.Z0?; ... ;*.Z9?").
   std::string DirPattern() const;
 
  private:
@@ -109,9 +110,16 @@ class ArchiveFormats {
   std::uint32_t bits_ = Bit(ArchiveFormat::kArc);
 };
 
-// The first volume's extension of a set whose later volume has
-// `extension` (any case): "ARJ" for "A01" to "A99"; empty for any other.
-std::string_view FirstVolumeExtension(std::string_view extension);
+// The extension of the volume a set is read from (its head: ARJ's first
+// volume, a split ZIP's last piece, which holds the directory) for another
+// volume of the set whose extension is `extension` (any case): "ARJ" for
+// "A01" to "A99", "ZIP" for "Z01" to "Z99"; empty for any other.
+std::string_view HeadVolumeExtension(std::string_view extension);
+
+// Whether a file of `extension` (any case) may well hold no archive and is
+// then passed by, being no archive at all rather than a bad one: a program
+// (EXE, COM), or a file named like another volume of a set (A01, Z01).
+bool MayHoldNoArchive(std::string_view extension);
 
 // The words --formats takes, as help texts name them: each row's first
 // word in the table's order, then "all".

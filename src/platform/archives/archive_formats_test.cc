@@ -15,18 +15,23 @@ TEST(ArchiveFormats, ParsesTheListAndGivesDirItsPatterns) {
     std::string pattern;
     bool everyFormat;
   };
-  // ARJ's later volumes, SET.A01 to SET.A99, follow its own extension.
+  // ARJ's later volumes, SET.A01 to SET.A99, follow its own extension, and
+  // so do a split ZIP's pieces before its last, SET.Z01 to SET.Z99.
   const std::string later = "*.A0?;*.A1?;*.A2?;*.A3?;*.A4?;*.A5?;*.A6?;*.A7?;*.A8?;*.A9?";
+  const std::string pieces = "*.Z0?;*.Z1?;*.Z2?;*.Z3?;*.Z4?;*.Z5?;*.Z6?;*.Z7?;*.Z8?;*.Z9?";
   const Case cases[] = {
       {"arc", "*.ARC", false},
       {"ARC", "*.ARC", false},
       {"arc,arc", "*.ARC", false},
-      {"zip", "*.ZIP", true},
-      {"zip,arc", "*.ARC;*.ZIP", true},
+      {"zip", "*.ZIP;" + pieces, true},
+      {"zip,arc", "*.ARC;*.ZIP;" + pieces, true},
       {"pak", "*.PAK;*.ARK", true},
       {"lzh,Zoo,arj", "*.LZH;*.LHA;*.ARJ;" + later + ";*.ZOO", true},
-      {"all", "*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;" + later + ";*.ZOO;*.EXE;*.COM", true},
-      {"zip,all", "*.ARC;*.PAK;*.ARK;*.ZIP;*.LZH;*.LHA;*.ARJ;" + later + ";*.ZOO;*.EXE;*.COM",
+      {"all",
+       "*.ARC;*.PAK;*.ARK;*.ZIP;" + pieces + ";*.LZH;*.LHA;*.ARJ;" + later + ";*.ZOO;*.EXE;*.COM",
+       true},
+      {"zip,all",
+       "*.ARC;*.PAK;*.ARK;*.ZIP;" + pieces + ";*.LZH;*.LHA;*.ARJ;" + later + ";*.ZOO;*.EXE;*.COM",
        true},
   };
   for (const Case& c : cases) {
@@ -103,11 +108,13 @@ TEST(ArchiveFormats, TheManualNamesEveryWordOfTheTable) {
   }
 }
 
-TEST(ArchiveFormats, LaterVolumesNameTheirFirstVolumesExtension) {
-  EXPECT_EQ(FirstVolumeExtension("A01"), "ARJ");
-  EXPECT_EQ(FirstVolumeExtension("a99"), "ARJ");
-  for (std::string_view other : {"A00", "ARJ", "A1", "A0X", "B01", "Z01", ""}) {
-    EXPECT_EQ(FirstVolumeExtension(other), "") << other;
+TEST(ArchiveFormats, OtherVolumesNameTheExtensionTheSetIsReadFrom) {
+  EXPECT_EQ(HeadVolumeExtension("A01"), "ARJ");
+  EXPECT_EQ(HeadVolumeExtension("a99"), "ARJ");
+  EXPECT_EQ(HeadVolumeExtension("Z01"), "ZIP");
+  EXPECT_EQ(HeadVolumeExtension("z42"), "ZIP");
+  for (std::string_view other : {"A00", "ARJ", "A1", "A0X", "B01", "Z00", "ZOO", "ZIP", ""}) {
+    EXPECT_EQ(HeadVolumeExtension(other), "") << other;
   }
 }
 

@@ -169,7 +169,7 @@ unsigned VolumeNumber(const std::string& path) {
   const std::size_t dot = path.rfind('.');
   if (dot == std::string::npos || path.size() - dot != 4) return 0;
   const std::string_view extension = std::string_view(path).substr(dot + 1);
-  if (FirstVolumeExtension(extension).empty()) return 0;
+  if (HeadVolumeExtension(extension).empty()) return 0;
   return static_cast<unsigned>((extension[1] - '0') * 10 + (extension[2] - '0'));
 }
 
@@ -223,6 +223,15 @@ SetWalk WalkArjSet(FileSystem& files, const std::string& path, ByteSource& first
 SetWalk WalkZipSet(FileSystem& files, const std::string& path, ByteSource& last,
                    ArchiveMemberSink& sink, std::string& damageText) {
   const std::optional<ZipSetDisks> disks = ReadZipSetDisks(last);
+  // A piece before the last, alone (SET.Z02), may begin with a member's
+  // header as well as inside its data, and end inside a member or the
+  // directory: it is read as a piece whatever it begins with.
+  if (!disks && NamesAZipPiece(path)) {
+    SetWalk walk{WalkZipMiddlePiece(last, sink), SetStanding::kPiece};
+    if (walk.result.status == WalkStatus::kNotThisFormat) walk.result = {};
+    walk.result.next = NextVolume::kNone;
+    return walk;
+  }
   if (!disks || disks->last == 0) {
     SetWalk walk{WalkZip(last, sink)};
     if (walk.result.next == NextVolume::kFollows) walk.standing = SetStanding::kPiece;
@@ -267,6 +276,53 @@ SetWalk WalkVolumeSet(FileSystem& files, const std::string& path, ArchiveFormat 
     default:
       return {FormatRow(format).walk(first, sink)};
   }
+}
+
+namespace {
+
+// The extension of `path` after its last dot, if it has one in its last
+// component.
+std::string_view ExtensionOf(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  const std::size_t slash = path.find_last_of("/\\");
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  return path.substr(dot + 1);
+}
+
+bool IsZipExtension(std::string_view extension) {
+  return extension.size() == 3 && (extension[0] == 'Z' || extension[0] == 'z') &&
+         (extension[1] == 'I' || extension[1] == 'i') &&
+         (extension[2] == 'P' || extension[2] == 'p');
+}
+
+// Takes the members of a walk that only looks.
+class NoSink final : public ArchiveMemberSink {
+ public:
+  void OnMember(const ArchiveMember&) override {}
+};
+
+}  // namespace
+
+bool NamesAZipPiece(std::string_view path) {
+  return HeadVolumeExtension(ExtensionOf(path)) == FormatRow(ArchiveFormat::kZip).extensions[0];
+}
+
+std::optional<SetWalk> WalkUnmarkedZipPiece(std::string_view path, ByteSource& source,
+                                            ArchiveMemberSink& sink) {
+  if (NamesAZipPiece(path)) {
+    SetWalk walk{WalkZipMiddlePiece(source, sink), SetStanding::kPiece};
+    if (walk.result.status == WalkStatus::kNotThisFormat) walk.result = {};
+    walk.result.next = NextVolume::kNone;
+    return walk;
+  }
+  if (!IsZipExtension(ExtensionOf(path))) return std::nullopt;
+  // A .ZIP holds the signature of a local header by chance more easily
+  // than a whole run of members read to the piece's end.
+  NoSink looking;
+  if (WalkZipMiddlePiece(source, looking).status != WalkStatus::kComplete) return std::nullopt;
+  SetWalk walk{WalkZipMiddlePiece(source, sink), SetStanding::kPiece};
+  walk.result.next = NextVolume::kNone;
+  return walk;
 }
 
 }  // namespace mirnovet

@@ -2,11 +2,13 @@
 // (NAME.ARJ, NAME.A01, ...) from its first volume, a split or spanned ZIP
 // (NAME.Z01, ..., NAME.ZIP) from its last, where they lie together in one
 // directory; and a volume whose fellows lie elsewhere (one on each floppy)
-// read as the piece it is.
+// read as the piece it is, a middle piece of a ZIP set included.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/archive_members/archive_member.h"
 #include "platform/archives/archive_formats.h"
@@ -37,5 +39,21 @@ struct SetWalk {
 // one volume, are walked as their row walks them.
 SetWalk WalkVolumeSet(FileSystem& files, const std::string& path, ArchiveFormat format,
                       ByteSource& first, ArchiveMemberSink& sink, std::string& damageText);
+
+// Whether the name alone says the file is a piece of a split ZIP before its
+// last: NAME.Z01 to NAME.Z99, in any case.
+bool NamesAZipPiece(std::string_view path);
+
+// A file that no format's bid took, read as a middle piece of a ZIP set on
+// a disk of its own when it is one: it begins inside a member's data, and
+// lists the members whose local headers are on it (see WalkZipMiddlePiece),
+// standing as a piece. A file named as a piece (NamesAZipPiece) is one even
+// when no header is on it, all of it lying inside one member's data. One
+// named NAME.ZIP, as every disk of a spanned set may be, is one only when a
+// header is found in it and its members from there read without damage:
+// it is walked once to see that, without a word to `sink`. Nothing for any
+// other file, and `sink` has been given nothing: it is no archive.
+std::optional<SetWalk> WalkUnmarkedZipPiece(std::string_view path, ByteSource& source,
+                                            ArchiveMemberSink& sink);
 
 }  // namespace mirnovet

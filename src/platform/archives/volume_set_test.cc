@@ -236,6 +236,30 @@ TEST(SplitZipDirectoryTest, ADirectoryThatCrossesPiecesIsReadWhole) {
   EXPECT_EQ(walked.sink.members.size(), 1500u);
   EXPECT_EQ(walkedNames, names);
 
+  // Each piece on a floppy of its own gives the members that begin on it,
+  // and the stack gives each member once: the last piece, whose directory
+  // began on an earlier one, gives none.
+  std::string stackNames;
+  for (unsigned number = 1; number <= disks->last + 1; ++number) {
+    const bool lastPiece = number > disks->last;
+    const std::string digits = (number < 10 ? "0" : "") + std::to_string(number);
+    SCOPED_TRACE(digits);
+    TempTree floppy;
+    const std::string alone = floppy.At(lastPiece ? "MANY.ZIP" : "MANY.Z" + digits);
+    Make(floppy, {"cp", disk.At(lastPiece ? "MANY.ZIP" : "MANY.z" + digits), alone});
+    Walked one;
+    WalkSet(alone, ArchiveFormat::kZip, one);
+    EXPECT_EQ(one.walk.result.status, WalkStatus::kComplete);
+    EXPECT_EQ(one.walk.standing, SetStanding::kPiece);
+    if (lastPiece) {
+      EXPECT_TRUE(one.sink.members.empty());
+    }
+    for (const testing::KeptMember& member : one.sink.members) {
+      stackNames += member.storedName + " ";
+    }
+  }
+  EXPECT_EQ(stackNames, names);
+
   // Without the piece the directory begins on, that piece is what is wrong.
   char piece[16];
   std::snprintf(piece, sizeof piece, "MANY.z%02u", disks->directory + 1);
@@ -245,6 +269,149 @@ TEST(SplitZipDirectoryTest, ADirectoryThatCrossesPiecesIsReadWhole) {
   EXPECT_EQ(cut.walk.result.status, WalkStatus::kDamaged);
   piece[5] = 'Z';
   EXPECT_EQ(cut.walk.result.damage, "volume " + std::string(piece) + " missing");
+}
+
+}  // namespace
+}  // namespace mirnovet
+
+namespace mirnovet {
+namespace {
+
+// Where each member of a set begins, as zipinfo tells it: its stored name
+// and the disk, from 1 (SET.Z01), its local header is on.
+std::vector<std::pair<std::string, unsigned>> ZipinfoStarts(const std::string& archive) {
+  const testing::CommandResult listed = RunCommand({"zipinfo", "-v", archive}, {"TZ=UTC"});
+  std::vector<std::pair<std::string, unsigned>> starts;
+  std::istringstream in(listed.output);
+  std::string line;
+  bool named = true;
+  const std::string disk = "disk number on which file begins:";
+  while (std::getline(in, line)) {
+    if (line.rfind("Central directory entry #", 0) == 0) {
+      named = false;
+    } else if (!named && line.size() > 2 && line.rfind("  ", 0) == 0 && line[2] != ' ' &&
+               line.rfind("  There ", 0) != 0) {
+      starts.emplace_back(line.substr(2), 0);
+      named = true;
+    } else if (const std::size_t at = line.find(disk); at != std::string::npos && named) {
+      std::istringstream words(line.substr(at + disk.size()));
+      std::string word;
+      words >> word >> starts.back().second;
+    }
+  }
+  return starts;
+}
+
+// Pieces of 64 KiB: BIG.BIN fills the first three and more; ONE.TXT,
+// TWO.TXT and MORE.BIN begin on the fourth, MORE.BIN fills the fifth, and
+// A.TXT begins on the last.
+class ZipMiddlePieceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    files_.WriteFile("BIG.BIN", Noise(200000));
+    files_.WriteFile("ONE.TXT", "one\n");
+    files_.WriteFile("TWO.TXT", std::string(3000, 't'));
+    files_.WriteFile("MORE.BIN", Noise(141000).substr(1000));
+    files_.WriteFile("A.TXT", "a\n");
+    Make(files_, {"zip", "-q", "-X", "-s", "64k", set_.At("SPLIT.ZIP"), "BIG.BIN", "ONE.TXT",
+                  "TWO.TXT", "MORE.BIN", "A.TXT"});
+    ASSERT_TRUE(set_.Exists("SPLIT.z05"));
+    ASSERT_FALSE(set_.Exists("SPLIT.z06"));
+    starts_ = ZipinfoStarts(set_.At("SPLIT.ZIP"));
+    ASSERT_EQ(starts_.size(), 5u);
+  }
+  // The names of the members zipinfo says begin on `disk`.
+  std::string BeginningOn(unsigned disk) const {
+    std::string names;
+    for (const auto& [name, on] : starts_) {
+      if (on == disk) names += (names.empty() ? "" : " ") + name;
+    }
+    return names;
+  }
+  TempTree files_, set_;
+  std::vector<std::pair<std::string, unsigned>> starts_;
+};
+
+// Each middle piece alone, under its own name and under the name every
+// disk of a spanned set bears: the members that begin on it, as zipinfo
+// places them; a piece that lies inside one member's data is a piece by
+// its name alone.
+TEST_F(ZipMiddlePieceTest, EachPieceAloneListsTheMembersThatBeginOnIt) {
+  ASSERT_EQ(BeginningOn(4), "ONE.TXT TWO.TXT MORE.BIN");
+  for (unsigned disk = 2; disk <= 5; ++disk) {
+    char piece[16];
+    std::snprintf(piece, sizeof piece, "SPLIT.z%02u", disk);
+    SCOPED_TRACE(piece);
+    const std::string expected = BeginningOn(disk);
+    for (const std::string& name :
+         {std::string("SPLIT.Z") + (piece + 7), std::string("SPLIT.ZIP")}) {
+      SCOPED_TRACE(name);
+      const Bytes bytes = ReadBytes(set_.At(piece));
+      MemoryByteSource source(bytes);
+      KeepingSink sink;
+      const std::optional<SetWalk> walk = WalkUnmarkedZipPiece(name, source, sink);
+      if (expected.empty() && name == "SPLIT.ZIP") {
+        EXPECT_FALSE(walk);
+        EXPECT_TRUE(sink.members.empty());
+        continue;
+      }
+      ASSERT_TRUE(walk);
+      EXPECT_EQ(walk->result.status, WalkStatus::kComplete);
+      EXPECT_EQ(walk->standing, SetStanding::kPiece);
+      EXPECT_EQ(sink.Names(), expected);
+    }
+  }
+}
+
+// The member that runs on into the next piece keeps the sizes its header
+// gives, as unzip lists them from the directory.
+TEST_F(ZipMiddlePieceTest, AMemberThatGoesOnIsListedWithItsWholeSizes) {
+  ArcFile file(HostFileSystem(), set_.At("SPLIT.z04"));
+  KeepingSink sink;
+  const ArchiveWalkResult result = WalkZipMiddlePiece(file, sink);
+  EXPECT_EQ(result.next, NextVolume::kFollows);
+  ASSERT_EQ(sink.members.size(), 3u);
+  EXPECT_EQ(sink.members[2].name, "MORE.BIN");
+  EXPECT_EQ(sink.members[2].originalSize, 140000u);
+  EXPECT_EQ(sink.members[2].originalSize, UnzipSizes(set_.At("SPLIT.ZIP")).at(3));
+}
+
+// Files that are no piece stay no archive: noise, noise holding the
+// signature with fields no archiver writes or a header whose member runs
+// into noise, and text that quotes the signature; named SET.ZIP, or named
+// nothing like a piece.
+TEST(ZipNoPieceTest, FilesThatAreNoPieceAreNone) {
+  std::string header = "PK\x03\x04\x14";
+  header += std::string("\0\0\0\x08\0\0\0\0\0\0\0\0\0", 13);
+  header += std::string("\x10\0\0\0\x10\0\0\0\x07\0\0\0", 12);  // 16 packed, 16 size, name 7
+  header += "ONE.TXT" + std::string(16, 'x');
+  const std::string noise = Noise(20000);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"SET.ZIP", noise},
+      {"SET.ZIP", noise.substr(0, 5000) + "PK\x03\x04" + noise.substr(5000)},
+      {"SET.ZIP", noise.substr(0, 5000) + header + noise.substr(5000)},
+      {"SET.ZIP", "The signature is PK\x03\x04 and then the version needed.\n"},
+      {"SET.DAT", noise.substr(0, 5000) + header},
+      {"SET.Z1", noise.substr(0, 5000) + header},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes(c.bytes.begin(), c.bytes.end());
+    MemoryByteSource source(bytes);
+    KeepingSink sink;
+    EXPECT_FALSE(WalkUnmarkedZipPiece(c.name, source, sink));
+    EXPECT_TRUE(sink.members.empty());
+  }
+  // The same header with the piece's end after its member is a piece.
+  const std::string text = noise.substr(0, 5000) + header;
+  const Bytes piece(text.begin(), text.end());
+  MemoryByteSource source(piece);
+  KeepingSink sink;
+  ASSERT_TRUE(WalkUnmarkedZipPiece("SET.ZIP", source, sink));
+  EXPECT_EQ(sink.Names(), "ONE.TXT");
 }
 
 }  // namespace

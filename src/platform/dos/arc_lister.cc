@@ -101,42 +101,34 @@ std::string NoKnownFormat() {
   return reason.append(" archive");
 }
 
-// Whether `path` ends in an extension of a row of programs (.EXE, .COM).
-bool NamesAProgram(std::string_view path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  const std::string_view extension = path.substr(dot + 1);
-  for (const ArchiveFormatRow& row : ArchiveFormatTable()) {
-    if (row.kind != ArchiveKind::kProgram) continue;
-    for (std::string_view own : row.extensions) {
-      if (own.empty() || own.size() != extension.size()) continue;
-      bool same = true;
-      for (std::size_t i = 0; i < own.size(); ++i) {
-        const char c = extension[i];
-        same = same && (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) == own[i];
-      }
-      if (same) return true;
-    }
-  }
-  return false;
-}
-
 // Whether a file that holds no archive is passed by without a word: a
-// program, or a file named like a set's later volume (SET.A0X).
+// program, or a file named like a set's other volume (SET.A0X).
 bool PassedWhenNoArchive(std::string_view path) {
   const std::size_t dot = path.rfind('.');
-  return NamesAProgram(path) ||
-         (dot != std::string_view::npos && !FirstVolumeExtension(path.substr(dot + 1)).empty());
+  return dot != std::string_view::npos && MayHoldNoArchive(path.substr(dot + 1));
 }
 
 // The listing of a program that holds no archive: no members, and nothing
-// wrong, for most programs are just programs.
+// wrong, for most programs are just programs; the line after the end
+// marker says it is none.
 ListingResult EmptyListing(std::string_view shownName, std::string& out) {
   AppendListingHeader(shownName, out);
   AppendListingMarker(out);
   AppendListingMarker(out);
+  out.append(kHoldsNoArchive).append(kListingLineEnd);
   AppendTotalsLine(0, 0, 0, out);
   return {};
+}
+
+// The end of a listing whose members are out: the end marker, the damage
+// or the piece's line, and the totals.
+ListingResult EndListing(const SetWalk& walk, const ListingSink& sink, std::string& out) {
+  AppendListingMarker(out);
+  ListingResult listed;
+  if (walk.result.status == WalkStatus::kDamaged) listed = AppendDamage(walk.result, out);
+  if (walk.standing == SetStanding::kPiece) out.append(kPartOfSet).append(kListingLineEnd);
+  sink.AppendTotals();
+  return listed;
 }
 
 }  // namespace
@@ -162,7 +154,20 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
       return CannotList(ListingProblem::kNotAnArchive, shownName,
                         "the file is empty, not an archive", out);
     }
-    const std::optional<ArchiveFormat> identified = IdentifyArchive(source);
+    std::optional<ArchiveFormat> identified = IdentifyArchive(source);
+    // A split ZIP's piece begins where the piece before it ended: what
+    // another format's bid made of those bytes is chance.
+    if (identified != ArchiveFormat::kZip && NamesAZipPiece(path)) identified.reset();
+    if (!identified) {
+      const std::size_t start = out.size();
+      AppendListingHeader(shownName, out);
+      AppendListingMarker(out);
+      ListingSink sink(out, spill, members);
+      if (const std::optional<SetWalk> piece = WalkUnmarkedZipPiece(path, source, sink)) {
+        return EndListing(*piece, sink, out);
+      }
+      out.resize(start);
+    }
     if (!identified && PassedWhenNoArchive(path)) return EmptyListing(shownName, out);
     if (!identified) {
       return CannotList(ListingProblem::kNotAnArchive, shownName, NoKnownFormat(), out);
@@ -189,12 +194,7 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
                           : "not an " + name + " archive",
                       out);
   }
-  AppendListingMarker(out);
-  ListingResult listed;
-  if (result.status == WalkStatus::kDamaged) listed = AppendDamage(result, out);
-  if (walk.standing == SetStanding::kPiece) out.append(kPartOfSet).append(kListingLineEnd);
-  sink.AppendTotals();
-  return listed;
+  return EndListing(walk, sink, out);
 }
 
 }  // namespace mirnovet

@@ -24,6 +24,11 @@ inline constexpr std::string_view kArchiveDamagedAt = "Archive damaged at byte "
 inline constexpr std::string_view kPartOfSet =
     "Part of a multi-volume set: its other volumes are not in this directory";
 
+// The line after the end marker of a file that holds no archive and is
+// none (a program that is only a program): no members, nothing wrong, and
+// no archive to count.
+inline constexpr std::string_view kHoldsNoArchive = "The file holds no archive";
+
 // What kept a listing from being whole, as a value for its callers: the
 // listing's text says the same to a person.
 enum class ListingProblem : std::uint8_t {

@@ -489,3 +489,51 @@ TEST(ArcLister, AVolumeWithoutItsFellowsSaysItIsPartOfASet) {
 
 }  // namespace
 }  // namespace mirnovet
+
+namespace mirnovet {
+namespace {
+
+// What the line after the end marker says of files that may hold no
+// archive: a program that is only a program, and a file named like
+// another volume of a set that holds none, hold no archive; a middle piece
+// of a split ZIP is part of a set, with the member that begins on it; a
+// piece of a ZIP that begins with another format's mark is still ZIP's.
+TEST(ArcLister, SaysOfEachFileThatMayHoldNoArchiveWhatItIs) {
+  testing::TempTree tree;
+  // A member's local header and data, after the end of another's data,
+  // and no directory: the piece of a set that holds neither.
+  const Bytes zip = testing::ZipArchive({testing::ZipMember("NEXT.TXT", Bytes(40, 'n'))});
+  const std::uint8_t central[] = {'P', 'K', 1, 2};
+  const auto directory = std::search(zip.begin(), zip.end(), central, central + 4);
+  const Bytes piece = Concat({Bytes(300, 0x55), Bytes(zip.begin(), directory)});
+  Bytes marked = piece;
+  marked[0] = 0x1A;  // ARC's header mark
+  const struct {
+    const char* name;
+    Bytes bytes;
+    std::string_view line;  // after the end marker
+    const char* member;     // one listed, or nullptr
+  } cases[] = {
+      {"PLAIN.EXE", {'M', 'Z', 0x90, 0x90}, kHoldsNoArchive, nullptr},
+      {"TOOL.COM", {0xB4, 0x4C, 0xCD, 0x21}, kHoldsNoArchive, nullptr},
+      {"SET.A01", Bytes(40, 0x55), kHoldsNoArchive, nullptr},
+      {"SPLIT.Z02", Bytes(40, 0x55), kPartOfSet, nullptr},
+      {"SPLIT.Z03", piece, kPartOfSet, "NEXT.TXT"},
+      {"SPLIT.Z04", marked, kPartOfSet, "NEXT.TXT"},
+      {"SPLIT.ZIP", piece, kPartOfSet, "NEXT.TXT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::WriteBytes(tree.At(c.name), c.bytes);
+    std::string out;
+    const ListingResult result = WriteArcListing(HostFileSystem(), tree.At(c.name), c.name, out,
+                                                 std::nullopt, nullptr, ArchiveFormats::All());
+    EXPECT_EQ(result.problem, ListingProblem::kNone);
+    EXPECT_NE(out.find(std::string(kMarker) + std::string(c.line) + "\r\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("NEXT.TXT") != std::string::npos, c.member != nullptr) << out;
+  }
+}
+
+}  // namespace
+}  // namespace mirnovet

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/little_endian.h"
 #include "platform/other_archives/byte_window.h"
@@ -88,6 +89,22 @@ bool EndsInSeparator(std::string_view name) {
   return !name.empty() && (name.back() == '/' || name.back() == '\\');
 }
 
+// Whether the 30 bytes of a local header that `h` begins with, and the
+// `name` after them, are what an archiver writes: a version it could need
+// (some put their host system in its high byte), a method it knows, a name
+// of printable bytes. Bytes of a member's data that happen to hold the
+// signature are told from a header by these.
+bool PlausibleLocalHeader(Bytes h, Bytes name) {
+  constexpr std::uint8_t kHighestVersionNeeded = 63;  // 6.3, the last the format names
+  constexpr std::uint8_t kHighestHost = 19;           // the last host system it names
+  if (h[4] > kHighestVersionNeeded || h[5] > kHighestHost ||
+      MethodName(Little16(h, 8)) == "Unknown") {
+    return false;
+  }
+  if (name.empty()) return false;
+  return std::none_of(name.begin(), name.end(), [](std::uint8_t c) { return c < 0x20; });
+}
+
 class ZipWalker {
  public:
   // Which members of the central directory are listed.
@@ -99,8 +116,14 @@ class ZipWalker {
       : window_(source), sink_(sink), disks_(disks) {}
 
   ArchiveWalkResult Run();
+  // A piece that begins inside a member's data: walked from the first
+  // local header found in it.
+  ArchiveWalkResult RunFromFirstHeader();
 
  private:
+  // The offset of the first local header at or after `from` whose fields
+  // are those an archiver writes; nullopt when there is none.
+  std::optional<std::uint64_t> FindLocalHeader(std::uint64_t from);
   // Walks the central directory; gives the local header after the last
   // member listed, where a damaged directory's walk goes on.
   ArchiveWalkResult WalkDirectory(const ZipDirectoryPlace& directory);
@@ -124,6 +147,14 @@ class ZipWalker {
   // The local header at `offset` (its signature already seen); nullopt
   // when it is cut short.
   std::optional<LocalHeader> ReadLocalHeader(std::uint64_t offset);
+  // Whether the local header at `offset` (its signature already seen) runs
+  // past the end of the file.
+  bool HeaderRunsPastTheEnd(std::uint64_t offset) {
+    const std::uint8_t* p = window_.Fetch(offset, kLocalSize);
+    if (p == nullptr) return !window_.Holds(offset, kLocalSize);
+    const Bytes h(p, kLocalSize);
+    return !window_.Holds(offset + kLocalSize, std::uint64_t{Little16(h, 26)} + Little16(h, 28));
+  }
   // The end of the member whose local header is at `offset`, or nullopt.
   std::optional<std::uint64_t> LocalEnd(std::uint64_t offset);
   // Past the data descriptor that stands at `end` after a member's data,
@@ -310,7 +341,10 @@ ArchiveWalkResult ZipWalker::WalkLocal(std::uint64_t offset, std::uint64_t damag
   const ArchiveWalkResult found = why.empty() ? ArchiveWalkResult{} : Damaged(damageAt, why);
   for (;;) {
     if (offset == window_.Size()) return found;
+    // A spanned piece may end inside the header of a member that the next
+    // piece goes on with.
     const std::optional<std::uint32_t> signature = Signature(offset);
+    if (!signature && spanned_ && !window_.Holds(offset, 4)) return found;
     if (!signature) {
       return Damaged(offset, window_.Holds(offset, 4) ? "read error" : "header cut short");
     }
@@ -320,12 +354,22 @@ ArchiveWalkResult ZipWalker::WalkLocal(std::uint64_t offset, std::uint64_t damag
     }
     if (*signature != kLocalSignature) return Damaged(offset, "no local header");
     std::optional<LocalHeader> h = ReadLocalHeader(offset);
+    if (!h && spanned_ && HeaderRunsPastTheEnd(offset)) return found;
     if (!h) return Damaged(offset, "header cut short");
     const std::string_view name(name_);
     std::uint64_t next = h->dataStart + h->compressed;
     if (h->DescriptorFollows() && h->compressed == 0) {
       const std::optional<std::uint64_t> end =
           FindDescriptor(h->dataStart, h->compressed, h->original, h->crc);
+      if (!end && spanned_) {
+        // Its data and descriptor go on on the next piece: listed as far
+        // as its header tells.
+        if (!EndsInSeparator(name)) {
+          Deliver({offset, h->dataStart}, name, h->method, h->time, h->date, h->crc, h->original,
+                  h->compressed);
+        }
+        return found;
+      }
       if (!end) return Damaged(offset, "member without an end");
       next = *end;
     } else if (!window_.Holds(h->dataStart, h->compressed)) {
@@ -348,6 +392,40 @@ ArchiveWalkResult ZipWalker::WalkLocal(std::uint64_t offset, std::uint64_t damag
   }
 }
 
+std::optional<std::uint64_t> ZipWalker::FindLocalHeader(std::uint64_t from) {
+  constexpr std::size_t kChunk = 32 * 1024;
+  const std::uint64_t size = window_.Size();
+  for (std::uint64_t at = from; at < size && size - at >= kLocalSize;) {
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - at, kChunk + kLocalSize));
+    const std::uint8_t* p = window_.Fetch(at, length);
+    if (p == nullptr) return std::nullopt;
+    // Copied, as the name's Fetch below moves the window.
+    const std::vector<std::uint8_t> chunk(p, p + length);
+    const std::size_t last = std::min(kChunk, length - kLocalSize);
+    for (std::size_t i = 0; i <= last; ++i) {
+      if (chunk[i] != 'P' || Little32(chunk, i) != kLocalSignature) continue;
+      const std::uint16_t nameLength = Little16(chunk, i + 26);
+      const std::uint8_t* name = window_.Fetch(at + i + kLocalSize, nameLength);
+      if (name != nullptr &&
+          PlausibleLocalHeader(Bytes(chunk).subspan(i, kLocalSize), Bytes(name, nameLength))) {
+        return at + i;
+      }
+    }
+    at += last + 1;
+  }
+  return std::nullopt;
+}
+
+ArchiveWalkResult ZipWalker::RunFromFirstHeader() {
+  const std::optional<std::uint64_t> first = FindLocalHeader(0);
+  if (!first) return {WalkStatus::kNotThisFormat, 0, {}};
+  spanned_ = true;
+  ArchiveWalkResult result = WalkLocal(*first, 0, "");
+  result.next = NextVolume::kFollows;
+  return result;
+}
+
 ArchiveWalkResult ZipWalker::Run() {
   ZipDirectoryPlace directory = FindZipDirectory(window_);
   if (disks_ == Disks::kJoined && directory.fault == ZipDirectoryFault::kOnEarlierDisk &&
@@ -355,6 +433,11 @@ ArchiveWalkResult ZipWalker::Run() {
     directory.fault = ZipDirectoryFault::kNone;
   }
   if (directory.fault == ZipDirectoryFault::kNone) return WalkDirectory(directory);
+  // The last disk of a set whose directory begins on an earlier one: every
+  // member's header comes before the directory, on the disks before.
+  if (disks_ == Disks::kLastOnly && directory.fault == ZipDirectoryFault::kOnEarlierDisk) {
+    return {};
+  }
   // No central directory: a piece of a spanned archive, or one cut short.
   std::uint64_t start = 0;
   if (const auto first = Signature(0); first == kDescriptorSignature || first == kSplitMarker) {
@@ -409,6 +492,11 @@ bool EndsWithZipDirectory(ByteSource& source) {
 ArchiveWalkResult WalkZipLastDisk(ByteSource& source, ArchiveMemberSink& sink) {
   ZipWalker walker(source, sink, ZipWalker::Disks::kLastOnly);
   return walker.Run();
+}
+
+ArchiveWalkResult WalkZipMiddlePiece(ByteSource& source, ArchiveMemberSink& sink) {
+  ZipWalker walker(source, sink);
+  return walker.RunFromFirstHeader();
 }
 
 ArchiveWalkResult WalkZipJoinedPieces(ByteSource& joined, ArchiveMemberSink& sink) {

@@ -41,8 +41,17 @@ bool EndsWithZipDirectory(ByteSource& source);
 
 // The last piece of a spanned set read alone: like WalkZip, but of the
 // central directory only the members whose local header is on the disk
-// that holds the directory's end, the others being on the disks before.
+// that holds the directory's end, the others being on the disks before;
+// none when the directory begins on an earlier disk.
 ArchiveWalkResult WalkZipLastDisk(ByteSource& source, ArchiveMemberSink& sink);
+
+// A piece of a spanned or split set that begins inside a member's data (a
+// middle piece, each on a disk of its own): the members whose local header
+// is on it, from the first such header found, the last of them as far as
+// its header tells when its data goes on on the next piece. The result's
+// `next` says another piece follows; kNotThisFormat when no local header an
+// archiver would write is found in it.
+ArchiveWalkResult WalkZipMiddlePiece(ByteSource& source, ArchiveMemberSink& sink);
 
 // A split set whose central directory begins on an earlier piece than the
 // last: `joined` holds the pieces from the one the directory begins on to
