@@ -16,26 +16,6 @@
 namespace mirnovet {
 namespace {
 
-// A directory's fingerprint: every name below it with its size and time.
-std::string DirectoryFingerprint(const std::string& path) {
-  namespace fs = std::filesystem;
-  FingerprintBuilder builder;
-  std::error_code error;
-  std::vector<std::string> entries;
-  for (fs::recursive_directory_iterator it(path, error), end; !error && it != end;
-       it.increment(error)) {
-    struct stat facts {};
-    const std::string name = it->path().string();
-    if (::lstat(name.c_str(), &facts) != 0) continue;
-    entries.push_back(name.substr(path.size()) + '\0' + std::to_string(facts.st_size) + '\0' +
-                      std::to_string(facts.st_mtim.tv_sec) + '.' +
-                      std::to_string(facts.st_mtim.tv_nsec));
-  }
-  std::sort(entries.begin(), entries.end());
-  for (const std::string& entry : entries) builder.Add(entry);
-  return builder.DirectoryFingerprint();
-}
-
 std::string CatalogueBytes(const std::string& path, std::int64_t from) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return {};
@@ -62,18 +42,8 @@ CollectionFailure PlanDisk(Collection* collection, const DiskReference& disk, st
   record.path = disk.path;
   record.volume = static_cast<int>(disk.volume) + 1;
   record.volumes = static_cast<int>(volumes);
-  struct stat facts {};
-  CollectionFailure failure;
-  if (::stat(disk.path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode)) {
-    record.form = "directory";
-    record.fingerprint = DirectoryFingerprint(disk.path);
-  } else {
-    record.form = "image";
-    record.size = static_cast<std::uint64_t>(facts.st_size);
-    record.fingerprint = FingerprintImageFile(disk.path, failure);
-    if (failure) return failure;
-  }
-  record.mtimeNs = std::int64_t{facts.st_mtim.tv_sec} * 1'000'000'000 + facts.st_mtim.tv_nsec;
+  CollectionFailure failure = DescribeDiskFile(record);
+  if (failure) return failure;
   start.plan = DiskPlan::kRead;
   if (!collection) return {};
   const DiskStanding standing = StandingOf(*collection, record.path, record.volume, failure);

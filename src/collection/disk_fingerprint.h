@@ -5,9 +5,8 @@
 // An image file's is "file:SIZE:MTIME_NS:HASH", HASH a 64-bit FNV-1a of its
 // first and last 64 KiB: cheap on a CD (two reads), and a change that keeps
 // the size, the time and both ends is one that only a deliberate hand
-// makes. A directory's is "dir:HASH" over what the walker feeds in (the
-// names, sizes and times of its archives), so a new, gone or touched
-// archive changes it.
+// makes. A directory's is "dir:HASH" over the names, sizes and times of
+// everything below it, so a new, gone or touched archive changes it.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include <string_view>
 
 #include "collection/collection_error.h"
+#include "collection/collection_records.h"
 
 namespace mirnovet {
 
@@ -36,5 +36,15 @@ class FingerprintBuilder {
 // The fingerprint of the image file at `path` (links followed: a disk given
 // as a link is the file it names).
 std::string FingerprintImageFile(const std::string& path, CollectionFailure& failure);
+
+// The fingerprint of the directory at `path`: every name below it, with
+// its size and time, in the order of the names.
+std::string FingerprintDirectory(const std::string& path);
+
+// Fills in the own fields of the disk at `disk.path` (a directory or an
+// image file): its form, size, time and fingerprint, as every run that
+// records a disk takes them, so that runs of either kind know each
+// other's disks.
+CollectionFailure DescribeDiskFile(DiskRecord& disk);
 
 }  // namespace mirnovet
