@@ -294,7 +294,7 @@ void DiskRun::SayRecordingStart(RecordingStart start) {
                                        " archives recorded before");
       break;
     case RecordingStart::kPassedBy:
-      ProgressMessage(app_.screen, "Skipped: recorded whole, unchanged");
+      ProgressMessage(app_.screen, "Skipped: recorded whole and unchanged");
       break;
   }
 }
