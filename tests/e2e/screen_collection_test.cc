@@ -7,8 +7,10 @@
 #include <signal.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <random>
@@ -213,9 +215,9 @@ TEST_F(ScreenCollectionTest, AgainAndAChangedDiskAreCataloguedAnewTheirRowsRepla
   }
 }
 
-// A disk of many archives, and the kills of a run on it: the run is killed
-// once the catalogue reaches a size drawn at random, and each run after it
-// resumes the disk.
+// A disk of many archives, and the kills of runs on it, on the screen and
+// in batch by turns: each is killed once the catalogue reaches a size drawn
+// at random, and each run after it resumes the disk, whichever began it.
 class ScreenKilledRunTest : public ::testing::Test {
  protected:
   static constexpr int kArchives = 150;
@@ -241,23 +243,74 @@ class ScreenKilledRunTest : public ::testing::Test {
     return screen;
   }
 
+  // The same disk in batch, into the same catalogue and database, in a
+  // pane of its own so that it is killed as the screen is. It stops itself
+  // before it starts: it would be through the disk before it could be
+  // held.
+  TmuxOptions Batch() const {
+    TmuxOptions batch = ProgramOptions("sh", work_.path());
+    batch.command.insert(
+        batch.command.end(),
+        {"-c", "kill -STOP $$; exec \"$0\" \"$@\"", kMirnovetBinary, "--batch", "-q", "--db",
+         work_.At("c.db"), "-o", work_.At("CATALOG.TXT"), disks_.At("disk")});
+    return batch;
+  }
+
   std::string Catalogue() const { return work_.ReadFile("CATALOG.TXT"); }
+  // Whether the disk was begun and not ended: a run on it resumes it.
+  bool Unfinished() const {
+    return Count(work_.At("c.db"), "SELECT count(*) FROM unfinished_disks") == 1;
+  }
 
   TempTree disks_, work_;
 };
 
-// Waits until the file at `path` holds at least `bytes`; false after
-// twenty seconds.
-bool WaitForSize(const std::string& path, std::uintmax_t bytes) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (FileSize(path) < bytes) {
+// The state letter of process `pid` ('T' when stopped); '?' when it is
+// gone.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return '?';
+  const std::size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+// Stops `pid` and waits until the kernel has; false when it is gone or
+// does not stop within ten seconds.
+bool Stop(pid_t pid) {
+  if (::kill(pid, SIGSTOP) != 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ProcessState(pid) != 'T') {
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
   }
   return true;
 }
 
-TEST_F(ScreenKilledRunTest, KilledMidDiskAndStartedAgainWritesEachArchiveOnce) {
+// Lets `pid` run in short bursts, stopped between them, until the file at
+// `path` holds at least `bytes`, and leaves it stopped there. The file is
+// looked at only while the program stands still, so however busy the
+// machine, it is held within a burst of the size asked for; a burst that
+// moves nothing is doubled. False when it does not get there within ten
+// seconds of bursts.
+bool HoldAtSize(pid_t pid, const std::string& path, std::uintmax_t bytes) {
+  if (!Stop(pid)) return false;
+  auto burst = std::chrono::microseconds(20);
+  std::uintmax_t size = FileSize(path);
+  for (auto spent = std::chrono::microseconds(0); size < bytes; spent += burst) {
+    if (spent > std::chrono::seconds(10)) return false;
+    ::kill(pid, SIGCONT);
+    std::this_thread::sleep_for(burst);
+    if (!Stop(pid)) return false;
+    const std::uintmax_t now = FileSize(path);
+    burst = now == size ? std::min(burst * 2, std::chrono::microseconds(2000))
+                        : std::chrono::microseconds(20);
+    size = now;
+  }
+  return true;
+}
+
+TEST_F(ScreenKilledRunTest, KilledMidDiskOnTheScreenOrInBatchEachArchiveIsWrittenOnce) {
   const CommandResult whole =
       RunCommand({kMirnovetBinary, "--batch", "-q", "-o", work_.At("whole.txt"), disks_.At("disk")},
                  {"TZ=UTC"});
@@ -267,35 +320,48 @@ TEST_F(ScreenKilledRunTest, KilledMidDiskAndStartedAgainWritesEachArchiveOnce) {
 
   std::mt19937 random(std::random_device{}());
   const std::string catalogue = work_.At("CATALOG.TXT");
-  for (int kill = 0; kill < 3; ++kill) {
-    SCOPED_TRACE(kill);
+  // The kills fall in the disk's first three quarters, so that a run let
+  // go on longer than meant (a burst oversleeps on a busy machine) seldom
+  // reaches its end; one that does ends the kills.
+  const std::uintmax_t ceiling = expected.size() * 3 / 4;
+  for (int kill = 0; kill < 4; ++kill) {
+    const bool onScreen = kill % 2 == 0;
+    SCOPED_TRACE(std::to_string(kill) + (onScreen ? " on the screen" : " in batch"));
     const std::uintmax_t before = FileSize(catalogue);
+    if (before >= ceiling || (kill > 0 && !Unfinished())) break;
     const std::uintmax_t target =
         before + 1 +
-        std::uniform_int_distribution<std::uintmax_t>(0, (expected.size() - before) / 4)(random);
-    TmuxSession tmux(Screen());
-    tmux.RecordOutput(work_.At("screen" + std::to_string(kill) + ".out"));
-    ASSERT_TRUE(WaitForRow(tmux, 4, "Change configuration"));
-    tmux.SendKeys({"G"});
-    ASSERT_TRUE(WaitForSize(catalogue, target)) << tmux.Capture();
-    tmux.Signal(SIGKILL);
+        std::uniform_int_distribution<std::uintmax_t>(0, (ceiling - before) / 3)(random);
+    TmuxSession tmux(onScreen ? Screen() : Batch());
+    tmux.RecordOutput(work_.At("run" + std::to_string(kill) + ".out"));
+    const pid_t program = tmux.ProgramPid();
+    if (onScreen) {
+      ASSERT_TRUE(WaitForRow(tmux, 4, "Change configuration"));
+      ASSERT_TRUE(Stop(program));
+      tmux.SendKeys({"G"});  // read once the program goes on
+    }
+    ASSERT_TRUE(HoldAtSize(program, catalogue, target)) << tmux.Capture();
+    ::kill(program, SIGKILL);
     ASSERT_TRUE(tmux.WaitForExit().has_value());
     const std::string written = Catalogue();
     // What the killed runs wrote is the disk's beginning, each line once.
     ASSERT_EQ(expected.compare(0, written.size(), written), 0) << written.size();
-    if (kill > 0) {
-      const std::string shown = work_.ReadFile("screen" + std::to_string(kill) + ".out");
+    if (kill > 0 && onScreen) {
+      const std::string shown = work_.ReadFile("run" + std::to_string(kill) + ".out");
       EXPECT_NE(shown.find("Resuming:"), std::string::npos);
     }
   }
 
+  const bool resumes = Unfinished();
   TmuxSession tmux(Screen());
   tmux.RecordOutput(work_.At("last.out"));
   ASSERT_TRUE(WaitForRow(tmux, 4, "Change configuration"));
   tmux.SendKeys({"G"});
   ASSERT_TRUE(tmux.WaitUntil([&] { return PaneRow(tmux, 3) == "Continue  Quit"; }))
       << tmux.Capture();
-  EXPECT_NE(work_.ReadFile("last.out").find("Resuming:"), std::string::npos);
+  EXPECT_NE(work_.ReadFile("last.out").find(resumes ? "Resuming:" : "Skipped: recorded whole"),
+            std::string::npos)
+      << resumes;
   tmux.SendKeys({"Q"});
   ASSERT_TRUE(WaitForRow(tmux, 4, "List archives in archive path"));
   EXPECT_EQ(QuitProgram(tmux), 0);
