@@ -16,30 +16,6 @@
 namespace mirnovet {
 namespace {
 
-// A directory's fingerprint: every name below it with its size and time.
-std::string DirectoryFingerprint(const std::string& path) {
-  namespace fs = std::filesystem;
-  FingerprintBuilder builder;
-  std::error_code error;
-  std::vector<std::string> entries;
-  for (fs::recursive_directory_iterator it(path, error), end; !error && it != end;
-       it.increment(error)) {
-    struct stat facts {};
-    const std::string name = it->path().string();
-    if (::lstat(name.c_str(), &facts) != 0) continue;
-    entries.push_back(name.substr(path.size()) + '\0' + std::to_string(facts.st_size) + '\0' +
-                      std::to_string(facts.st_mtim.tv_sec) + '.' +
-                      std::to_string(facts.st_mtim.tv_nsec));
-  }
-  std::sort(entries.begin(), entries.end());
-  for (const std::string& entry : entries) builder.Add(entry);
-  return builder.DirectoryFingerprint();
-}
-
-std::string FingerprintOf(const std::string& path, bool directory, CollectionFailure& failure) {
-  return directory ? DirectoryFingerprint(path) : FingerprintImageFile(path, failure);
-}
-
 std::string CatalogueBytes(const std::string& path, std::int64_t from) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return {};
@@ -74,12 +50,11 @@ std::size_t UnchangedWholeVolumes(RecordedVolumes& volumesOf, const std::string&
     }
   }
   // Only a disk recorded whole is worth its fingerprint.
-  struct stat facts {};
-  const bool directory = ::stat(path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode);
-  const std::string fingerprint = FingerprintOf(path, directory, failure);
-  if (failure) return 0;
+  DiskRecord now;
+  now.path = path;
+  if (DescribeDiskFile(now)) return 0;
   for (const VolumeStanding& one : recorded) {
-    if (!SameDisk(one.standing.fingerprint, fingerprint, path)) return 0;
+    if (!SameDisk(one.standing.fingerprint, now.fingerprint, path)) return 0;
   }
   return volumes;
 }
@@ -90,14 +65,8 @@ CollectionFailure PlanDisk(Collection* collection, const DiskReference& disk, st
   record.path = disk.path;
   record.volume = static_cast<int>(disk.volume) + 1;
   record.volumes = static_cast<int>(volumes);
-  struct stat facts {};
-  CollectionFailure failure;
-  const bool directory = ::stat(disk.path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode);
-  record.form = directory ? "directory" : "image";
-  if (!directory) record.size = static_cast<std::uint64_t>(facts.st_size);
-  record.fingerprint = FingerprintOf(disk.path, directory, failure);
+  CollectionFailure failure = DescribeDiskFile(record);
   if (failure) return failure;
-  record.mtimeNs = std::int64_t{facts.st_mtim.tv_sec} * 1'000'000'000 + facts.st_mtim.tv_nsec;
   start.plan = DiskPlan::kRead;
   if (!collection) return {};
   const DiskStanding standing = StandingOf(*collection, record.path, record.volume, failure);

@@ -5,33 +5,56 @@
 
 #include "catalogue/archive_member_rows.h"
 #include "collection/disk_fingerprint.h"
+#include "collection/noted_write.h"
 
 namespace mirnovet {
+namespace {
 
-CollectionFailure DiskRecording::Begin(const std::string& diskPath, int volume, int volumes) {
+// What a disk standing so in the collection, now as `disk` is, comes
+// to: the same as a batch run makes of it.
+RecordingStart StartFor(const DiskStanding& standing, const DiskRecord& disk,
+                        RecordedDisks recorded) {
+  const bool same = SameDisk(standing.fingerprint, disk.fingerprint, disk.path);
+  const bool again = recorded == RecordedDisks::kCatalogueAgain;
+  switch (standing.state) {
+    case DiskState::kAbsent:
+      return RecordingStart::kNew;
+    case DiskState::kWhole:
+      return !same   ? RecordingStart::kChanged
+             : again ? RecordingStart::kNew
+                     : RecordingStart::kPassedBy;
+    case DiskState::kReadWithProblems:
+      return same ? RecordingStart::kNew : RecordingStart::kChanged;
+    case DiskState::kUnfinished:
+      return !same   ? RecordingStart::kChanged
+             : again ? RecordingStart::kNew
+                     : RecordingStart::kResumed;
+  }
+  return RecordingStart::kNew;
+}
+
+}  // namespace
+
+CollectionFailure DiskRecording::Begin(const std::string& diskPath, int volume, int volumes,
+                                       RecordingStart& start) {
   DiskRecord disk;
   disk.path = diskPath;
   disk.volume = volume;
   disk.volumes = volumes;
-  struct stat facts {};
+  if (CollectionFailure failure = DescribeDiskFile(disk)) return failure;
   CollectionFailure failure;
-  if (::stat(diskPath.c_str(), &facts) == 0 && !S_ISDIR(facts.st_mode)) {
-    disk.form = "image";
-    disk.size = static_cast<std::uint64_t>(facts.st_size);
-    disk.fingerprint = FingerprintImageFile(diskPath, failure);
-    if (failure) return failure;
-  } else {
-    // A directory read from the screen is read anew each time: its
-    // fingerprint says only that it was read here.
-    disk.form = "directory";
-    disk.fingerprint = "dir:screen";
-  }
-  disk.mtimeNs = std::int64_t{facts.st_mtim.tv_sec} * 1'000'000'000 + facts.st_mtim.tv_nsec;
-  DiskProgress progress;
-  return ledger_.StartDisk(disk, DiskStart::kAnew, progress);
+  const DiskStanding standing = StandingOf(ledger_.collection(), diskPath, volume, failure);
+  if (failure) return failure;
+  start = StartFor(standing, disk, recorded_);
+  archiveNumber_ = 0;
+  progress_ = {};
+  if (start == RecordingStart::kPassedBy) return {};
+  const DiskStart how = start == RecordingStart::kResumed ? DiskStart::kResume : DiskStart::kAnew;
+  return ledger_.StartDisk(disk, how, progress_);
 }
 
 void DiskRecording::OnArchive(std::string_view archivePath) {
+  ++archiveNumber_;
   archivePath_ = archivePath;
   lines_.clear();
   names_.clear();
@@ -40,10 +63,12 @@ void DiskRecording::OnArchive(std::string_view archivePath) {
 }
 
 void DiskRecording::OnMemberProblem(const std::string& reason) {
+  if (RecordedBefore()) return;
   problems_ += archivePath_ + ": " + reason + "\n";
 }
 
 void DiskRecording::OnMemberVerdict(std::size_t line, std::string verdict) {
+  if (RecordedBefore()) return;
   if (line >= verdicts_.size()) verdicts_.resize(line + 1);
   verdicts_[line] = std::move(verdict);
 }
@@ -54,22 +79,32 @@ void DiskRecording::OnNestedMember(std::size_t line, std::size_t parentLine) {
 }
 
 void DiskRecording::OnRecord(const CatalogRecord& record) {
+  if (RecordedBefore()) return;
   lines_.push_back(FormatCatalogRecord(record));
   names_.emplace_back(record.fileName);
 }
 
-CollectionFailure DiskRecording::BeforeWrite() {
-  if (lines_.empty()) return {};
+CollectionFailure DiskRecording::BeforeWrite(LinesWrite& write) {
+  write = LinesWrite::kWrittenAlready;
+  if (RecordedBefore() || lines_.empty()) return {};
   std::string bytes;
   for (const std::string& line : lines_) bytes.append(line).append(kCatalogueLineEnd);
+  // The first archive after those recorded may have been written by the
+  // killed run just before it died, its rows never committed.
+  if (archiveNumber_ == progress_.archivesDone + 1 && progress_.pending &&
+      NotedWriteMade(catalogue_, *progress_.pending, bytes)) {
+    return {};
+  }
   struct stat facts {};
   const std::int64_t offset =
       ::stat(catalogue_.c_str(), &facts) == 0 ? static_cast<std::int64_t>(facts.st_size) : 0;
+  write = LinesWrite::kWrite;
   return ledger_.NotePending(
       {offset, static_cast<std::int64_t>(bytes.size()), PendingWriteHash(bytes)});
 }
 
 CollectionFailure DiskRecording::AfterWrite(const std::string& problem) {
+  if (RecordedBefore()) return {};
   if (!problem.empty()) problems_ += archivePath_ + ": " + problem + "\n";
   ArchiveRows rows = ArchiveRowsFor(drives_, archivePath_, formats_, lines_, names_,
                                     problem.empty() ? Damage::kIntact : Damage::kDamaged);

@@ -91,8 +91,13 @@ class DiskRun final : ListingMaker, WalkFindings {
   RunFile HostPath(const std::string& dosPath);
   bool OpenForReading(LineReader& reader, const RunFile& file, const std::string& dosPath);
   bool Fail(const std::string& dosPath, const std::string& reason);
-  // With --db: the disk in the archive drive begins in the collection.
+  // With --db: the disk in the archive drive begins in the collection,
+  // and the window says what the collection makes of it.
   bool BeginRecording();
+  void SayRecordingStart(RecordingStart start);
+  // With --db: the archive's lines noted, written and recorded; false
+  // (reported) when the collection or the catalogue failed.
+  bool WriteRecordedArchive(const WalkProblem& problem);
   // Deletes both temporary files. One that is there but cannot be deleted
   // gives false, with its DOS path and the reason.
   bool RemoveTemporaryFiles(std::string& failedPath, std::string& reason);
@@ -109,6 +114,7 @@ class DiskRun final : ListingMaker, WalkFindings {
   // deleted or put in its place during the run is not written to.
   std::optional<CatalogueFile::Identity> catalogue_;
   bool diskUnreadable_ = false;
+  bool passedBy_ = false;  // with --db: recorded whole and unchanged
   int unreadArchives_ = 0;
   // Whether a member of the archive being read could not be checked or
   // opened: the archive is then counted as not read.
@@ -145,6 +151,7 @@ bool DiskRun::Run() {
   }
 
   if (!BeginRecording()) return false;
+  if (passedBy_) return true;
   LocateProgressRow(app_.screen);
   DiskWalk walk(app_.drives, *this, *this);
   MemberPass pass(MemberPassOptions::For(app_.memberChecks, app_.formats));
@@ -246,7 +253,8 @@ WalkOn DiskRun::OnDirectoryTrouble(const std::string&, const WalkProblem& proble
 
 bool DiskRun::BeginRecording() {
   if (app_.ledger == nullptr) return true;
-  recording_.emplace(*app_.ledger, app_.drives, app_.formats, catalogueHost_.path);
+  recording_.emplace(*app_.ledger, app_.drives, app_.formats, catalogueHost_.path,
+                     app_.recordedDisks);
   std::string disk;
   int volume = 1;
   int volumes = 1;
@@ -262,10 +270,39 @@ bool DiskRun::BeginRecording() {
     recording_.reset();
     return true;
   }
-  if (CollectionFailure failure = recording_->Begin(disk, volume, volumes)) {
+  RecordingStart start = RecordingStart::kNew;
+  if (CollectionFailure failure = recording_->Begin(disk, volume, volumes, start)) {
     return Fail(kCollectionName, DescribeCollectionFailure(failure));
   }
+  SayRecordingStart(start);
+  if (start != RecordingStart::kPassedBy) return true;
+  passedBy_ = true;
+  recording_.reset();
+  std::string failedPath, error;
+  if (!RemoveTemporaryFiles(failedPath, error)) {
+    ReportFileFailure(app_, failedPath, error);
+    return false;
+  }
   return true;
+}
+
+// The words a batch run's report has for the disk, fitted to the window.
+void DiskRun::SayRecordingStart(RecordingStart start) {
+  LocateProgressRow(app_.screen);
+  switch (start) {
+    case RecordingStart::kNew:
+      break;
+    case RecordingStart::kChanged:
+      ProgressMessage(app_.screen, "Changed since recorded: catalogued again");
+      break;
+    case RecordingStart::kResumed:
+      ProgressMessage(app_.screen, "Resuming: " + std::to_string(recording_->ArchivesRecorded()) +
+                                       " archives recorded before");
+      break;
+    case RecordingStart::kPassedBy:
+      ProgressMessage(app_.screen, "Skipped: recorded whole and unchanged");
+      break;
+  }
 }
 
 void DiskRun::OnVolume(std::string_view label) {
@@ -289,11 +326,18 @@ void DiskRun::ShowArchive() {
   Progress(progress_, LineEnd::kBreak);
 }
 
+// With --db the lines wait for the archive's end, where their write is
+// noted before it is made.
 void DiskRun::OnRecord(const CatalogRecord& record) {
   ShowArchive();
+  if (!recording_) {
+    Progress(std::string("  ").append(record.fileName), LineEnd::kNone);
+    catalogueFile_.AppendRecord(record);
+    return;
+  }
+  if (recording_->RecordedBefore()) return;
   Progress(std::string("  ").append(record.fileName), LineEnd::kNone);
-  catalogueFile_.AppendRecord(record);
-  if (recording_) recording_->OnRecord(record);
+  recording_->OnRecord(record);
 }
 
 // The member and the reason on a line of the window ("  README.TXT: CRC
@@ -336,22 +380,31 @@ WalkOn DiskRun::OnArchiveEnd(std::string_view, const WalkProblem& problem) {
     default:
       break;
   }
-  std::string error;
   if (recording_) {
-    if (CollectionFailure failure = recording_->BeforeWrite()) {
-      return Stop(kCollectionName, DescribeCollectionFailure(failure));
-    }
-  }
-  if (!catalogueFile_.Close(error)) return Stop(paths_.catalogue, error);
-  if (recording_) {
-    const std::string trouble =
-        problem.fault == WalkFault::kNone ? "" : "not read whole (" + problem.detail + ")";
-    if (CollectionFailure failure = recording_->AfterWrite(trouble)) {
-      return Stop(kCollectionName, DescribeCollectionFailure(failure));
-    }
+    if (!WriteRecordedArchive(problem)) return WalkOn::kStop;
+  } else if (std::string error; !catalogueFile_.Close(error)) {
+    return Stop(paths_.catalogue, error);
   }
   archiverListing_.Close();
   return WalkOn::kGoOn;
+}
+
+bool DiskRun::WriteRecordedArchive(const WalkProblem& problem) {
+  if (recording_->RecordedBefore()) Progress("  (recorded before)", LineEnd::kBreak);
+  LinesWrite write = LinesWrite::kWrittenAlready;
+  if (CollectionFailure failure = recording_->BeforeWrite(write)) {
+    return Fail(kCollectionName, DescribeCollectionFailure(failure));
+  }
+  if (write == LinesWrite::kWrite) {
+    for (const std::string& line : recording_->Lines()) catalogueFile_.AppendLine(line);
+  }
+  if (std::string error; !catalogueFile_.Close(error)) return Fail(paths_.catalogue, error);
+  const std::string trouble =
+      problem.fault == WalkFault::kNone ? "" : "not read whole (" + problem.detail + ")";
+  if (CollectionFailure failure = recording_->AfterWrite(trouble)) {
+    return Fail(kCollectionName, DescribeCollectionFailure(failure));
+  }
+  return true;
 }
 
 // A listing that ends before its summary line says so in the window (a

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #define XXH_INLINE_ALL
@@ -141,6 +143,42 @@ bool SameDisk(std::string_view recorded, std::string_view fresh, const std::stri
   ImageEnds ends;
   CollectionFailure failure;
   return ReadImageEnds(path, ends, failure) && recorded.substr(hashAt) == ByteHash(ends);
+}
+
+std::string FingerprintDirectory(const std::string& path) {
+  namespace fs = std::filesystem;
+  FingerprintBuilder builder;
+  std::error_code error;
+  std::vector<std::string> entries;
+  for (fs::recursive_directory_iterator it(path, error), end; !error && it != end;
+       it.increment(error)) {
+    struct stat facts {};
+    const std::string name = it->path().string();
+    if (::lstat(name.c_str(), &facts) != 0) continue;
+    entries.push_back(name.substr(path.size()) + '\0' + std::to_string(facts.st_size) + '\0' +
+                      std::to_string(facts.st_mtim.tv_sec) + '.' +
+                      std::to_string(facts.st_mtim.tv_nsec));
+  }
+  std::sort(entries.begin(), entries.end());
+  for (const std::string& entry : entries) builder.Add(entry);
+  return builder.DirectoryFingerprint();
+}
+
+CollectionFailure DescribeDiskFile(DiskRecord& disk) {
+  struct stat facts {};
+  CollectionFailure failure;
+  if (::stat(disk.path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode)) {
+    disk.form = "directory";
+    disk.size = 0;
+    disk.fingerprint = FingerprintDirectory(disk.path);
+  } else {
+    disk.form = "image";
+    disk.size = static_cast<std::uint64_t>(facts.st_size);
+    disk.fingerprint = FingerprintImageFile(disk.path, failure);
+    if (failure) return failure;
+  }
+  disk.mtimeNs = std::int64_t{facts.st_mtim.tv_sec} * 1'000'000'000 + facts.st_mtim.tv_nsec;
+  return {};
 }
 
 }  // namespace mirnovet

@@ -6,9 +6,9 @@
 // its first and last 64 KiB: cheap on a CD (two reads), and a change that
 // keeps the size, the time and both ends is one that only a deliberate hand
 // makes. Collections made earlier hold a 64-bit FNV-1a there, without
-// "xxh3-"; SameDisk still knows them. A directory's is "dir:HASH" over what
-// the walker feeds in (the names, sizes and times of its archives), so a
-// new, gone or touched archive changes it.
+// "xxh3-"; SameDisk still knows them. A directory's is "dir:HASH" over the
+// names, sizes and times of everything below it, so a new, gone or touched
+// archive changes it.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "collection/collection_error.h"
+#include "collection/collection_records.h"
 
 namespace mirnovet {
 
@@ -42,5 +43,15 @@ std::string FingerprintImageFile(const std::string& path, CollectionFailure& fai
 // whose fingerprint is now `fresh`: equal texts, or a recorded image
 // fingerprint of the earlier kind that the file's ends still give.
 bool SameDisk(std::string_view recorded, std::string_view fresh, const std::string& path);
+
+// The fingerprint of the directory at `path`: every name below it, with
+// its size and time, in the order of the names.
+std::string FingerprintDirectory(const std::string& path);
+
+// Fills in the own fields of the disk at `disk.path` (a directory or an
+// image file): its form, size, time and fingerprint, as every run that
+// records a disk takes them, so that runs of either kind know each
+// other's disks.
+CollectionFailure DescribeDiskFile(DiskRecord& disk);
 
 }  // namespace mirnovet

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -104,6 +106,58 @@ TEST(DiskFingerprintTest, ADirectorysFingerprintTellsItsFieldsApart) {
   EXPECT_NE(ab.DirectoryFingerprint(), a_b.DirectoryFingerprint());
   EXPECT_TRUE(ab.DirectoryFingerprint().starts_with("dir:"));
   EXPECT_EQ(ab.DirectoryFingerprint().size(), 4u + 16u);
+}
+
+// A directory is the same disk while nothing below it is added, removed,
+// resized or touched, at any depth.
+TEST(DiskFingerprintTest, ADirectoryChangesWithAnyEntryBelowIt) {
+  TempTree tree;
+  tree.WriteFile("disk/A.ARC", "aaaa");
+  tree.WriteFile("disk/SUB/B.ARC", "bbbb");
+  tree.SetTime("disk/A.ARC", "1995-06-01 12:00");
+  tree.SetTime("disk/SUB/B.ARC", "1995-06-01 12:00");
+  const std::string first = FingerprintDirectory(tree.At("disk"));
+  EXPECT_TRUE(first.starts_with("dir:")) << first;
+  EXPECT_EQ(FingerprintDirectory(tree.At("disk")), first);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"touched below", [&] { tree.SetTime("disk/SUB/B.ARC", "1995-06-01 12:01"); }},
+      {"rewritten longer", [&] { tree.WriteFile("disk/A.ARC", "aaaaa"); }},
+      {"added", [&] { tree.WriteFile("disk/SUB/C.ARC", ""); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = FingerprintDirectory(tree.At("disk"));
+    c.change();
+    EXPECT_NE(FingerprintDirectory(tree.At("disk")), before);
+  }
+  // Where the disk lies is no part of it.
+  std::filesystem::rename(tree.At("disk"), tree.At("moved"));
+  const std::string moved = FingerprintDirectory(tree.At("moved"));
+  std::filesystem::rename(tree.At("moved"), tree.At("disk"));
+  EXPECT_EQ(FingerprintDirectory(tree.At("disk")), moved);
+}
+
+TEST(DiskFingerprintTest, ADiskFileIsDescribedByWhatItIs) {
+  TempTree tree;
+  tree.WriteFile("disk/A.ARC", "aaaa");
+  tree.WriteFile("disk.img", std::string(1000, 'x'));
+  DiskRecord directory{.path = tree.At("disk")};
+  ASSERT_FALSE(DescribeDiskFile(directory));
+  EXPECT_EQ(directory.form, "directory");
+  EXPECT_EQ(directory.fingerprint, FingerprintDirectory(tree.At("disk")));
+  DiskRecord image{.path = tree.At("disk.img")};
+  ASSERT_FALSE(DescribeDiskFile(image));
+  EXPECT_EQ(image.form, "image");
+  EXPECT_EQ(image.size, 1000u);
+  CollectionFailure failure;
+  EXPECT_EQ(image.fingerprint, FingerprintImageFile(tree.At("disk.img"), failure));
+  EXPECT_NE(image.mtimeNs, 0);
+  DiskRecord missing{.path = tree.At("none.img")};
+  EXPECT_EQ(DescribeDiskFile(missing).code, CollectionError::kCannotOpen);
 }
 
 }  // namespace

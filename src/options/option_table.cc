@@ -38,11 +38,10 @@ constexpr OptionRow kRows[] = {
      "levels down (0 to 16); their lines name the chain, as OUTER>INNER.ARC",
      [](OptionValues& v, std::string_view value) { v.nestedText = value; }},
     {'\0', "db", "FILE", kBoth | Mode::kQuestions, Role::kSetting,
-     "the collection's database: each disk's archives, members and lines recorded; in batch "
-     "mode a disk recorded whole and unchanged is passed by",
+     "the collection's database: each disk's archives, members and lines recorded; a disk "
+     "recorded whole and unchanged is passed by",
      [](OptionValues& v, std::string_view value) { v.db = value; }},
-    {'\0', "again", "", Mode::kBatch, Role::kSetting,
-     "with --db: every disk read again, recorded or not",
+    {'\0', "again", "", kBoth, Role::kSetting, "with --db: every disk read again, recorded or not",
      [](OptionValues& v, std::string_view) { v.again = true; }},
     {'\0', "json", "", Mode::kBatch | Mode::kQuestions, Role::kSetting,
      "JSON: one object a member in place of the catalogue's lines; answers as JSON",

@@ -93,10 +93,10 @@ TEST(ParseOptionsTest, EverySettingOfAModeIsInItsUsageAndItsHelp) {
   }
   EXPECT_EQ(ModeUsage(Mode::kScreen, "usage: "),
             "usage: mirnovet [--formats LIST] [--test] [--nested DEPTH] [--db FILE]\n"
-            "                [DISK...]");
+            "                [--again] [DISK...]");
   EXPECT_EQ(UsageOverview("Usage: "),
             "Usage: mirnovet [--formats LIST] [--test] [--nested DEPTH] [--db FILE]\n"
-            "                [DISK...]\n"
+            "                [--again] [DISK...]\n"
             "       mirnovet --batch [OPTION...] DISK...\n"
             "       mirnovet --db FILE [--json] --find PATTERN | --dups | --disks\n"
             "                                   | --export FILE | --import FILE\n"

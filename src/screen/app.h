@@ -82,6 +82,12 @@ struct MenuTable {
 
 class ArchiveLedger;
 
+// With --db, what becomes of a disk recorded whole and unchanged.
+enum class RecordedDisks : std::uint8_t {
+  kPassBy,          // not catalogued again
+  kCatalogueAgain,  // --again: catalogued anew, its rows replaced
+};
+
 struct App {
   App(TextScreen& textScreen, Drives& driveMap, CommandInterpreter& commandInterpreter)
       : screen(textScreen), drives(driveMap), interpreter(commandInterpreter) {}
@@ -108,6 +114,7 @@ struct App {
   // --db: where each disk catalogued is recorded too; owned by the top of
   // the program.
   ArchiveLedger* ledger = nullptr;
+  RecordedDisks recordedDisks = RecordedDisks::kPassBy;
 };
 
 }  // namespace mirnovet

@@ -74,6 +74,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return UsageError(line, *parsed.values.nestedText);
   }
   line.db = parsed.values.db;
+  line.again = parsed.values.again;
   if (parsed.values.help) line.request = CommandLine::Request::kHelp;
   if (parsed.values.version) line.request = CommandLine::Request::kVersion;
   return line;

@@ -20,6 +20,7 @@ struct CommandLine {
   ArchiveFormats formats;          // --formats LIST (or --formats=LIST); *.ARC alone without it
   MemberChecks checks;             // --test and --nested DEPTH
   std::optional<std::string> db;   // --db FILE: each disk recorded in the collection
+  bool again = false;              // --again: disks recorded whole catalogued again
   std::string wrongArgument;       // with kUsageError: the first that cannot stand where it is
   std::string wrongValue;          // with kUsageError: why an option's value is wrong or missing
 };

@@ -48,7 +48,7 @@ TEST(CommandLineTest, DisksStartTheProgramAndAWrongOptionNamesTheUsage) {
   EXPECT_EQ(outcome->error,
             "mirnovet: unexpected argument '-x' (usage: mirnovet [--formats LIST] [--test] "
             "[--nested DEPTH] [--db FILE]\n"
-            "                [DISK...]\n"
+            "                [--again] [DISK...]\n"
             "       mirnovet --batch [OPTION...] DISK...\n"
             "       mirnovet --db FILE [--json] --find PATTERN | --dups | --disks\n"
             "                                   | --export FILE | --import FILE\n"
@@ -101,11 +101,11 @@ TEST(CommandLineTest, FormatsChooseTheArchivesAndAWrongListIsAUsageError) {
   EXPECT_EQ(outcome->error,
             "mirnovet: 'rar' is no format (arc, pak, zip, lzh, arj, zoo, sfx, all) (usage: "
             "mirnovet [--formats LIST] [--test] [--nested DEPTH] [--db FILE]\n"
-            "                [DISK...])\n");
+            "                [--again] [DISK...])\n");
   EXPECT_EQ(HandleCommandLine({"--formats"})->error,
             "mirnovet: --formats needs a list (usage: mirnovet [--formats LIST] [--test] [--nested "
             "DEPTH] [--db FILE]\n"
-            "                [DISK...])\n");
+            "                [--again] [DISK...])\n");
   EXPECT_NE(HandleCommandLine({"--help"})->output.find("--formats LIST"), std::string::npos);
 }
 

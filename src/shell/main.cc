@@ -24,14 +24,15 @@ constexpr int kRefusedDiskStatus = 2;
 constexpr int kFailureStatus = 1;
 
 int RunOnTerminal(mirnovet::StartingDrives& start, mirnovet::ArchiveFormats formats,
-                  mirnovet::MemberChecks checks, mirnovet::ArchiveLedger* ledger) {
+                  mirnovet::MemberChecks checks, mirnovet::ArchiveLedger* ledger,
+                  mirnovet::RecordedDisks recorded) {
   // The terminal lives inside the try block, so it is given back before
   // any error is printed.
   try {
     mirnovet::CursesTerminal terminal;
     mirnovet::TextScreen screen(terminal);
     return mirnovet::RunMirnovet(screen, mirnovet::InterruptedWrite::kExitHandlersCutBack, start,
-                                 formats, checks, ledger);
+                                 formats, checks, ledger, recorded);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "mirnovet: %s\n", error.what());
     return kFailureStatus;
@@ -72,5 +73,7 @@ int main(int argc, char** argv) {
     }
     ledger = std::make_unique<mirnovet::ArchiveLedger>(*collection);
   }
-  return RunOnTerminal(*start, line.formats, line.checks, ledger.get());
+  const mirnovet::RecordedDisks recorded =
+      line.again ? mirnovet::RecordedDisks::kCatalogueAgain : mirnovet::RecordedDisks::kPassBy;
+  return RunOnTerminal(*start, line.formats, line.checks, ledger.get(), recorded);
 }

@@ -10,7 +10,8 @@
 namespace mirnovet {
 
 int RunMirnovet(TextScreen& screen, InterruptedWrite catalogueWrites, StartingDrives& start,
-                ArchiveFormats formats, MemberChecks checks, ArchiveLedger* ledger) {
+                ArchiveFormats formats, MemberChecks checks, ArchiveLedger* ledger,
+                RecordedDisks recorded) {
   CommandInterpreter interpreter(start.drives, screen);
   interpreter.SetArchiveFormats(formats);
   App app(screen, start.drives, interpreter);
@@ -19,6 +20,7 @@ int RunMirnovet(TextScreen& screen, InterruptedWrite catalogueWrites, StartingDr
   app.catalogueWrites = catalogueWrites;
   app.changer = start.changer.get();
   app.ledger = ledger;
+  app.recordedDisks = recorded;
   StartUp(app);
   return MainMenu(app);
 }

@@ -45,7 +45,7 @@ TEST(CommandLineTest, AnswersHelpVersionAndRefusesOtherArguments) {
   // The usage overview, as --help begins and a wrong argument names it.
   const std::string usage =
       "mirnovet [--formats LIST] [--test] [--nested DEPTH] [--db FILE]\n"
-      "                [DISK...]\n"
+      "                [--again] [DISK...]\n"
       "       mirnovet --batch [OPTION...] DISK...\n"
       "       mirnovet --db FILE [--json] --find PATTERN | --dups | --disks\n"
       "                                   | --export FILE | --import FILE\n"
