@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,8 @@ constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kLeastStep = 4 * 1024;
 
 enum class Step : std::uint8_t { kMore, kEnded, kFault };
+
+std::atomic<std::uint64_t> unpackedInProcess{0};
 
 // The stream being inflated, one step at a time.
 class Inflater {
@@ -199,6 +202,7 @@ bool InflatedSource::InflateMore(std::uint64_t wanted) {
     fault_ = InflateFault::kTemporaryFile;
     return false;
   }
+  unpackedInProcess.fetch_add(made.size(), std::memory_order_relaxed);
   if (step == Step::kFault) {
     fault_ = state_->inflater.fault();
     return false;
@@ -254,6 +258,10 @@ std::optional<std::uint64_t> CountInflated(const PackedStream& stream, InflateFa
       return std::nullopt;
     }
   }
+}
+
+std::uint64_t UnpackedInProcess() {
+  return unpackedInProcess.load(std::memory_order_relaxed);
 }
 
 const char* DescribeInflateFault(InflateFault fault, Framing framing) {

@@ -75,6 +75,11 @@ class InflatedSource : public ByteSource {
 // size, or nullopt with `fault` set (kTooLarge past kUnpackLimit).
 std::optional<std::uint64_t> CountInflated(const PackedStream& stream, InflateFault& fault);
 
+// How many bytes every InflatedSource of this process has unpacked and
+// kept so far, on any thread: what tests count to see how far an image was
+// unpacked where its source is out of their reach.
+std::uint64_t UnpackedInProcess();
+
 // The reason for people, e.g. "a damaged gzip file".
 const char* DescribeInflateFault(InflateFault fault, Framing framing);
 
