@@ -101,7 +101,7 @@ Disk DisksAhead::Open(const std::string& path, std::string& error, std::size_t v
 
 DisksAhead::Slot* DisksAhead::TakeTurn(std::size_t index) {
   while (!slots_.empty() && slots_.front().index < index &&
-         slots_.front().state == State::kInItsTurn) {
+         slots_.front().state == State::kInItsTurn && !slots_.front().held) {
     slots_.pop_front();
   }
   for (Slot& slot : slots_) {
@@ -113,7 +113,7 @@ DisksAhead::Slot* DisksAhead::TakeTurn(std::size_t index) {
 void DisksAhead::QueueUpTo(std::size_t end) {
   // The disk in its turn is opened by the caller: only those after it.
   for (queued_ = std::max(queued_, next_); queued_ < end; ++queued_) {
-    slots_.push_back(Slot{queued_, State::kQueued, {}, {}});
+    slots_.push_back(Slot{queued_, State::kQueued, false, {}, {}});
     queuedOne_.notify_one();
   }
 }
@@ -135,11 +135,12 @@ void DisksAhead::Work() {
   }
 }
 
-// The slot stays where it is while its worker works on it (TakeTurn drops
-// only slots in their turn), so it is held by reference with the lock let
-// go.
+// The slot stays where it is while its worker holds it (TakeTurn drops no
+// slot held), so it is worked on by reference with the lock let go; its
+// turn may come meanwhile and take it.
 void DisksAhead::OpenAhead(Slot& slot, std::unique_lock<std::mutex>& lock) {
   slot.state = State::kLooking;
+  slot.held = true;
   const std::string path = paths_[slot.index];
   lock.unlock();
   const bool compressed = Compressed(path);
@@ -147,6 +148,7 @@ void DisksAhead::OpenAhead(Slot& slot, std::unique_lock<std::mutex>& lock) {
   plainInARow_ = compressed ? 0 : plainInARow_ + 1;
   if (!compressed || slot.state != State::kLooking) {
     slot.state = State::kInItsTurn;
+    slot.held = false;
     return;
   }
   slot.state = State::kOpening;
@@ -157,6 +159,7 @@ void DisksAhead::OpenAhead(Slot& slot, std::unique_lock<std::mutex>& lock) {
   slot.disk = std::move(disk);
   slot.error = std::move(error);
   slot.state = State::kOpened;
+  slot.held = false;
   opened_.notify_all();
 }
 

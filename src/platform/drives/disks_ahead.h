@@ -46,6 +46,7 @@ class DisksAhead {
   struct Slot {
     std::size_t index = 0;
     State state = State::kQueued;
+    bool held = false;  // by a worker, with the lock let go: not to be dropped
     Disk disk;
     std::string error;
   };
