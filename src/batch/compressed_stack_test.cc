@@ -99,6 +99,9 @@ class CompressedStackTest : public ::testing::Test {
   static void TearDownTestSuite() {
     delete tree_;
     tree_ = nullptr;
+    plain_.clear();
+    gzipped_.clear();
+    zipped_.clear();
   }
 
   static inline TempTree* tree_ = nullptr;
