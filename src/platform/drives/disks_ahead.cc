@@ -24,7 +24,8 @@ constexpr std::size_t kAheadPerWorker = 2;
 // them stops the unpacking sooner). A read past it unpacks on.
 constexpr std::uint64_t kUnpackAheadBytes = 512 * 1024;
 // Disks in a row that are no compressed images, after which no more are
-// looked at: a stack of plain images gains nothing from the workers.
+// looked at until a disk opened in its turn is one: a stack of plain
+// images gains nothing from the workers.
 constexpr std::size_t kPlainToStop = 32;
 // Descriptors the run keeps for itself: a process held to fewer opens
 // nothing ahead.
@@ -78,7 +79,7 @@ Disk DisksAhead::Open(const std::string& path, std::string& error, std::size_t v
   // The changer takes the paths in order; any other is opened in its turn.
   if (next_ >= paths_.size() || paths_[next_] != path) {
     lock.unlock();
-    return OpenCountedDisk(path, error, volume);
+    return OpenInItsTurn(path, error);
   }
   const std::size_t index = next_++;
   if (plainInARow_ < kPlainToStop) QueueUpTo(std::min(paths_.size(), next_ + window_));
@@ -91,11 +92,23 @@ Disk DisksAhead::Open(const std::string& path, std::string& error, std::size_t v
     // worker still looking at it drops it.
     if (slot != nullptr) slot->state = State::kInItsTurn;
     lock.unlock();
-    return OpenCountedDisk(path, error, volume);
+    return OpenInItsTurn(path, error);
   }
   Disk disk = std::move(slot->disk);
   error = std::move(slot->error);
   slot->state = State::kInItsTurn;
+  return disk;
+}
+
+Disk DisksAhead::OpenInItsTurn(const std::string& path, std::string& error) {
+  const std::uint64_t before = UnpackedInProcess();
+  Disk disk = OpenCountedDisk(path, error, 0);
+  // Something was unpacked: a compressed image, so the stack is worth
+  // looking ahead in again.
+  if (UnpackedInProcess() != before) {
+    const std::lock_guard lock(mutex_);
+    plainInARow_ = 0;
+  }
   return disk;
 }
 

@@ -52,6 +52,8 @@ class DisksAhead {
   };
 
   Disk Open(const std::string& path, std::string& error, std::size_t volume);
+  // The first volume of `path`, opened now by the caller.
+  Disk OpenInItsTurn(const std::string& path, std::string& error);
   // The slot of the path at `index`, once the slots before it that no
   // worker holds are dropped; nullptr when none was queued.
   Slot* TakeTurn(std::size_t index);

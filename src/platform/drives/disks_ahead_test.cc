@@ -54,11 +54,13 @@ TEST(DisksAheadTest, EachDiskComesInItsTurnAsOpenedThen) {
   stack.insert(stack.begin() + 6, tree.At("cut.gz"));
   stack.insert(stack.begin() + 7, tree.At("two.zip"));
   stack.insert(stack.begin() + 8, tree.At("NOTES.TXT"));
+  // And first, more plain disks in a row than are looked at ahead.
+  stack.insert(stack.begin(), 40, tree.At("D7.IMA"));
 
   DiskChanger inTurn('A', stack);
   const std::vector<std::string> expected = Turns(inTurn);
   ASSERT_EQ(expected.size(), stack.size() + 1);  // the ZIP is two disks
-  ASSERT_NE(expected[6].find("cut short"), std::string::npos) << expected[6];
+  ASSERT_NE(expected[46].find("cut short"), std::string::npos) << expected[46];
 
   DisksAhead ahead(stack);
   DiskChanger changer('A', stack, ahead.Opener());
