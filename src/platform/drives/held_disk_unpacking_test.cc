@@ -3,6 +3,7 @@
 // for, and the disk reads as the plain image does.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,7 +45,8 @@ const HeldDisk kHeldDisks[] = {
        // A file large enough that the CD is several times what is read
        // to open it.
        std::string big;
-       for (int i = 0; big.size() < 4u << 20; ++i) big += std::to_string(i * 7919) + "\r\n";
+       for (std::uint64_t i = 0; big.size() < 4u << 20; ++i)
+         big += std::to_string(i * 7919) + "\r\n";
        std::ofstream(from + "/BIG.TXT", std::ios::binary) << big;
        testing::MakeIsoImage(image, from, {"HELD"});
      }},
