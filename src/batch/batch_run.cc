@@ -25,6 +25,7 @@
 #include "catalogue/memory_listings.h"
 #include "collection/json_lines.h"
 #include "platform/drives/disk_changer.h"
+#include "platform/drives/disks_ahead.h"
 #include "platform/drives/open_disk_image.h"
 #include "platform/files/volume_label.h"
 
@@ -219,7 +220,10 @@ class BatchRun {
 };
 
 bool BatchRun::Run(const std::vector<std::string>& disks) {
-  DiskChanger changer(kDrive, disks);
+  // Compressed images are opened and unpacked on other cores while the
+  // disk before them is read.
+  DisksAhead ahead(disks);
+  DiskChanger changer(kDrive, disks, ahead.Opener());
   // A disk recorded whole and unchanged is passed by before it is opened.
   std::optional<RecordedVolumes> recorded;
   if (ledger_ && !options_.again) {

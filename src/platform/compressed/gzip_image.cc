@@ -83,6 +83,7 @@ Unwrapped ProbeGzip(ImageFile& file) {
   }
   auto disk = std::make_unique<InflatedSource>(std::move(stream), size);
   if (!disk->Reach(kFirstBytes)) return Refused(disk->Fault());
+  disk->ReachAhead();
   return Unwrapped::Disk(std::move(disk));
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,9 @@ constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kLeastStep = 4 * 1024;
 
 enum class Step : std::uint8_t { kMore, kEnded, kFault };
+
+std::atomic<std::uint64_t> unpackedInProcess{0};
+thread_local std::uint64_t unpackAhead = 0;
 
 // The stream being inflated, one step at a time.
 class Inflater {
@@ -54,6 +58,8 @@ class Inflater {
   Inflater& operator=(const Inflater&) = delete;
 
   InflateFault fault() const { return fault_; }
+  // How many packed bytes the steps so far have taken in.
+  std::uint64_t Taken() const { return read_ - z_.avail_in; }
 
   // The CRC of the member that the last step ended, once.
   std::optional<std::uint32_t> TakeEndedMember() { return std::exchange(endedCrc_, std::nullopt); }
@@ -174,7 +180,10 @@ bool InflatedSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer
 bool InflatedSource::Reach(std::uint64_t end) {
   end = std::min(end, size_);
   while (state_->kept.size() < end) {
-    if (!InflateMore(end - state_->kept.size())) return false;
+    // The step that failed may have made the bytes asked for before it.
+    if (!InflateMore(end - state_->kept.size())) {
+      return state_->kept.size() >= end && state_->kept.size() < size_;
+    }
   }
   // The last byte reached: the stream must end there, and its check value
   // hold.
@@ -182,6 +191,26 @@ bool InflatedSource::Reach(std::uint64_t end) {
     if (!InflateMore(kChunk)) return false;
   }
   return true;
+}
+
+void InflatedSource::ReachAhead() {
+  // A step makes up to a chunk more than asked: stopping two chunks short
+  // never reaches the last byte.
+  if (size_ <= 2 * kChunk) return;
+  const std::uint64_t end = std::min(UnpackAhead::Bytes(), size_ - 2 * kChunk);
+  // A disk's free space (zeros, or a format's fill) packs far smaller than
+  // its files, and no first look at the files reads it: the reach stops
+  // at the first stretch that packed so small, rather than spend its time
+  // copying fill.
+  constexpr std::uint64_t kStretch = 16 * 1024;
+  constexpr std::uint64_t kFillRatio = 16;
+  while (state_->kept.size() < end) {
+    const std::uint64_t keptBefore = state_->kept.size();
+    const std::uint64_t takenBefore = state_->inflater.Taken();
+    if (!Reach(std::min(end, keptBefore + kStretch))) return;
+    const std::uint64_t made = state_->kept.size() - keptBefore;
+    if (made > kFillRatio * (state_->inflater.Taken() - takenBefore)) return;
+  }
 }
 
 // One step on; the bytes it made kept, up to the size the stream was said
@@ -199,6 +228,7 @@ bool InflatedSource::InflateMore(std::uint64_t wanted) {
     fault_ = InflateFault::kTemporaryFile;
     return false;
   }
+  unpackedInProcess.fetch_add(made.size(), std::memory_order_relaxed);
   if (step == Step::kFault) {
     fault_ = state_->inflater.fault();
     return false;
@@ -254,6 +284,20 @@ std::optional<std::uint64_t> CountInflated(const PackedStream& stream, InflateFa
       return std::nullopt;
     }
   }
+}
+
+UnpackAhead::UnpackAhead(std::uint64_t bytes) : saved_(std::exchange(unpackAhead, bytes)) {}
+
+UnpackAhead::~UnpackAhead() {
+  unpackAhead = saved_;
+}
+
+std::uint64_t UnpackAhead::Bytes() {
+  return unpackAhead;
+}
+
+std::uint64_t UnpackedInProcess() {
+  return unpackedInProcess.load(std::memory_order_relaxed);
 }
 
 const char* DescribeInflateFault(InflateFault fault, Framing framing) {

@@ -54,8 +54,15 @@ class InflatedSource : public ByteSource {
   bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) override;
 
   // Unpacks up to `end` (at most the size) without copying anything out;
-  // false as ReadAt is.
+  // false as ReadAt is. Bytes unpacked before a fault are still answered:
+  // a read fails only where its bytes could not be made.
   bool Reach(std::uint64_t end);
+
+  // Unpacks as far as an UnpackAhead of this thread asks, short of the
+  // stream's last bytes (whose check is left to the read that reaches
+  // them); a fault met there is kept for the read that reaches it, so the
+  // reads give what they would have given without.
+  void ReachAhead();
 
   InflateFault Fault() const { return fault_; }
   // How many bytes have been unpacked and kept so far.
@@ -71,9 +78,31 @@ class InflatedSource : public ByteSource {
   InflateFault fault_ = InflateFault::kNone;
 };
 
+// While one lives, every stream opened on this thread is unpacked at once
+// to `bytes` (ReachAhead): for a thread that opens disks ahead of their
+// turn, so that the reads in their turn find their bytes made.
+class UnpackAhead {
+ public:
+  explicit UnpackAhead(std::uint64_t bytes);
+  ~UnpackAhead();
+  UnpackAhead(const UnpackAhead&) = delete;
+  UnpackAhead& operator=(const UnpackAhead&) = delete;
+
+  // How far this thread's streams are unpacked at once; 0 without one.
+  static std::uint64_t Bytes();
+
+ private:
+  std::uint64_t saved_;
+};
+
 // Inflates the whole stream only to count its bytes, keeping none: the
 // size, or nullopt with `fault` set (kTooLarge past kUnpackLimit).
 std::optional<std::uint64_t> CountInflated(const PackedStream& stream, InflateFault& fault);
+
+// How many bytes every InflatedSource of this process has unpacked and
+// kept so far, on any thread: what tests count to see how far an image was
+// unpacked where its source is out of their reach.
+std::uint64_t UnpackedInProcess();
 
 // The reason for people, e.g. "a damaged gzip file".
 const char* DescribeInflateFault(InflateFault fault, Framing framing);

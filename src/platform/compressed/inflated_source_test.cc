@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "platform/compressed/gzip_image.h"
@@ -162,6 +164,92 @@ TEST(InflatedSourceTest, AnImageFollowedByZerosIsUnpackedOnlyAsFarAsRead) {
     setenv("TMPDIR", savedValue.c_str(), 1);
   } else {
     unsetenv("TMPDIR");
+  }
+}
+
+// Random bytes, then the zeros of free space up to `size`.
+std::string DataThenZeros(std::size_t data, std::size_t size) {
+  std::string bytes(size, '\0');
+  std::mt19937 random(11);
+  for (std::size_t i = 0; i < data; ++i) bytes[i] = static_cast<char>(random());
+  return bytes;
+}
+
+// With an UnpackAhead on the thread, an image opened is unpacked through
+// its data at once, and no further than the free space after it.
+TEST(InflatedSourceTest, UnpackingAheadStopsAtTheFreeSpace) {
+  constexpr std::size_t kData = 200 * 1024;
+  const std::string image = DataThenZeros(kData, 1440 * 1024);
+  for (const std::string form : {"gzip", "zip"}) {
+    SCOPED_TRACE(form);
+    const TempTree tree;
+    tree.WriteFile("DISK.IMA", image);
+    Pack(tree, form);
+    const std::unique_ptr<ByteSource> plain = Open(tree, form);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_LE(dynamic_cast<InflatedSource&>(*plain).Unpacked(), 68u * 1024);
+    const UnpackAhead ahead(512 * 1024);
+    const std::unique_ptr<ByteSource> disk = Open(tree, form);
+    ASSERT_NE(disk, nullptr);
+    const std::uint64_t unpacked = dynamic_cast<InflatedSource&>(*disk).Unpacked();
+    EXPECT_GE(unpacked, kData);
+    EXPECT_LE(unpacked, kData + 3 * 16 * 1024);
+    std::vector<std::uint8_t> bytes(1000);
+    ASSERT_TRUE(disk->ReadAt(kData - 500, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), image.substr(kData - 500, 1000));
+  }
+}
+
+// What every read gives, and the fault after them: small reads close
+// together, so that one ends just short of where the damage is met.
+std::vector<std::string> ReadsOf(ByteSource& disk) {
+  std::vector<std::string> reads;
+  std::vector<std::uint8_t> bytes(16);
+  for (std::uint64_t at = 0; at + bytes.size() <= disk.Size(); at += 1024) {
+    reads.push_back(disk.ReadAt(at, bytes) ? std::string(bytes.begin(), bytes.end()) : "failed");
+  }
+  std::vector<std::uint8_t> last(1);
+  reads.push_back(disk.ReadAt(disk.Size() - 1, last) ? "last read" : "last failed");
+  reads.push_back(std::to_string(static_cast<int>(dynamic_cast<InflatedSource&>(disk).Fault())));
+  return reads;
+}
+
+// A damaged stream unpacked ahead gives, read by read, what it gives
+// unpacked only as read: the same bytes, the same failures, the same
+// fault.
+TEST(InflatedSourceTest, ADamagedStreamUnpackedAheadReadsAsWithout) {
+  const std::string image = DataThenZeros(400 * 1024, 1440 * 1024);
+  const struct {
+    const char* name;
+    std::function<void(std::string& packed)> damage;
+  } damages[] = {
+      // Random bytes deflate into stored blocks: zeros over one's header
+      // make its lengths disagree.
+      {"bytes zeroed",
+       [](std::string& packed) { packed.replace(packed.size() * 2 / 5, 40000, 40000, '\0'); }},
+      {"cut short, the trailer kept",
+       [](std::string& packed) {
+         packed = packed.substr(0, packed.size() * 7 / 10) + packed.substr(packed.size() - 4);
+       }},
+  };
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    const TempTree tree;
+    tree.WriteFile("DISK.IMA", image);
+    Pack(tree, "gzip");
+    std::string packed = tree.ReadFile("disk.ima.gz");
+    damage.damage(packed);
+    tree.WriteFile("disk.ima.gz", packed);
+    const std::unique_ptr<ByteSource> asRead = Open(tree, "gzip");
+    ASSERT_NE(asRead, nullptr);
+    const std::vector<std::string> expected = ReadsOf(*asRead);
+    // A read in the middle fails, past where the damage was met.
+    ASSERT_NE(std::find(expected.begin(), expected.end(), "failed"), expected.end())
+        << expected.back();
+    const UnpackAhead ahead(512 * 1024);
+    const std::unique_ptr<ByteSource> disk = Open(tree, "gzip");
+    ASSERT_NE(disk, nullptr);
+    EXPECT_EQ(ReadsOf(*disk), expected);
   }
 }
 

@@ -136,6 +136,7 @@ Unwrapped UnpackZipMember(const std::shared_ptr<ByteSource>& zip, const ZipCentr
   if (!disk->Reach(kFirstBytes)) {
     return Unwrapped::Failed(DescribeInflateFault(disk->Fault(), Framing::kRawDeflate));
   }
+  disk->ReachAhead();
   return Unwrapped::Disk(std::move(disk));
 }
 

@@ -14,14 +14,21 @@ namespace mirnovet {
 namespace {
 
 constexpr ImageContainer kContainers[] = {
-    {ProbeCueSheet, "not a disk image: a CUE sheet's data track holding no disk of a known kind"},
-    {ProbeGzip, "not a disk image: a gzip file holding no disk of a known kind"},
-    {ProbeZip, "not a disk image: a ZIP file holding no image"},
-    {ProbeImd, "not a disk image: an ImageDisk file holding no disk of a known kind"},
-    {ProbeTd0, "not a disk image: a Teledisk file holding no disk of a known kind"},
-    {ProbeDynamicVhd, "not a disk image: a dynamic VHD holding no disk of a known kind"},
-    {ProbeNrg, "not a disk image: a Nero image holding no disk of a known kind"},
-    {ProbeRawCd, "not a disk image: a raw CD image holding no disk of a known kind"},
+    {ProbeCueSheet, ContainerMark::kAtStart,
+     "not a disk image: a CUE sheet's data track holding no disk of a known kind"},
+    {ProbeGzip, ContainerMark::kAtStart,
+     "not a disk image: a gzip file holding no disk of a known kind"},
+    {ProbeZip, ContainerMark::kAtStart, "not a disk image: a ZIP file holding no image"},
+    {ProbeImd, ContainerMark::kAtStart,
+     "not a disk image: an ImageDisk file holding no disk of a known kind"},
+    {ProbeTd0, ContainerMark::kAtStart,
+     "not a disk image: a Teledisk file holding no disk of a known kind"},
+    {ProbeDynamicVhd, ContainerMark::kAtEnd,
+     "not a disk image: a dynamic VHD holding no disk of a known kind"},
+    {ProbeNrg, ContainerMark::kAtEnd,
+     "not a disk image: a Nero image holding no disk of a known kind"},
+    {ProbeRawCd, ContainerMark::kAtStart,
+     "not a disk image: a raw CD image holding no disk of a known kind"},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // file.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -10,8 +11,15 @@
 
 namespace mirnovet {
 
+// Where a container's own mark lies.
+enum class ContainerMark : std::uint8_t {
+  kAtStart,  // in its first bytes
+  kAtEnd,    // in its last bytes: a compressed disk is unpacked whole to look
+};
+
 struct ImageContainer {
   Unwrapped (*probe)(ImageFile& file);
+  ContainerMark mark;
   // The refusal when what the container holds is no disk of a known kind.
   std::string_view holdingNoDisk;
 };

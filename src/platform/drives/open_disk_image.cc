@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/base/shifted_byte_source.h"
 #include "platform/drives/image_containers.h"
 #include "platform/drives/unread_kinds.h"
 #include "platform/drives/unread_partition.h"
@@ -169,22 +170,29 @@ DiskImageOpening OpenUnwrapped(Unwrapped unwrapped, const ImageContainer& contai
   return Refused(std::move(unwrapped.error));
 }
 
-// Whether a disk taken out of a container already shows itself a volume:
-// a FAT boot sector at its start, or an ISO 9660 volume descriptor at 32 KiB.
-// No container starts so; and the containers whose mark is at the end (a
-// VHD's footer, a Nero image's) would have a compressed disk unpacked whole
-// just to be looked for.
-bool HeldVolume(ByteSource& source) {
+// Whether a disk taken out of a container shows at its start what volume it
+// is: a FAT boot sector (or a DOS 1.x FAT that stands for one), an ISO 9660
+// volume descriptor at 32 KiB, an MBR partition table. No container told
+// by its start starts so; those told by their end (a VHD's footer, a Nero
+// image's) would have a compressed disk unpacked whole just to be looked
+// for.
+bool StartShowsVolume(ByteSource& source) {
   std::array<std::uint8_t, 6> descriptor{};
-  return FatVolumeAt(source, 0) ||
-         (source.Size() >= 16 * 2048 + 2048 && source.ReadAt(16 * 2048, descriptor) &&
-          std::memcmp(descriptor.data() + 1, "CD001", 5) == 0);
+  if (FatVolumeAt(source, 0) ||
+      (source.Size() >= 16 * 2048 + 2048 && source.ReadAt(16 * 2048, descriptor) &&
+       std::memcmp(descriptor.data() + 1, "CD001", 5) == 0)) {
+    return true;
+  }
+  std::unique_ptr<ByteSource> view = std::make_unique<ShiftedByteSource>(source, 0);
+  return WithStandInBootSector(view) != nullptr || !ReadPartitionTable(source).empty();
 }
 
 DiskImageOpening Open(ImageFile file, std::size_t volume, int depth) {
   if (file.bytes->Size() == 0) return Faulted(ImageFault::kUnknownKind);
-  if (depth < kMaxNesting && !(depth > 0 && HeldVolume(*file.bytes))) {
+  if (depth < kMaxNesting) {
+    const bool shown = depth > 0 && StartShowsVolume(*file.bytes);
     for (const ImageContainer& container : ImageContainers()) {
+      if (shown && container.mark == ContainerMark::kAtEnd) continue;
       Unwrapped unwrapped = container.probe(file);
       if (unwrapped.Recognised()) {
         return OpenUnwrapped(std::move(unwrapped), container, volume, depth);
