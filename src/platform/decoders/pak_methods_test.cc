@@ -10,6 +10,7 @@
 #include "platform/decoders/crc16.h"
 #include "support/arc_bytes.h"
 #include "support/decoded_bytes.h"
+#include "support/old_zip_methods.h"
 #include "support/pak_packers.h"
 #include "support/run_command.h"
 #include "support/temp_tree.h"
@@ -87,25 +88,28 @@ DecodeRequest RequestFor(std::uint8_t method, const Bytes& content, const Bytes&
   return request;
 }
 
+// What unar extracts from `archive`. It takes an archive whose first member
+// is larger packed than stored for no archive: a small stored one goes first.
+Bytes UnarExtracts(const Bytes& archive) {
+  const Bytes lead = {'l', 'e', 'a', 'd'};
+  Bytes led = testing::PakArchive(2, "LEAD.TXT", lead, lead);
+  led.resize(led.size() - 2);  // its end mark
+  testing::Append(led, archive);
+  TempTree tree;
+  testing::WriteBytes(tree.At("T.PAK"), led);
+  EXPECT_EQ(RunCommand({"lsar", "-t", tree.At("T.PAK")}).exitStatus, 0);
+  const std::string extracted = RunCommand({"unar", "-o", "-", tree.At("T.PAK")}).output;
+  if (extracted.compare(0, lead.size(), "lead") != 0) return {};
+  return Bytes(extracted.begin() + static_cast<std::ptrdiff_t>(lead.size()), extracted.end());
+}
+
 TEST(PakMethodsTest, DecodesWhatUnarExtracts) {
   for (const std::uint8_t method : {std::uint8_t{10}, std::uint8_t{11}}) {
     for (const PakCase& c : Cases()) {
       SCOPED_TRACE(std::string(c.name) + ", method " + std::to_string(method));
       const Bytes packed = Pack(method, c.content);
       const Bytes archive = testing::PakArchive(method, "A.DAT", c.content, packed);
-      // unar takes an archive whose first member is larger packed than
-      // stored for no archive: a small stored member goes first.
-      const Bytes lead = {'l', 'e', 'a', 'd'};
-      Bytes led = testing::PakArchive(2, "LEAD.TXT", lead, lead);
-      led.resize(led.size() - 2);
-      testing::Append(led, archive);
-      Bytes expected = lead;
-      testing::Append(expected, c.content);
-      TempTree tree;
-      testing::WriteBytes(tree.At("T.PAK"), led);
-      EXPECT_EQ(RunCommand({"lsar", "-t", tree.At("T.PAK")}).exitStatus, 0);
-      const std::string extracted = RunCommand({"unar", "-o", "-", tree.At("T.PAK")}).output;
-      ASSERT_TRUE(Bytes(extracted.begin(), extracted.end()) == expected);
+      ASSERT_TRUE(UnarExtracts(archive) == c.content);
 
       const DecodeRequest request = RequestFor(method, c.content, packed);
       const testing::Decoded decoded = DecodeFromMemory(DecodeArcMember, archive, request);
@@ -113,6 +117,49 @@ TEST(PakMethodsTest, DecodesWhatUnarExtracts) {
           << DecodeStatusText(decoded.result.status);
       EXPECT_TRUE(decoded.bytes == c.content);
     }
+  }
+}
+
+// Streams the packers never write: a crush code that names the string it
+// makes ("a", then "a" + "a"), and a distilled match that reaches before the
+// first byte, into the window's zeros.
+TEST(PakMethodsTest, DecodesHandMadeStreamsAsUnarDoes) {
+  struct Field {
+    unsigned value;
+    int width;
+  };
+  struct HandMade {
+    const char* what;
+    std::uint8_t method;
+    std::vector<Field> fields;  // low bit first
+    Bytes head;
+    Bytes content;
+  };
+  const HandMade cases[] = {
+      {"crushed: the code being made",
+       10,
+       {{0, 1}, {'a', 8}, {1, 1}, {1, 1}, {1, 1}, {0, 1}},
+       {},
+       {'a', 'a', 'a'}},
+      // A tree of two leaves, a match of 3 and the end; distance symbol 4.
+      {"distilled: a match before the first byte",
+       11,
+       {{2 + 257, 9}, {2 + 256, 9}, {0, 1}, {0x01, 5}, {1, 1}, {0, 8}},
+       {2, 0, 9},
+       {0, 0, 0}},
+  };
+  for (const HandMade& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::BitWriter bits;
+    for (const Field& field : c.fields) bits.Put(field.value, field.width);
+    Bytes packed = c.head;
+    testing::Append(packed, bits.Finish());
+    const Bytes archive = testing::PakArchive(c.method, "A.DAT", c.content, packed);
+    ASSERT_TRUE(UnarExtracts(archive) == c.content);
+    const testing::Decoded decoded =
+        DecodeFromMemory(DecodeArcMember, archive, RequestFor(c.method, c.content, packed));
+    EXPECT_EQ(decoded.result.status, DecodeStatus::kOk) << DecodeStatusText(decoded.result.status);
+    EXPECT_TRUE(decoded.bytes == c.content);
   }
 }
 
