@@ -90,7 +90,7 @@ std::vector<HostileCase> HostileCases() {
       {"PAK crushed: no end code", DecodeArcMember, 10, PackLowFirst({{0, 1}, {'a', 8}}),
        DecodeStatus::kLengthMismatch},
       // Two entries of one bit, both naming the root's own pair.
-      {"PAK distilled: a tree that loops", DecodeArcMember, 11, Bytes{2, 0, 1, 0},
+      {"PAK distilled: a tree that loops", DecodeArcMember, 11, Bytes{2, 0, 1, 0, 0, 0, 0},
        DecodeStatus::kCorruptData},
       {"PAK distilled: a leaf past the symbols", DecodeArcMember, 11,
        Prefixed({2, 0, 10}, PackLowFirst({{2 + 315, 10}, {2 + 256, 10}})),
