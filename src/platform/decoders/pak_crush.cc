@@ -107,7 +107,7 @@ class CrushTable {
 
   unsigned LeastUsed() {
     unsigned least = round_;
-    int leastUsage = INT32_MAX;
+    std::int64_t leastUsage = INT64_MAX;
     unsigned at = round_;
     do {
       at = at + 1 == kTableSize ? kFirstString : at + 1;
@@ -122,7 +122,8 @@ class CrushTable {
 
   std::vector<int> parent_ = std::vector<int>(kTableSize, kNoParent);
   std::vector<std::uint8_t> byte_ = std::vector<std::uint8_t>(kTableSize);
-  std::vector<int> usage_ = std::vector<int>(kTableSize);
+  // Lowered at most once a code: 64 bits outlast any member.
+  std::vector<std::int64_t> usage_ = std::vector<std::int64_t>(kTableSize);
   unsigned count_ = kFirstString;
   unsigned round_ = kFirstString;
   int previous_ = kNoParent;
