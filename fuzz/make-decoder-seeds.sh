@@ -2,6 +2,9 @@
 # Rebuilds the seed corpora of the member decoders' fuzz targets: members
 # packed by Debian's arc and arj (ZOO's LZW by the small coder below), each
 # prefixed as the targets read it: method, original size (3 bytes), CRC (4).
+# PAK's crushed and distilled seeds (arc_decoder/method10-*, method11-*),
+# which no tool here writes, were packed once by the tests' own packers
+# (tests/support/pak_packers.h) and are kept as they are.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)

@@ -8,6 +8,8 @@
 #include "platform/decoders/arc_squeeze.h"
 #include "platform/decoders/member_output.h"
 #include "platform/decoders/packed_input.h"
+#include "platform/decoders/pak_crush.h"
+#include "platform/decoders/pak_distill.h"
 #include "platform/decoders/run_length_90.h"
 #include "platform/decoders/stored_copy.h"
 
@@ -26,7 +28,7 @@ DecodeStatus DecodePacked(PackedByteReader& in, MemberOutput& out) {
 
 struct ArcMethod {
   unsigned method;
-  MethodDecoder decode;  // nullptr: known, but not decoded here
+  MethodDecoder decode;
 };
 
 constexpr std::array<ArcMethod, 11> kMethods = {{
@@ -39,8 +41,8 @@ constexpr std::array<ArcMethod, 11> kMethods = {{
     {7, DecodeArcNewHashCrunched},  // crunched, new hash, run-length
     {8, DecodeArcCrunched},         // crunched, dynamic LZW, run-length
     {9, DecodeArcSquashed},         // squashed
-    {10, nullptr},                  // PAK's crushed
-    {11, nullptr},                  // PAK's distilled
+    {10, DecodePakCrushed},         // PAK's crushed
+    {11, DecodePakDistilled},       // PAK's distilled
 }};
 
 MethodDecoder FindMethod(unsigned method) {

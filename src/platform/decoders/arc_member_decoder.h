@@ -7,8 +7,9 @@
 namespace mirnovet {
 
 // Decodes request.packedSize bytes at request.packedOffset with ARC method
-// request.method (1 to 9; PAK's 10 and 11 are kUnsupportedMethod), handing
-// the bytes to `sink`, and checks the length and request.storedCrc.
+// request.method (1 to 9, and PAK's 10 and 11; any other is
+// kUnsupportedMethod), handing the bytes to `sink`, and checks the length
+// and request.storedCrc.
 DecodeResult DecodeArcMember(const DecodeRequest& request, DecodedSink& sink);
 
 }  // namespace mirnovet

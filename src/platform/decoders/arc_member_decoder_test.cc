@@ -212,9 +212,9 @@ TEST(ArcMemberDecoderTest, ALargeMemberGoesThroughInChunks) {
   }
 }
 
-TEST(ArcMemberDecoderTest, PakMethodsAndUnknownOnesAreNotDecoded) {
+TEST(ArcMemberDecoderTest, UnknownMethodsAreNotDecoded) {
   const Bytes nothing(16, 0);
-  for (unsigned method : {0u, 10u, 11u, 12u, 30u}) {
+  for (unsigned method : {0u, 12u, 30u}) {
     DecodeRequest request;
     request.packedSize = 16;
     request.originalSize = 16;

@@ -24,7 +24,7 @@ struct Field {
   unsigned width;
 };
 
-// Fields packed low bit first (ARC's LZW, ZOO) or high bit first (ARJ).
+// Fields packed low bit first (ARC's LZW, PAK, ZOO) or high bit first (ARJ).
 Bytes PackLowFirst(const std::vector<Field>& fields) {
   Bytes bytes;
   std::uint64_t bits = 0;
@@ -83,6 +83,23 @@ std::vector<HostileCase> HostileCases() {
       {"ARC squeezed: a child past the tree", DecodeArcMember, 4, Bytes{1, 0, 5, 0, 0xFE, 0xFF, 0},
        DecodeStatus::kCorruptData},
       {"ARC squeezed: 300 nodes", DecodeArcMember, 4, Bytes{0x2C, 0x01, 0, 0},
+       DecodeStatus::kCorruptData},
+      // A flag bit 1: a string code, where the first must be a byte.
+      {"PAK crushed: a first code that is no byte", DecodeArcMember, 10,
+       PackLowFirst({{1, 1}, {1, 1}}), DecodeStatus::kCorruptData},
+      {"PAK crushed: no end code", DecodeArcMember, 10, PackLowFirst({{0, 1}, {'a', 8}}),
+       DecodeStatus::kLengthMismatch},
+      // Two entries of one bit, both naming the root's own pair.
+      {"PAK distilled: a tree that loops", DecodeArcMember, 11, Bytes{2, 0, 1, 0, 0, 0, 0},
+       DecodeStatus::kCorruptData},
+      {"PAK distilled: a leaf past the symbols", DecodeArcMember, 11,
+       Prefixed({2, 0, 10}, PackLowFirst({{2 + 315, 10}, {2 + 256, 10}})),
+       DecodeStatus::kCorruptData},
+      {"PAK distilled: an inner pair past the tree", DecodeArcMember, 11,
+       Prefixed({2, 0, 2}, PackLowFirst({{1, 2}, {2, 2}})), DecodeStatus::kCorruptData},
+      {"PAK distilled: 700 entries", DecodeArcMember, 11, Bytes{0xBC, 0x02, 10, 0},
+       DecodeStatus::kCorruptData},
+      {"PAK distilled: entries of 20 bits", DecodeArcMember, 11, Bytes{2, 0, 20, 0, 0, 0, 0, 0},
        DecodeStatus::kCorruptData},
       {"ZOO LZW: a code past the next free one", DecodeZooMember, 1,
        PackLowFirst({{256, 9}, {'a', 9}, {300, 9}}), DecodeStatus::kCorruptData},
