@@ -291,7 +291,7 @@ bool BatchRun::RecordDisk(const DiskChanger& changer) {
     return false;
   }
   if (findings.DirectoryNotRead()) ++totals_.disksNotRead;
-  if (!sink_.EndDisk()) return false;
+  if (!recorder.EndDisk()) return false;
   if (recorder.FinishDisk() || (json_ && !json_->Flush())) {
     Report(changer, "", recorder.Failure());
     return false;

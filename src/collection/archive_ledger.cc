@@ -172,7 +172,11 @@ CollectionFailure ArchiveLedger::Insert(const std::vector<ArchiveRows>& recorded
     if (CollectionFailure failure = InsertRows(rows)) return failure;
     nextLine_ += static_cast<std::int64_t>(rows.lines.size());
   }
-  if (!next) return {};
+  if (!next) {
+    if (recorded.empty()) return {};
+    statements_->clearPending.BindInt(1, disk_);
+    return statements_->clearPending.Run();
+  }
   Statement& s = statements_->pending;
   s.BindInt(1, disk_).BindInt(2, next->offset).BindInt(3, next->length);
   s.BindText(4, next->hash);
@@ -266,8 +270,7 @@ CollectionFailure ArchiveLedger::InsertRows(const ArchiveRows& rows) {
     l.BindInt(3, sqlite3_last_insert_rowid(collection_.connection())).BindBlob(4, rows.lines[i]);
     if (CollectionFailure failure = l.Run()) return failure;
   }
-  statements_->clearPending.BindInt(1, disk_);
-  return statements_->clearPending.Run();
+  return {};
 }
 
 CollectionFailure ArchiveLedger::RecordArchive(const ArchiveRows& rows) {
