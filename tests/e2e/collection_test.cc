@@ -486,5 +486,50 @@ TEST(CollectionRefusalTest, ABadDatabaseStopsTheRunAndChangesNothing) {
   }
 }
 
+// The page of the database at `name`'s root (a table or an index).
+int RootPage(const std::string& path, const std::string& name) {
+  sqlite3* connection = nullptr;
+  EXPECT_EQ(sqlite3_open(path.c_str(), &connection), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(connection, "SELECT rootpage FROM sqlite_schema WHERE name = ?1", -1,
+                     &statement, nullptr);
+  sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_STATIC);
+  const int page = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : 0;
+  sqlite3_finalize(statement);
+  sqlite3_close(connection);
+  return page;
+}
+
+// Damage that the open's quick look cannot see (one index's pages) is
+// found by the question that reads them: refused as damaged, exit 2,
+// nothing written; a question that does not read them is answered.
+TEST(CollectionRefusalTest, DamageFoundByAQuestionIsRefusedThere) {
+  TempTree tree;
+  tree.MakeDirectory("disk");
+  MakeArcArchive(tree.At("disk/TOOLS.ARC"), {{"LIST.COM", "list", "1988-02-15 09:30:12"},
+                                             {"COPY.COM", "list", "1988-02-15 09:30:12"}});
+  const std::string db = tree.At("c.db");
+  ASSERT_EQ(
+      Mirnovet({"--batch", "-q", "--db", db, "-o", tree.At("c.txt"), tree.At("disk")}).exitStatus,
+      0);
+  const int page = RootPage(db, "members_by_content");
+  ASSERT_GT(page, 1);
+  std::string bytes = tree.ReadFile("c.db");
+  ASSERT_GE(bytes.size(), static_cast<std::size_t>(page) * 4096);
+  for (std::size_t i = (page - 1) * 4096; i < static_cast<std::size_t>(page) * 4096; ++i) {
+    bytes[i] = static_cast<char>(i * 7);
+  }
+  tree.WriteFile("c.db", bytes);
+
+  const CommandResult dups = Mirnovet({"--db", db, "--dups"});
+  EXPECT_EQ(dups.exitStatus, 2) << dups.output;
+  EXPECT_NE(dups.error.find("c.db: the database is damaged"), std::string::npos) << dups.error;
+  EXPECT_EQ(dups.output, "");
+  const CommandResult find = Mirnovet({"--db", db, "--find", "LIST.COM"});
+  EXPECT_EQ(find.exitStatus, 0) << find.error;
+  EXPECT_NE(find.output.find("LIST.COM"), std::string::npos) << find.output;
+  EXPECT_EQ(tree.ReadFile("c.db"), bytes);
+}
+
 }  // namespace
 }  // namespace mirnovet::testing
