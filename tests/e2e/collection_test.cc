@@ -82,6 +82,8 @@ int Reap(pid_t pid) {
   return status;
 }
 
+void RawExecute(const std::string& path, const std::string& sql);
+
 // Disks of real archives: one archive made by arc, copied under many
 // names, so that every disk has many archives to be killed among.
 class CollectionTest : public ::testing::Test {
@@ -189,6 +191,66 @@ TEST_F(CollectionTest, KilledAtAnyMomentAndStartedAgainWritesEveryArchiveOnce) {
   EXPECT_EQ(again.exitStatus, 0) << again.error;
   EXPECT_NE(again.error.find("6 disks skipped"), std::string::npos) << again.error;
   EXPECT_EQ(work_.ReadFile("killed.txt"), expected);
+}
+
+// A run killed after its last catalogue write and before that write's
+// rows were committed, as the collection keeps it: the first archives
+// recorded, the rest noted as a write of the catalogue's bytes from
+// `offset` on. `catalogue` is what the file held when it was killed.
+struct KilledAfterNote {
+  std::string name;
+  std::function<std::string(const std::string& whole, std::size_t offset)> catalogue;
+  std::function<std::string(const std::string& whole)> expected;
+};
+
+TEST_F(CollectionTest, AResumedDiskFindsItsNotedWriteOrWritesItOnce) {
+  const std::string disk = Disks().front();
+  ASSERT_EQ(
+      Mirnovet({"--batch", "-q", "--db", work_.At("whole.db"), "-o", work_.At("whole.txt"), disk})
+          .exitStatus,
+      0);
+  const std::string whole = work_.ReadFile("whole.txt");
+  constexpr int kRecorded = 10;  // archives whose rows were committed
+  std::size_t offset = 0;
+  for (int line = 0; line < kRecorded * 12; ++line) offset = whole.find("\r\n", offset) + 2;
+  const std::string other = "WRITTEN BY ANOTHER RUN\r\n";
+  const KilledAfterNote cases[] = {
+      {"the write is there", [](const std::string& w, std::size_t) { return w; },
+       [](const std::string& w) { return w; }},
+      {"the write never began",
+       [](const std::string& w, std::size_t at) { return w.substr(0, at); },
+       [](const std::string& w) { return w; }},
+      {"another run wrote first",
+       [&](const std::string& w, std::size_t at) { return w.substr(0, at) + other + w.substr(at); },
+       [&](const std::string& w) { return w.substr(0, offset) + other + w.substr(offset); }},
+  };
+  for (const KilledAfterNote& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string db = work_.At("killed" + std::to_string(&c - cases) + ".db");
+    const std::string catalogue = "killed" + std::to_string(&c - cases) + ".txt";
+    std::filesystem::copy_file(work_.At("whole.db"), db);
+    const std::string rest = whole.substr(offset);
+    RawExecute(db,
+               "PRAGMA foreign_keys = ON;"
+               " DELETE FROM catalogue_lines WHERE sequence >= " +
+                   std::to_string(kRecorded * 12) +
+                   "; DELETE FROM archives WHERE id > (SELECT min(id) FROM archives) + " +
+                   std::to_string(kRecorded - 1) +
+                   "; UPDATE disks SET whole = 0;"
+                   " INSERT INTO unfinished_disks VALUES ((SELECT id FROM disks), " +
+                   std::to_string(offset) + ", " + std::to_string(rest.size()) + ", '" +
+                   PendingWriteHash(rest) + "')");
+    work_.WriteFile(catalogue, c.catalogue(whole, offset));
+
+    const CommandResult resumed =
+        Mirnovet({"--batch", "-q", "--db", db, "-o", work_.At(catalogue), disk});
+    EXPECT_EQ(resumed.exitStatus, 0) << resumed.error;
+    EXPECT_EQ(work_.ReadFile(catalogue), c.expected(whole));
+    const CommandResult disks = Mirnovet({"--db", db, "--disks"});
+    EXPECT_EQ(disks.output.find("read again"), std::string::npos) << disks.output;
+    const CommandResult exported = Mirnovet({"--db", db, "--export", "-"});
+    EXPECT_EQ(exported.output, whole);
+  }
 }
 
 TEST_F(CollectionTest, TwoRunsSideBySideIntoOneDatabaseLoseNoRow) {
