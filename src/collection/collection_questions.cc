@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include "collection/catalogue_text.h"
 #include "collection/collection_schema.h"
@@ -69,9 +70,9 @@ bool IsPlainShortName(std::string_view pattern) {
          extension.find('.') == std::string_view::npos;
 }
 
-// The longest run of the pattern without a wildcard, escaped for LIKE with
-// '!'; "" when it would not be a sound test of a stored name: a run of
-// other bytes than printable ASCII.
+// The longest run of the pattern without a wildcard, upper-cased; "" when
+// it would not be a sound test of a stored name: a run of other bytes than
+// printable ASCII.
 std::string LongestPiece(std::string_view pattern) {
   // "NAME.*" also matches "NAME": the dot is no piece of it.
   if (pattern.ends_with(".*")) pattern.remove_suffix(2);
@@ -83,13 +84,34 @@ std::string LongestPiece(std::string_view pattern) {
       start = i + 1;
     }
   }
-  std::string escaped;
+  std::string piece;
   for (const char c : best) {
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return "";
-    if (c == '%' || c == '_' || c == '!') escaped += '!';
-    escaped += c;
+    piece += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
-  return escaped;
+  return piece;
+}
+
+// may_hold(piece, name): 1 when `name` holds `piece` (upper-cased) in any
+// case of ASCII, as every name a pattern of which it is a plain run
+// matches does; every byte is looked at, a NUL too.
+void MayHoldFunction(sqlite3_context* context, int, sqlite3_value** values) {
+  const auto* piece = static_cast<const unsigned char*>(sqlite3_value_blob(values[0]));
+  const auto* name = static_cast<const unsigned char*>(sqlite3_value_blob(values[1]));
+  const int pieceSize = sqlite3_value_bytes(values[0]);
+  const int nameSize = sqlite3_value_bytes(values[1]);
+  int found = 0;
+  for (int at = 0; found == 0 && piece != nullptr && name != nullptr && at + pieceSize <= nameSize;
+       ++at) {
+    int i = 0;
+    while (i < pieceSize) {
+      const unsigned char c = name[at + i];
+      if ((c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) != piece[i]) break;
+      ++i;
+    }
+    found = i == pieceSize;
+  }
+  sqlite3_result_int(context, found);
 }
 
 std::string UpperCased(std::string_view text) {
@@ -117,12 +139,17 @@ struct FoundPlace {
 CollectionFailure FindInRange(sqlite3* connection, const std::string& sql, std::string_view pattern,
                               const std::string& piece, std::int64_t from, std::int64_t to,
                               std::vector<FoundPlace>& found) {
-  sqlite3_create_function_v2(connection, "dos_match", 2,
-                             SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
-                             DosMatchFunction, nullptr, nullptr, nullptr);
+  using Function = void (*)(sqlite3_context*, int, sqlite3_value**);
+  const std::pair<const char*, Function> functions[] = {{"dos_match", DosMatchFunction},
+                                                        {"may_hold", MayHoldFunction}};
+  for (const auto& [name, function] : functions) {
+    sqlite3_create_function_v2(connection, name, 2,
+                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                               function, nullptr, nullptr, nullptr);
+  }
   Statement s(connection, sql);
   s.BindBlob(1, pattern).BindInt(4, from).BindInt(5, to);
-  if (!piece.empty()) s.BindText(3, "%" + piece + "%");
+  if (!piece.empty()) s.BindBlob(3, piece);
   while (s.Step()) found.push_back({s.Int(11), s.Int(12), s.Int(13), ReadPlace(s, 0)});
   return s.failure();
 }
@@ -197,19 +224,15 @@ std::vector<MemberPlace> Find(Collection& collection, std::string_view pattern,
     failure = s.failure();
     return found;
   }
-  // Other patterns are a scan of the names, the engine's LIKE passing by
-  // first every stored name without the pattern's longest plain piece (a
-  // name holding a NUL, where LIKE would stop, is matched all the same);
+  // Other patterns are a scan of the names, may_hold passing by first
+  // every stored name without the pattern's longest plain piece;
   // the short name is matched only where it is not the stored name.
   const std::string piece = LongestPiece(pattern);
-  const std::string sql =
-      std::string("SELECT ") + kPlaceColumns + ", d.id, a.id, m.id" + kPlaceJoins +
-      " WHERE m.id BETWEEN ?4 AND ?5 AND ((" +
-      (piece.empty() ? ""
-                     : "(instr(m.stored_name, x'00') > 0 OR CAST(m.stored_name AS TEXT) LIKE ?3"
-                       " ESCAPE '!') AND ") +
-      "dos_match(?1, m.stored_name)) OR (typeof(m.own_short_name) <> 'integer'"
-      " AND dos_match(?1, m.own_short_name)))";
+  const std::string sql = std::string("SELECT ") + kPlaceColumns + ", d.id, a.id, m.id" +
+                          kPlaceJoins + " WHERE m.id BETWEEN ?4 AND ?5 AND ((" +
+                          (piece.empty() ? "" : "may_hold(?3, m.stored_name) AND ") +
+                          "dos_match(?1, m.stored_name)) OR (typeof(m.own_short_name) <> 'integer'"
+                          " AND dos_match(?1, m.own_short_name)))";
   std::vector<FoundPlace> found;
   failure = ScanNames(collection, sql, pattern, piece, membersPerReader, found);
   std::sort(found.begin(), found.end(), [](const FoundPlace& a, const FoundPlace& b) {

@@ -82,6 +82,27 @@ TEST_F(CollectionQuestionsTest, FindMatchesShortAndStoredNamesInAnyCase) {
   EXPECT_FALSE(failure);
 }
 
+// A stored name's bytes are all looked at, a NUL's and those after it
+// too, side by side or not.
+TEST(CollectionFindTest, ANameHoldingANulIsMatchedPastIt) {
+  TempTree tree;
+  std::unique_ptr<Collection> collection = OpenForWriting(tree.At("c.db"));
+  ASSERT_NE(collection, nullptr);
+  DiskWriter writer(*collection);
+  const std::string odd("ab\0cd.txt", 9);
+  ASSERT_FALSE(WriteSampleDisk(writer, {"one.img", "", {{"\\", "A.ARC", {{odd}, {"CD.TXT"}}}}}));
+  for (const std::int64_t perReader : {kMembersPerReader, std::int64_t{1}}) {
+    SCOPED_TRACE(perReader);
+    CollectionFailure failure;
+    const std::vector<MemberPlace> found = Find(*collection, "*Cd.Tx*", failure, perReader);
+    EXPECT_FALSE(failure);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].storedName, odd);
+    EXPECT_EQ(found[1].storedName, "CD.TXT");
+    EXPECT_TRUE(Find(*collection, "*ab?cd.tx*", failure, perReader).size() == 1u);
+  }
+}
+
 TEST_F(CollectionQuestionsTest, DupsGroupsBySizeAndCrcLargestWasteFirst) {
   CollectionFailure failure;
   const std::vector<DuplicateGroup> groups = Dups(*collection_, failure);
