@@ -311,9 +311,12 @@ int JsonDescriptor(const BatchOptions& options, std::FILE* error) {
     std::fprintf(error, "mirnovet: --json needs -o FILE (- for standard output)\n");
     return -1;
   }
-  const int descriptor =
-      ::open(options.output.c_str(),
-             O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+  // Read too, where it may be, so that its end can be mended.
+  constexpr int kFlags = O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
+  int descriptor = ::open(options.output.c_str(), O_RDWR | kFlags, 0644);
+  if (descriptor < 0 && errno == EACCES) {
+    descriptor = ::open(options.output.c_str(), O_WRONLY | kFlags, 0644);
+  }
   if (descriptor < 0) {
     std::fprintf(error, "mirnovet: cannot write %s: %s\n", options.output.c_str(),
                  std::strerror(errno));
@@ -355,17 +358,19 @@ int RunBatch(const BatchOptions& options, std::FILE* error) {
     }
     ledger = std::make_unique<ArchiveLedger>(*collection);
   }
-  std::unique_ptr<JsonLinesOutput> json;
-  if (options.json) {
-    int descriptor = JsonDescriptor(options, error);
-    if (descriptor < 0) return kBatchCannotStart;
-    json = std::make_unique<JsonLinesOutput>(descriptor);
+  int jsonDescriptor = -1;
+  if (options.json && (jsonDescriptor = JsonDescriptor(options, error)) < 0) {
+    return kBatchCannotStart;
   }
   // No progress line where the catalogue's own lines are shown too: on a
   // terminal it would run into them.
   const bool terminal =
       ::isatty(::fileno(error)) == 1 && !(options.output == "-" && ::isatty(STDOUT_FILENO) == 1);
   BatchReport report(error, terminal && !options.quiet, !options.quiet, disks.size());
+  std::unique_ptr<JsonLinesOutput> json;
+  if (options.json) {
+    json = std::make_unique<JsonLinesOutput>(jsonDescriptor, [&report] { report.Waiting(); });
+  }
   std::unique_ptr<CatalogueSink> sink;
   // With --json the members go to the JSON output, and no line to a sink.
   if (options.json || options.output == "-") {

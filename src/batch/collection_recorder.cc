@@ -2,8 +2,11 @@
 // each archive's catalogue write noted before it is made.
 #include "batch/collection_recorder.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -45,13 +48,51 @@ std::string CatalogueBytes(const std::string& path, std::int64_t from) {
 
 }  // namespace
 
+JsonLinesOutput::~JsonLinesOutput() {
+  Unlock();
+}
+
 bool JsonLinesOutput::Write(std::string_view bytes) {
   pending_ += bytes;
-  return pending_.size() < (std::size_t{64} << 10) || Flush();
+  return pending_.size() < (std::size_t{64} << 10) || WriteOut();
 }
 
 bool JsonLinesOutput::Flush() {
-  const bool written = WriteAll(descriptor_, pending_) == 0;
+  const bool written = pending_.empty() || WriteOut();
+  Unlock();
+  return written;
+}
+
+bool JsonLinesOutput::Lock() {
+  struct stat facts {};
+  if (locked_ || ::fstat(descriptor_, &facts) != 0 || !S_ISREG(facts.st_mode)) return true;
+  if (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) return false;
+    if (lockWait_) lockWait_();
+    while (::flock(descriptor_, LOCK_EX) != 0) {
+      if (errno != EINTR) return false;
+    }
+  }
+  locked_ = true;
+  // Looked at under the lock, where no other run is writing: a last line
+  // without its end was cut by a kill, and is ended so that it stays one
+  // line of its own.
+  char last = '\n';
+  if (::fstat(descriptor_, &facts) == 0 && facts.st_size > 0 &&
+      ::pread(descriptor_, &last, 1, facts.st_size - 1) == 1 && last != '\n') {
+    return WriteAll(descriptor_, "\n") == 0;
+  }
+  return true;
+}
+
+void JsonLinesOutput::Unlock() {
+  if (!locked_) return;
+  ::flock(descriptor_, LOCK_UN);
+  locked_ = false;
+}
+
+bool JsonLinesOutput::WriteOut() {
+  const bool written = Lock() && WriteAll(descriptor_, pending_) == 0;
   pending_.clear();
   return written;
 }

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,16 +70,36 @@ CollectionFailure PlanDisk(Collection* collection, const DiskReference& disk, st
                            Again again, DiskAtStart& start);
 
 // Where --json's lines go: gathered, and written to `descriptor` a large
-// piece at a time and at each disk's end.
+// piece at a time and at each disk's end. A regular file is written as the
+// catalogue is: under its lock (flock), waited for while another holds it,
+// held from a disk's first write to its last so that runs side by side
+// never mix their disks' lines; and a last line left unended (a run killed
+// in its write) is ended before anything is added after it, where the
+// descriptor may be read.
 class JsonLinesOutput {
  public:
-  explicit JsonLinesOutput(int descriptor) : descriptor_(descriptor) {}
+  // `lockWait` is told each time a write begins to wait for the lock.
+  explicit JsonLinesOutput(int descriptor, std::function<void()> lockWait = {})
+      : descriptor_(descriptor), lockWait_(std::move(lockWait)) {}
+  ~JsonLinesOutput();
+  JsonLinesOutput(const JsonLinesOutput&) = delete;
+  JsonLinesOutput& operator=(const JsonLinesOutput&) = delete;
+  // `bytes` are whole lines.
   bool Write(std::string_view bytes);
+  // The disk's lines are all given: they go out, and the lock is let go.
   bool Flush();
 
  private:
+  // Writes what is gathered, the lock taken and the file's end mended
+  // first; false when the write failed.
+  bool WriteOut();
+  bool Lock();
+  void Unlock();
+
   int descriptor_;
+  std::function<void()> lockWait_;
   std::string pending_;
+  bool locked_ = false;
 };
 
 class CollectionRecorder final : public WalkFindings, public CatalogueSink {
