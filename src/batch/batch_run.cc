@@ -192,6 +192,8 @@ class BatchRun {
   }
 
  private:
+  // Run without the commit of the disks' ends that wait.
+  bool RunDisks(const std::vector<std::string>& disks);
   bool CatalogueDisk(const DiskChanger& changer);
   bool RecordDisk(const DiskChanger& changer);
   void Report(const DiskChanger& changer, const std::string& where, const std::string& reason) {
@@ -209,6 +211,16 @@ class BatchRun {
 };
 
 bool BatchRun::Run(const std::vector<std::string>& disks) {
+  const bool whole = RunDisks(disks);
+  // The disks' ends that wait go in, whether the run went to its end or not.
+  if (CollectionFailure failure = ledger_ ? ledger_->CommitFinished() : CollectionFailure{}) {
+    report_.Problem(*options_.db, "", "cannot be recorded: " + DescribeCollectionFailure(failure));
+    return false;
+  }
+  return whole;
+}
+
+bool BatchRun::RunDisks(const std::vector<std::string>& disks) {
   DiskChanger changer(kDrive, disks);
   for (changer.InsertNext(drives_); changer.Holding(); changer.InsertNext(drives_)) {
     ++totals_.disks;

@@ -178,7 +178,9 @@ CollectionFailure CollectionRecorder::FinishDisk() {
   }
   if (failure_) return failure_;
   const Wholeness whole = problems_.empty() ? Wholeness::kWhole : Wholeness::kNotWhole;
-  failure_ = json_ ? WriteJson() : ledger_->FinishDisk(whole, problems_, label_, written_);
+  failure_ =
+      json_ ? WriteJson()
+            : ledger_->FinishDisk(whole, problems_, label_, written_, FinishCommit::kWithLater);
   written_.clear();
   return failure_;
 }
