@@ -1,5 +1,5 @@
-// A batch run's findings recorded in the collection archive by archive,
-// each archive's catalogue write noted before it is made.
+// A batch run's findings recorded in the collection a group of archives at
+// a time, each group's catalogue write noted before it is made.
 #include "batch/collection_recorder.h"
 
 #include <sys/file.h>

@@ -1,8 +1,9 @@
-// A disk's rows written archive by archive, in short transactions, so that a run killed on the way
-// resumes after the last archive recorded, and a kill between a catalogue write and its archive's
-// rows can be told from one before the write (the pending write, noted
-// first). Transactions are short: runs side by side on one collection take
-// its lock in turn, an archive at a time.
+// A disk's rows written archive by archive or a group of archives at a
+// time, in short transactions, so that a run killed on the way resumes
+// after the last archive recorded, and a kill between a catalogue write and
+// its archives' rows can be told from one before the write (the pending
+// write, noted first). Transactions are short: runs side by side on one
+// collection take its lock in turn.
 #pragma once
 
 #include <chrono>
