@@ -38,8 +38,9 @@
 
 namespace mirnovet {
 
-// A group of archives is written once its lines reach this many bytes (the
-// catalogue's own write group, so that the catalogue writes it in one go)...
+// A group of archives is written once its lines reach this many bytes (a
+// commit then holds enough rows that the index pages it rewrites are few
+// for each)...
 inline constexpr std::size_t kRecordGroupBytes = std::size_t{1} << 20;
 // ...or it holds this many archives...
 inline constexpr std::size_t kRecordGroupArchives = 4096;
