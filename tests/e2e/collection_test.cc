@@ -253,18 +253,17 @@ TEST_F(CollectionTest, AResumedDiskFindsItsNotedWriteOrWritesItOnce) {
   }
 }
 
-TEST_F(CollectionTest, TwoRunsSideBySideIntoOneDatabaseLoseNoRow) {
-  const std::vector<std::string> disks = Disks();
+// A run for each disk, all side by side into one database and one
+// catalogue: every disk's rows are there, and the catalogue holds the
+// lines the database gives back.
+TEST_F(CollectionTest, RunsSideBySideIntoOneDatabaseLoseNoRow) {
   const std::string db = work_.At("shared.db");
-  std::vector<std::string> first = {"--batch", "-q", "--db", db, "-o", work_.At("one.txt")};
-  std::vector<std::string> second = {"--batch", "-q", "--db", db, "-o", work_.At("two.txt")};
-  for (int i = 0; i < kDisks; ++i) (i % 2 == 0 ? first : second).push_back(disks[i]);
-  const pid_t a = Start(first);
-  const pid_t b = Start(second);
-  ASSERT_GT(a, 0);
-  ASSERT_GT(b, 0);
-  EXPECT_EQ(Reap(a), 0);
-  EXPECT_EQ(Reap(b), 0);
+  std::vector<pid_t> runs;
+  for (const std::string& disk : Disks()) {
+    runs.push_back(Start({"--batch", "-q", "--db", db, "-o", work_.At("shared.txt"), disk}));
+    ASSERT_GT(runs.back(), 0);
+  }
+  for (const pid_t run : runs) EXPECT_EQ(Reap(run), 0);
   const CommandResult listed = Mirnovet({"--db", db, "--disks", "--json"});
   EXPECT_EQ(std::count(listed.output.begin(), listed.output.end(), '\n'), kDisks);
   const std::string members = "\"members\":" + std::to_string(kArchivesADisk * 12);
@@ -274,7 +273,12 @@ TEST_F(CollectionTest, TwoRunsSideBySideIntoOneDatabaseLoseNoRow) {
   }
   EXPECT_EQ(found, std::size_t{kDisks}) << listed.output;
   const CommandResult exported = Mirnovet({"--db", db, "--export", "-"});
-  EXPECT_EQ(exported.output.size(), FileSize(work_.At("one.txt")) + FileSize(work_.At("two.txt")));
+  std::vector<std::string> given = CrLfLines(exported.output);
+  std::vector<std::string> written = CrLfLines(work_.ReadFile("shared.txt"));
+  std::sort(given.begin(), given.end());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(given.size(), std::size_t{kDisks} * kArchivesADisk * 12);
+  EXPECT_EQ(given, written);
 }
 
 TEST_F(CollectionTest, JsonLinesOverParallelLoadTheSameMembers) {
