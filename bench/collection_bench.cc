@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "collection/archive_ledger.h"
 #include "collection/collection_questions.h"
@@ -80,7 +81,11 @@ std::unique_ptr<Collection> OpenOrSay(const std::string& path, Access access) {
   return collection;
 }
 
-// As batch records: an archive's rows in a commit of their own.
+// As batch records: archives gathered until their lines reach a group's
+// bytes (or the disk ends), each group's rows committed with the note of
+// the next group's write.
+constexpr std::size_t kGroupBytes = std::size_t{1} << 20;
+
 bool Record(const std::string& path, long members) {
   std::unique_ptr<Collection> collection = OpenOrSay(path, Access::kReadWrite);
   if (collection == nullptr) return false;
@@ -90,18 +95,27 @@ bool Record(const std::string& path, long members) {
   for (int d = 0; written < members; ++d) {
     DiskProgress progress;
     if (ledger.StartDisk(DiskNumber(d), DiskStart::kAnew, progress)) return false;
+    std::vector<ArchiveRows> group;
+    std::vector<ArchiveRows> done;
+    std::size_t bytes = 0;
     for (int a = 0; a < kArchivesPerDisk && written < members; ++a) {
-      ArchiveRows rows;
+      ArchiveRows& rows = group.emplace_back();
       rows.directory = "\\";
       const std::string name = "ARC" + std::to_string(a);
       rows.archive = {"\\" + name + ".ARC", name + ".ARC", "ARC", 40000, kStamp, Damage::kIntact};
       for (int m = 0; m < kPerArchive && written < members; ++m, ++written) {
         rows.members.push_back(MemberNumber(written));
         rows.lines.push_back(LineOf(rows.members.back(), name));
+        bytes += rows.lines.back().size() + 2;
       }
-      if (ledger.RecordArchive(rows)) return false;
+      const bool last = a + 1 == kArchivesPerDisk || written == members;
+      if (bytes < kGroupBytes && !last) continue;
+      if (ledger.Commit(done, PendingWrite{0, static_cast<std::int64_t>(bytes), "0"})) return false;
+      done = std::move(group);
+      group.clear();
+      bytes = 0;
     }
-    if (ledger.FinishDisk(Wholeness::kWhole, "", "BENCH")) return false;
+    if (ledger.FinishDisk(Wholeness::kWhole, "", "BENCH", done)) return false;
   }
   const double took = Seconds(start);
   Execute(collection->connection(), "PRAGMA wal_checkpoint(TRUNCATE)");

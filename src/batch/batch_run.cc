@@ -199,6 +199,8 @@ class BatchRun {
   }
 
  private:
+  // Run without the commit of the disks' ends that wait.
+  bool RunDisks(const std::vector<std::string>& disks);
   bool CatalogueDisk(const DiskChanger& changer);
   bool RecordDisk(const DiskChanger& changer);
   void NoteSkipped(const DiskChanger& changer) {
@@ -220,6 +222,16 @@ class BatchRun {
 };
 
 bool BatchRun::Run(const std::vector<std::string>& disks) {
+  const bool whole = RunDisks(disks);
+  // The disks' ends that wait go in, whether the run went to its end or not.
+  if (CollectionFailure failure = ledger_ ? ledger_->CommitFinished() : CollectionFailure{}) {
+    report_.Problem(*options_.db, "", "cannot be recorded: " + DescribeCollectionFailure(failure));
+    return false;
+  }
+  return whole;
+}
+
+bool BatchRun::RunDisks(const std::vector<std::string>& disks) {
   // Compressed images are opened and unpacked on other cores while the
   // disk before them is read.
   DisksAhead ahead(disks);
@@ -317,7 +329,7 @@ bool BatchRun::RecordDisk(const DiskChanger& changer) {
     return false;
   }
   if (findings.DirectoryNotRead()) ++totals_.disksNotRead;
-  if (!sink_.EndDisk()) return false;
+  if (!recorder.EndDisk()) return false;
   if (recorder.FinishDisk() || (json_ && !json_->Flush())) {
     Report(changer, "", recorder.Failure());
     return false;
@@ -337,9 +349,12 @@ int JsonDescriptor(const BatchOptions& options, std::FILE* error) {
     std::fprintf(error, "mirnovet: --json needs -o FILE (- for standard output)\n");
     return -1;
   }
-  const int descriptor =
-      ::open(options.output.c_str(),
-             O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+  // Read too, where it may be, so that its end can be mended.
+  constexpr int kFlags = O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
+  int descriptor = ::open(options.output.c_str(), O_RDWR | kFlags, 0644);
+  if (descriptor < 0 && errno == EACCES) {
+    descriptor = ::open(options.output.c_str(), O_WRONLY | kFlags, 0644);
+  }
   if (descriptor < 0) {
     std::fprintf(error, "mirnovet: cannot write %s: %s\n", options.output.c_str(),
                  std::strerror(errno));
@@ -381,17 +396,19 @@ int RunBatch(const BatchOptions& options, std::FILE* error) {
     }
     ledger = std::make_unique<ArchiveLedger>(*collection);
   }
-  std::unique_ptr<JsonLinesOutput> json;
-  if (options.json) {
-    int descriptor = JsonDescriptor(options, error);
-    if (descriptor < 0) return kBatchCannotStart;
-    json = std::make_unique<JsonLinesOutput>(descriptor);
+  int jsonDescriptor = -1;
+  if (options.json && (jsonDescriptor = JsonDescriptor(options, error)) < 0) {
+    return kBatchCannotStart;
   }
   // No progress line where the catalogue's own lines are shown too: on a
   // terminal it would run into them.
   const bool terminal =
       ::isatty(::fileno(error)) == 1 && !(options.output == "-" && ::isatty(STDOUT_FILENO) == 1);
   BatchReport report(error, terminal && !options.quiet, !options.quiet, disks.size());
+  std::unique_ptr<JsonLinesOutput> json;
+  if (options.json) {
+    json = std::make_unique<JsonLinesOutput>(jsonDescriptor, [&report] { report.Waiting(); });
+  }
   std::unique_ptr<CatalogueSink> sink;
   // With --json the members go to the JSON output, and no line to a sink.
   if (options.json || options.output == "-") {

@@ -1,9 +1,12 @@
-// A batch run's findings recorded in the collection archive by archive,
-// each archive's catalogue write noted before it is made.
+// A batch run's findings recorded in the collection a group of archives at
+// a time, each group's catalogue write noted before it is made.
 #include "batch/collection_recorder.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -25,13 +28,51 @@ std::string CatalogueBytes(const std::string& path, std::int64_t from) {
 
 }  // namespace
 
+JsonLinesOutput::~JsonLinesOutput() {
+  Unlock();
+}
+
 bool JsonLinesOutput::Write(std::string_view bytes) {
   pending_ += bytes;
-  return pending_.size() < (std::size_t{64} << 10) || Flush();
+  return pending_.size() < (std::size_t{64} << 10) || WriteOut();
 }
 
 bool JsonLinesOutput::Flush() {
-  const bool written = WriteAll(descriptor_, pending_) == 0;
+  const bool written = pending_.empty() || WriteOut();
+  Unlock();
+  return written;
+}
+
+bool JsonLinesOutput::Lock() {
+  struct stat facts {};
+  if (locked_ || ::fstat(descriptor_, &facts) != 0 || !S_ISREG(facts.st_mode)) return true;
+  if (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) return false;
+    if (lockWait_) lockWait_();
+    while (::flock(descriptor_, LOCK_EX) != 0) {
+      if (errno != EINTR) return false;
+    }
+  }
+  locked_ = true;
+  // Looked at under the lock, where no other run is writing: a last line
+  // without its end was cut by a kill, and is ended so that it stays one
+  // line of its own.
+  char last = '\n';
+  if (::fstat(descriptor_, &facts) == 0 && facts.st_size > 0 &&
+      ::pread(descriptor_, &last, 1, facts.st_size - 1) == 1 && last != '\n') {
+    return WriteAll(descriptor_, "\n") == 0;
+  }
+  return true;
+}
+
+void JsonLinesOutput::Unlock() {
+  if (!locked_) return;
+  ::flock(descriptor_, LOCK_UN);
+  locked_ = false;
+}
+
+bool JsonLinesOutput::WriteOut() {
+  const bool written = Lock() && WriteAll(descriptor_, pending_) == 0;
   pending_.clear();
   return written;
 }
@@ -114,6 +155,9 @@ CollectionFailure CollectionRecorder::BeginDisk(const DiskAtStart& start) {
   disk_ = start.record;
   diskRows_.clear();
   written_.clear();
+  group_.clear();
+  groupRecords_.clear();
+  groupBytes_.clear();
   if (json_) return {};
   const DiskStart how = start.plan == DiskPlan::kResume ? DiskStart::kResume : DiskStart::kAnew;
   failure_ = ledger_->StartDisk(start.record, how, progress_);
@@ -122,8 +166,14 @@ CollectionFailure CollectionRecorder::BeginDisk(const DiskAtStart& start) {
 
 CollectionFailure CollectionRecorder::FinishDisk() {
   if (failure_) return failure_;
+  if (!group_.empty() && !WriteGroup() && !failure_) {
+    failure_ = {CollectionError::kInputError, 0, "the disk's last lines were not written"};
+  }
+  if (failure_) return failure_;
   const Wholeness whole = problems_.empty() ? Wholeness::kWhole : Wholeness::kNotWhole;
-  failure_ = json_ ? WriteJson() : ledger_->FinishDisk(whole, problems_, label_, written_);
+  failure_ =
+      json_ ? WriteJson()
+            : ledger_->FinishDisk(whole, problems_, label_, written_, FinishCommit::kWithLater);
   written_.clear();
   return failure_;
 }
@@ -265,19 +315,19 @@ bool CollectionRecorder::AlreadyWritten(std::string_view bytes) const {
 bool CollectionRecorder::EndArchive() {
   if (failure_) return false;
   if (Skipping()) return true;
-  std::vector<CatalogRecord> records;
   ArchiveRows rows;
-  std::string bytes;
-  for (const HeldRecord& held : held_) {
-    const CatalogRecord& record = records.emplace_back(
-        CatalogRecord{held.fields[0], held.fields[1], held.fields[2], held.fields[3],
-                      held.fields[4], held.fields[5], held.fields[6], held.fields[7]});
-    rows.lines.push_back(FormatCatalogRecord(record));
-    bytes += rows.lines.back();
-    bytes += kCatalogueLineEnd;
-  }
   std::vector<std::string> names;
-  for (const CatalogRecord& record : records) names.emplace_back(record.fileName);
+  if (group_.empty()) groupStart_ = std::chrono::steady_clock::now();
+  for (HeldRecord& held : held_) {
+    const CatalogRecord record{held.fields[0], held.fields[1], held.fields[2], held.fields[3],
+                               held.fields[4], held.fields[5], held.fields[6], held.fields[7]};
+    rows.lines.push_back(FormatCatalogRecord(record));
+    groupBytes_ += rows.lines.back();
+    groupBytes_ += kCatalogueLineEnd;
+    names.emplace_back(record.fileName);
+    if (!json_) groupRecords_.push_back(std::move(held));
+  }
+  held_.clear();
   rows = ArchiveRowsFor(drives_, archivePath_, formats_, std::move(rows.lines), names,
                         archiveTrouble_ ? Damage::kDamaged : Damage::kIntact);
   for (std::size_t i = 0; i < verdicts_.size() && i < rows.members.size(); ++i) {
@@ -285,28 +335,61 @@ bool CollectionRecorder::EndArchive() {
   }
   rows.parents = std::move(parents_);
   if (json_) {
+    groupBytes_.clear();
     diskRows_.push_back(std::move(rows));
     return true;
   }
-  const bool resumedWrite = archiveNumber_ == progress_.archivesDone + 1 && AlreadyWritten(bytes);
-  if (!bytes.empty() && !resumedWrite) {
+  group_.push_back(std::move(rows));
+  return !GroupFull() || WriteGroup();
+}
+
+bool CollectionRecorder::EndDisk() {
+  if (failure_) return false;
+  return (json_ || WriteGroup()) && inner_.EndDisk();
+}
+
+bool CollectionRecorder::GroupFull() const {
+  // A resumed disk's first group ends where the noted write ended, so that
+  // its lines can be looked for as they were written.
+  if (progress_.pending) {
+    return static_cast<std::int64_t>(groupBytes_.size()) >= progress_.pending->length;
+  }
+  return groupBytes_.size() >= kRecordGroupBytes || group_.size() >= kRecordGroupArchives ||
+         std::chrono::steady_clock::now() - groupStart_ >= kRecordGroupTime;
+}
+
+bool CollectionRecorder::WriteGroup() {
+  const bool writeNeeded = !groupBytes_.empty() && !AlreadyWritten(groupBytes_);
+  progress_.pending.reset();
+  if (writeNeeded) {
     struct stat facts {};
     PendingWrite write;
     write.offset = catalogue_.empty() || ::stat(catalogue_.c_str(), &facts) != 0
                        ? 0
                        : static_cast<std::int64_t>(facts.st_size);
-    write.length = static_cast<std::int64_t>(bytes.size());
-    write.hash = PendingWriteHash(bytes);
-    // One commit: the archives written before this one, and this one's
-    // note; then its lines go out alone, and its rows wait for the next
-    // commit.
+    write.length = static_cast<std::int64_t>(groupBytes_.size());
+    write.hash = PendingWriteHash(groupBytes_);
+    // One commit: the groups written before this one, and this one's
+    // note; then its lines go out in one write, and its rows wait for the
+    // next commit.
     if (CollectionFailure failure = ledger_->Commit(written_, write)) return Fail(failure);
     written_.clear();
-    progress_.pending.reset();
-    for (const CatalogRecord& record : records) inner_.AppendRecord(record);
-    if (!inner_.EndArchive() || !inner_.EndDisk()) return false;
+    for (const HeldRecord& held : groupRecords_) {
+      inner_.AppendRecord(CatalogRecord{held.fields[0], held.fields[1], held.fields[2],
+                                        held.fields[3], held.fields[4], held.fields[5],
+                                        held.fields[6], held.fields[7]});
+    }
+    // Every line is given before the first archive's end, so that the
+    // catalogue writes the group at once, never in two writes.
+    for (std::size_t i = 0; i < group_.size(); ++i) {
+      if (!inner_.EndArchive()) return false;
+    }
+    if (!inner_.EndDisk()) return false;
   }
-  written_.push_back(std::move(rows));
+  for (ArchiveRows& rows : group_) written_.push_back(std::move(rows));
+  group_.clear();
+  groupRecords_.clear();
+  groupBytes_.clear();
   return true;
 }
 

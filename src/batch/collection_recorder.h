@@ -1,22 +1,28 @@
-// A batch run's walk of a disk recorded in the collection (--db), archive
-// by archive, so that a run killed anywhere and started again writes every
-// archive's lines into the catalogue exactly once:
-//   1. before an archive's lines are written, the write is noted in the
+// A batch run's walk of a disk recorded in the collection (--db), a group
+// of archives at a time, so that a run killed anywhere and started again
+// writes every archive's lines into the catalogue exactly once:
+//   1. archives are gathered into a group, their lines held, until the
+//      group holds kRecordGroupBytes of lines or kRecordGroupArchives
+//      archives, has been gathered for kRecordGroupTime, or the disk ends;
+//   2. before the group's lines are written, the write is noted in the
 //      collection (the catalogue's length then, the lines' length and hash)
-//      and committed;
-//   2. the lines are written to the catalogue, alone in one write;
-//   3. the archive's rows (archive, members, lines) are committed, and the
-//      note cleared in the same transaction: the transaction of the next
-//      archive's note (or of the disk's end), so that an archive costs one
-//      commit.
+//      and committed, with the rows of the group written before it (the
+//      note of that one cleared): one commit a group;
+//   3. the group's lines are written to the catalogue in one write, which
+//      the catalogue keeps whole or takes back;
+//   4. the group's rows (archives, members, lines) go with the next
+//      group's note, or with the disk's end.
 // A disk is whole only at its end. A run that finds a disk begun and never
 // ended resumes it: the walk is made again, the archives recorded are
-// passed by, and the next one, if it was noted, is looked for in the
-// catalogue after the noted length: there whole (written, its rows lost)
-// it is recorded without a second write; absent or cut short (the cut
-// mended when the catalogue was opened) it is written again.
+// passed by, and the ones after them are gathered until their lines are as
+// long as the noted write; those lines are looked for in the catalogue
+// after the noted length: there whole (written, their rows lost) they are
+// recorded without a second write; absent or cut short (the cut taken back
+// when the catalogue was opened) they are written again.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +37,15 @@
 #include "platform/drives/disk_changer.h"
 
 namespace mirnovet {
+
+// A group of archives is written once its lines reach this many bytes (a
+// commit then holds enough rows that the index pages it rewrites are few
+// for each)...
+inline constexpr std::size_t kRecordGroupBytes = std::size_t{1} << 20;
+// ...or it holds this many archives...
+inline constexpr std::size_t kRecordGroupArchives = 4096;
+// ...or it has been gathered this long (a slow disk keeps its progress).
+inline constexpr std::chrono::seconds kRecordGroupTime{2};
 
 // Whether a disk recorded whole and unchanged is read again all the same.
 enum class Again : std::uint8_t { kSkipRecorded, kReadEveryDisk };
@@ -61,16 +76,36 @@ CollectionFailure PlanDisk(Collection* collection, const DiskReference& disk, st
 std::size_t UnchangedWholeVolumes(RecordedVolumes& recorded, const std::string& path);
 
 // Where --json's lines go: gathered, and written to `descriptor` a large
-// piece at a time and at each disk's end.
+// piece at a time and at each disk's end. A regular file is written as the
+// catalogue is: under its lock (flock), waited for while another holds it,
+// held from a disk's first write to its last so that runs side by side
+// never mix their disks' lines; and a last line left unended (a run killed
+// in its write) is ended before anything is added after it, where the
+// descriptor may be read.
 class JsonLinesOutput {
  public:
-  explicit JsonLinesOutput(int descriptor) : descriptor_(descriptor) {}
+  // `lockWait` is told each time a write begins to wait for the lock.
+  explicit JsonLinesOutput(int descriptor, std::function<void()> lockWait = {})
+      : descriptor_(descriptor), lockWait_(std::move(lockWait)) {}
+  ~JsonLinesOutput();
+  JsonLinesOutput(const JsonLinesOutput&) = delete;
+  JsonLinesOutput& operator=(const JsonLinesOutput&) = delete;
+  // `bytes` are whole lines.
   bool Write(std::string_view bytes);
+  // The disk's lines are all given: they go out, and the lock is let go.
   bool Flush();
 
  private:
+  // Writes what is gathered, the lock taken and the file's end mended
+  // first; false when the write failed.
+  bool WriteOut();
+  bool Lock();
+  void Unlock();
+
   int descriptor_;
+  std::function<void()> lockWait_;
   std::string pending_;
+  bool locked_ = false;
 };
 
 class CollectionRecorder final : public WalkFindings, public CatalogueSink {
@@ -110,7 +145,8 @@ class CollectionRecorder final : public WalkFindings, public CatalogueSink {
   // CatalogueSink
   void AppendRecord(const CatalogRecord& record) override;
   bool EndArchive() override;
-  bool EndDisk() override { return inner_.EndDisk(); }
+  // The disk's last group is written.
+  bool EndDisk() override;
   const std::string& Failure() const override;
 
  private:
@@ -120,6 +156,11 @@ class CollectionRecorder final : public WalkFindings, public CatalogueSink {
 
   bool Skipping() const { return archiveNumber_ <= progress_.archivesDone; }
   bool AlreadyWritten(std::string_view bytes) const;
+  // Whether the group gathered so far is to be written now.
+  bool GroupFull() const;
+  // The group's lines noted, written, and its rows kept for the next
+  // commit; false when the run cannot go on.
+  bool WriteGroup();
   bool Fail(const CollectionFailure& failure);
   void Problem(std::string where, const WalkProblem& problem);
 
@@ -131,6 +172,12 @@ class CollectionRecorder final : public WalkFindings, public CatalogueSink {
   std::vector<ArchiveRows> diskRows_;  // --json: the disk's, till its end
   // The archives written (or found written) since the last commit.
   std::vector<ArchiveRows> written_;
+  // The group: archives whose lines are held, not yet written, their
+  // lines (as records and as the bytes to write) and when it began.
+  std::vector<ArchiveRows> group_;
+  std::vector<HeldRecord> groupRecords_;
+  std::string groupBytes_;
+  std::chrono::steady_clock::time_point groupStart_;
   CatalogueSink& inner_;
   std::string catalogue_;
   const Drives& drives_;

@@ -48,6 +48,8 @@ CollectionFailure DiskRecording::Begin(const std::string& diskPath, int volume, 
   start = StartFor(standing, disk, recorded_);
   archiveNumber_ = 0;
   progress_ = {};
+  notedRest_.reset();
+  keptNote_.reset();
   if (start == RecordingStart::kPassedBy) return {};
   const DiskStart how = start == RecordingStart::kResumed ? DiskStart::kResume : DiskStart::kAnew;
   return ledger_.StartDisk(disk, how, progress_);
@@ -86,15 +88,38 @@ void DiskRecording::OnRecord(const CatalogRecord& record) {
 
 CollectionFailure DiskRecording::BeforeWrite(LinesWrite& write) {
   write = LinesWrite::kWrittenAlready;
-  if (RecordedBefore() || lines_.empty()) return {};
+  keptNote_.reset();
+  if (RecordedBefore()) return {};
   std::string bytes;
   for (const std::string& line : lines_) bytes.append(line).append(kCatalogueLineEnd);
-  // The first archive after those recorded may have been written by the
-  // killed run just before it died, its rows never committed.
-  if (archiveNumber_ == progress_.archivesDone + 1 && progress_.pending &&
-      NotedWriteMade(catalogue_, *progress_.pending, bytes)) {
+  // The archives after those recorded may have been written by the killed
+  // run just before it died, their rows never committed: one archive, or a
+  // batch run's group of them in one write.
+  if (archiveNumber_ == progress_.archivesDone + 1 && progress_.pending) {
+    notedRest_.emplace();
+    const std::optional<std::int64_t> at =
+        FindNotedWrite(catalogue_, *progress_.pending, *notedRest_);
+    if (at) {
+      notedRestAt_ = *at;
+    } else {
+      notedRest_.reset();
+    }
+  }
+  if (notedRest_ && notedRest_->starts_with(bytes)) {
+    notedRest_->erase(0, bytes.size());
+    notedRestAt_ += static_cast<std::int64_t>(bytes.size());
+    // Till the group is matched to its end its note stays, for what is
+    // left of it, so that a kill on the way finds the rest again.
+    if (!notedRest_->empty()) {
+      keptNote_ = PendingWrite{notedRestAt_, static_cast<std::int64_t>(notedRest_->size()),
+                               PendingWriteHash(*notedRest_)};
+    } else {
+      notedRest_.reset();
+    }
     return {};
   }
+  notedRest_.reset();  // not what the killed run wrote: written from here on
+  if (lines_.empty()) return {};
   struct stat facts {};
   const std::int64_t offset =
       ::stat(catalogue_.c_str(), &facts) == 0 ? static_cast<std::int64_t>(facts.st_size) : 0;
@@ -113,7 +138,7 @@ CollectionFailure DiskRecording::AfterWrite(const std::string& problem) {
   }
   rows.parents = std::move(parents_);
   parents_.clear();
-  return ledger_.RecordArchive(std::move(rows));
+  return ledger_.Commit({std::move(rows)}, keptNote_);
 }
 
 CollectionFailure DiskRecording::Finish() {

@@ -86,6 +86,13 @@ class DiskRecording {
   std::string catalogue_;
   RecordedDisks recorded_;
   DiskProgress progress_;
+  // Of a write the killed run noted and made for a group of archives, the
+  // bytes still to be matched by the archives after those recorded, and
+  // where they stand in the catalogue; nullopt once none are awaited.
+  std::optional<std::string> notedRest_;
+  std::int64_t notedRestAt_ = 0;
+  // The note left in place by the commit of an archive matched so.
+  std::optional<PendingWrite> keptNote_;
   std::int64_t archiveNumber_ = 0;  // of the disk, from 1
   std::string label_;
   std::string archivePath_;

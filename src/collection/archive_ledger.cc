@@ -130,7 +130,10 @@ ArchiveLedger::ArchiveLedger(Collection& collection)
   Execute(collection.connection(), "PRAGMA wal_autocheckpoint = 16384");
 }
 
-ArchiveLedger::~ArchiveLedger() = default;
+ArchiveLedger::~ArchiveLedger() {
+  // Their lines are in the catalogue: their rows go in too.
+  CommitFinished();
+}
 
 CollectionFailure ArchiveLedger::Transaction(const std::function<CollectionFailure()>& body) {
   // IMMEDIATE: the write lock is waited for here, never refused later.
@@ -146,6 +149,14 @@ CollectionFailure ArchiveLedger::Transaction(const std::function<CollectionFailu
 CollectionFailure ArchiveLedger::StartDisk(const DiskRecord& disk, DiskStart start,
                                            DiskProgress& progress) {
   progress = {};
+  // A disk whose end waits is ended first: what it holds is counted.
+  for (const Finished& finished : finished_) {
+    if (finished.path != disk.path || finished.volume != disk.volume) continue;
+    if (CollectionFailure failure = CommitFinished()) return failure;
+    break;
+  }
+  diskPath_ = disk.path;
+  diskVolume_ = disk.volume;
   return Transaction([&]() -> CollectionFailure {
     Statement& placed = statements_->disk;
     placed.BindBlob(1, disk.path).BindInt(2, disk.volume).BindInt(3, disk.volumes);
@@ -200,7 +211,11 @@ CollectionFailure ArchiveLedger::Insert(const std::vector<ArchiveRows>& recorded
     if (CollectionFailure failure = InsertRows(rows)) return failure;
     nextLine_ += static_cast<std::int64_t>(rows.lines.size());
   }
-  if (!next) return {};
+  if (!next) {
+    if (recorded.empty()) return {};
+    statements_->clearPending.BindInt(1, disk_);
+    return statements_->clearPending.Run();
+  }
   Statement& s = statements_->pending;
   s.BindInt(1, disk_).BindInt(2, next->offset).BindInt(3, next->length);
   s.BindText(4, next->hash);
@@ -296,8 +311,7 @@ CollectionFailure ArchiveLedger::InsertRows(const ArchiveRows& rows) {
     l.BindInt(3, ids[i]).BindBlob(4, rows.lines[i]);
     if (CollectionFailure failure = l.Run()) return failure;
   }
-  statements_->clearPending.BindInt(1, disk_);
-  return statements_->clearPending.Run();
+  return {};
 }
 
 std::optional<RowId> ParentRow(const ArchiveRows& rows, std::size_t member,
@@ -315,19 +329,56 @@ CollectionFailure ArchiveLedger::RecordArchive(const ArchiveRows& rows) {
 
 CollectionFailure ArchiveLedger::FinishDisk(Wholeness whole, std::string_view problems,
                                             std::string_view label,
-                                            const std::vector<ArchiveRows>& recorded) {
+                                            const std::vector<ArchiveRows>& recorded,
+                                            FinishCommit when) {
+  Finished finished{
+      disk_,   diskPath_, diskVolume_, nextLine_, whole, std::string(problems), std::string(label),
+      recorded};
+  if (when == FinishCommit::kNow) {
+    const std::int64_t lines = nextLine_;
+    CollectionFailure failure = Transaction([&] { return Finish(finished); });
+    if (failure) nextLine_ = lines;
+    return failure;
+  }
+  if (finished_.empty()) firstFinished_ = std::chrono::steady_clock::now();
+  for (const ArchiveRows& rows : recorded) finishedMembers_ += rows.members.size();
+  finished_.push_back(std::move(finished));
+  if (finishedMembers_ < kFinishedMembers &&
+      std::chrono::steady_clock::now() - firstFinished_ < kFinishedWait) {
+    return {};
+  }
+  return CommitFinished();
+}
+
+CollectionFailure ArchiveLedger::CommitFinished() {
+  if (finished_.empty()) return {};
+  const RowId disk = disk_;
   const std::int64_t lines = nextLine_;
   CollectionFailure failure = Transaction([&]() -> CollectionFailure {
-    if (CollectionFailure inserted = Insert(recorded, std::nullopt)) return inserted;
-    Statement& s = statements_->finish;
-    s.BindInt(1, disk_).BindInt(2, whole == Wholeness::kWhole ? 1 : 0).BindText(3, problems);
-    s.BindBlob(4, label);
-    if (CollectionFailure finished = s.Run()) return finished;
-    statements_->finished.BindInt(1, disk_);
-    return statements_->finished.Run();
+    for (const Finished& finished : finished_) {
+      if (CollectionFailure ended = Finish(finished)) return ended;
+    }
+    return {};
   });
-  if (failure) nextLine_ = lines;
+  disk_ = disk;
+  nextLine_ = lines;
+  if (!failure) {
+    finished_.clear();
+    finishedMembers_ = 0;
+  }
   return failure;
+}
+
+CollectionFailure ArchiveLedger::Finish(const Finished& finished) {
+  disk_ = finished.disk;
+  nextLine_ = finished.nextLine;
+  if (CollectionFailure inserted = Insert(finished.recorded, std::nullopt)) return inserted;
+  Statement& s = statements_->finish;
+  s.BindInt(1, disk_).BindInt(2, finished.whole == Wholeness::kWhole ? 1 : 0);
+  s.BindText(3, finished.problems).BindBlob(4, finished.label);
+  if (CollectionFailure ended = s.Run()) return ended;
+  statements_->finished.BindInt(1, disk_);
+  return statements_->finished.Run();
 }
 
 }  // namespace mirnovet

@@ -1,10 +1,12 @@
-// A disk's rows written archive by archive, in short transactions, so that a run killed on the way
-// resumes after the last archive recorded, and a kill between a catalogue write and its archive's
-// rows can be told from one before the write (the pending write, noted
-// first). Transactions are short: runs side by side on one collection take
-// its lock in turn, an archive at a time.
+// A disk's rows written archive by archive or a group of archives at a
+// time, in short transactions, so that a run killed on the way resumes
+// after the last archive recorded, and a kill between a catalogue write and
+// its archives' rows can be told from one before the write (the pending
+// write, noted first). Transactions are short: runs side by side on one
+// collection take its lock in turn.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -95,6 +97,22 @@ struct ArchiveRows {
 std::optional<RowId> ParentRow(const ArchiveRows& rows, std::size_t member,
                                const std::vector<RowId>& ids);
 
+// When a disk's end is committed.
+enum class FinishCommit : std::uint8_t {
+  kNow,  // before FinishDisk returns
+  // With the ends of the disks after it (CommitFinished), within
+  // kFinishedWait: a stack of small disks costs one commit of rows for many
+  // disks, each of which touches pages all over the indexes. Till then the
+  // disk is unfinished, its last write noted: a run killed meanwhile finds
+  // that write in the catalogue and records the disk without writing again.
+  kWithLater,
+};
+
+// How long, and for how many members, disks' ends wait to be committed
+// together.
+inline constexpr std::chrono::seconds kFinishedWait{2};
+inline constexpr std::size_t kFinishedMembers = 100000;
+
 class ArchiveLedger {
  public:
   // `collection` must outlive the ledger.
@@ -115,9 +133,13 @@ class ArchiveLedger {
   CollectionFailure Commit(const std::vector<ArchiveRows>& recorded,
                            const std::optional<PendingWrite>& next);
   // The disk was read to its end: it is finished, whole or not, with the
-  // rows of the archives written since the last commit.
+  // rows of the archives written since the last commit; with kWithLater
+  // perhaps not yet committed (see FinishCommit).
   CollectionFailure FinishDisk(Wholeness whole, std::string_view problems, std::string_view label,
-                               const std::vector<ArchiveRows>& recorded = {});
+                               const std::vector<ArchiveRows>& recorded = {},
+                               FinishCommit when = FinishCommit::kNow);
+  // Commits the ends of the disks that wait (FinishCommit::kWithLater).
+  CollectionFailure CommitFinished();
 
  private:
   struct Statements;
@@ -128,10 +150,29 @@ class ArchiveLedger {
   CollectionFailure Insert(const std::vector<ArchiveRows>& recorded,
                            const std::optional<PendingWrite>& next);
 
+  // A disk's end that waits to be committed.
+  struct Finished {
+    RowId disk = 0;
+    std::string path;
+    int volume = 0;
+    std::int64_t nextLine = 0;
+    Wholeness whole = Wholeness::kWhole;
+    std::string problems;
+    std::string label;
+    std::vector<ArchiveRows> recorded;
+  };
+
+  CollectionFailure Finish(const Finished& finished);
+
   Collection& collection_;
   std::unique_ptr<Statements> statements_;
   RowId disk_ = 0;
+  std::string diskPath_;
+  int diskVolume_ = 0;
   std::int64_t nextLine_ = 0;
+  std::vector<Finished> finished_;
+  std::size_t finishedMembers_ = 0;
+  std::chrono::steady_clock::time_point firstFinished_;
 };
 
 // FNV-1a 64 of `bytes` in 16 hexadecimal digits.

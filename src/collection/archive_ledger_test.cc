@@ -96,6 +96,53 @@ TEST(ArchiveLedgerTest, ARunStartedAgainFindsTheArchivesRecordedAndTheWriteNoted
   EXPECT_EQ(Exported(*collection), "IND.ARC , line\r\n");
 }
 
+DiskRecord DiskAt(const std::string& path) {
+  DiskRecord disk = Disk("f");
+  disk.path = path;
+  return disk;
+}
+
+// Disks' ends kept to be committed together stay unfinished, their last
+// write noted, until they are committed: at CommitFinished, before the
+// same disk is started again, and when the ledger goes.
+TEST(ArchiveLedgerTest, DisksEndedLaterStayUnfinishedTillTheirEndsAreCommitted) {
+  TempTree tree;
+  const std::string path = tree.At("c.db");
+  std::unique_ptr<Collection> collection = OpenForWriting(path);
+  std::unique_ptr<Collection> other = OpenForWriting(path);
+  CollectionFailure failure;
+  auto state = [&](const std::string& disk) { return StandingOf(*other, disk, 1, failure).state; };
+  {
+    ArchiveLedger ledger(*collection);
+    DiskProgress progress;
+    for (const std::string disk : {"a.img", "b.img"}) {
+      ASSERT_FALSE(ledger.StartDisk(DiskAt(disk), DiskStart::kAnew, progress));
+      ASSERT_FALSE(ledger.NotePending({0, 20, PendingWriteHash("x")}));
+      ASSERT_FALSE(ledger.FinishDisk(Wholeness::kWhole, "", "", {Archive(disk + ".ARC")},
+                                     FinishCommit::kWithLater));
+    }
+    EXPECT_EQ(state("a.img"), DiskState::kUnfinished);
+    EXPECT_EQ(state("b.img"), DiskState::kUnfinished);
+    EXPECT_EQ(CountRows(path, "archives"), 0);
+    ASSERT_FALSE(ledger.CommitFinished());
+    EXPECT_EQ(state("a.img"), DiskState::kWhole);
+    EXPECT_EQ(state("b.img"), DiskState::kWhole);
+    EXPECT_EQ(CountRows(path, "archives"), 2);
+
+    // Started again while its end waits: the end goes in first, and the
+    // disk resumed finds all of it.
+    ASSERT_FALSE(ledger.StartDisk(DiskAt("c.img"), DiskStart::kAnew, progress));
+    ASSERT_FALSE(
+        ledger.FinishDisk(Wholeness::kWhole, "", "", {Archive("C.ARC")}, FinishCommit::kWithLater));
+    ASSERT_FALSE(ledger.StartDisk(DiskAt("c.img"), DiskStart::kResume, progress));
+    EXPECT_EQ(progress.archivesDone, 1);
+    ASSERT_FALSE(ledger.FinishDisk(Wholeness::kWhole, "", "", {}, FinishCommit::kWithLater));
+    EXPECT_EQ(state("c.img"), DiskState::kUnfinished);
+  }
+  EXPECT_EQ(state("c.img"), DiskState::kWhole);
+  EXPECT_EQ(Exported(*other), "INa.img.ARC , line\r\nINb.img.ARC , line\r\nINC.ARC , line\r\n");
+}
+
 TEST(ArchiveLedgerTest, TheHashIsFnv1a64InSixteenDigits) {
   EXPECT_EQ(PendingWriteHash(""), "cbf29ce484222325");
   EXPECT_EQ(PendingWriteHash("a"), "af63dc4c8601ec8c");

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "collection/collection_schema.h"
@@ -54,9 +55,36 @@ std::int64_t PragmaValue(sqlite3* connection, const char* sql, CollectionFailure
   return value;
 }
 
+// Every table's first and last rows read, which takes each one's pages from
+// its root down both edges: a file damaged past its header is mostly caught
+// in a few page reads, and any page read later that does not hold together
+// fails its question as corrupt.
+CollectionFailure CheckTableEdges(sqlite3* connection) {
+  std::vector<std::pair<std::string, bool>> tables;  // name, with a rowid
+  Statement listed(connection,
+                   "SELECT name, sql NOT LIKE '%WITHOUT ROWID%' FROM sqlite_schema"
+                   " WHERE type = 'table' AND rootpage > 0");
+  while (listed.Step()) tables.emplace_back(listed.Bytes(0), listed.Int(1) == 1);
+  if (listed.failure()) return listed.failure();
+  for (const auto& [name, rowid] : tables) {
+    const std::string from = "SELECT * FROM \"" + name + "\"";
+    for (const std::string& sql :
+         {from + " LIMIT 1", rowid ? from + " ORDER BY rowid DESC LIMIT 1" : std::string()}) {
+      if (sql.empty()) continue;
+      Statement edge(connection, sql.c_str());
+      while (edge.Step()) {
+      }
+      if (edge.failure()) return edge.failure();
+    }
+  }
+  return {};
+}
+
 // The engine's own look at what the header said, now that a WAL's later
-// pages count too, and a check of every page.
-CollectionFailure CheckContents(sqlite3* connection, int& version) {
+// pages count too, and a check of the pages: every page before a write
+// (a damaged file written to spreads its damage), the tables' edges before
+// a question (which changes nothing, and whose own reads find the rest).
+CollectionFailure CheckContents(sqlite3* connection, Access access, int& version) {
   CollectionFailure failure;
   const std::int64_t id = PragmaValue(connection, "PRAGMA application_id", failure);
   version = static_cast<int>(PragmaValue(connection, "PRAGMA user_version", failure));
@@ -68,6 +96,7 @@ CollectionFailure CheckContents(sqlite3* connection, int& version) {
     return {CollectionError::kNotOurs, 0, ""};
   }
   if (version > kCollectionSchemaVersion) return {CollectionError::kNewerSchema, 0, ""};
+  if (access == Access::kReadOnly) return CheckTableEdges(connection);
   Statement check(connection, "PRAGMA quick_check");
   while (check.Step()) {
     if (check.Bytes(0) != "ok") return {CollectionError::kCorrupt, 0, check.Bytes(0)};
@@ -162,7 +191,7 @@ std::unique_ptr<Collection> Collection::Open(const std::string& path, Access acc
   if (access == Access::kReadWrite && sqlite3_db_readonly(opened, "main") == 1) {
     failure = {CollectionError::kReadOnly, 0, ""};
   } else if (!(failure = CheckSameFile(path, facts)) &&
-             !(failure = CheckContents(opened, version)) && access == Access::kReadWrite) {
+             !(failure = CheckContents(opened, access, version)) && access == Access::kReadWrite) {
     failure = Refined(Prepare(opened, version));
   }
   if (failure) {

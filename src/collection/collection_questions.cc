@@ -3,9 +3,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <optional>
+#include <thread>
+#include <tuple>
+#include <utility>
+
 #include "collection/catalogue_text.h"
 #include "collection/collection_schema.h"
 #include "collection/dos_glob.h"
+#include "collection/snapshot_readers.h"
 
 namespace mirnovet {
 
@@ -63,9 +70,9 @@ bool IsPlainShortName(std::string_view pattern) {
          extension.find('.') == std::string_view::npos;
 }
 
-// The longest run of the pattern without a wildcard, escaped for LIKE with
-// '!'; "" when it would not be a sound test of a stored name: a run of
-// other bytes than printable ASCII.
+// The longest run of the pattern without a wildcard, upper-cased; "" when
+// it would not be a sound test of a stored name: a run of other bytes than
+// printable ASCII.
 std::string LongestPiece(std::string_view pattern) {
   // "NAME.*" also matches "NAME": the dot is no piece of it.
   if (pattern.ends_with(".*")) pattern.remove_suffix(2);
@@ -77,13 +84,34 @@ std::string LongestPiece(std::string_view pattern) {
       start = i + 1;
     }
   }
-  std::string escaped;
+  std::string piece;
   for (const char c : best) {
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return "";
-    if (c == '%' || c == '_' || c == '!') escaped += '!';
-    escaped += c;
+    piece += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
-  return escaped;
+  return piece;
+}
+
+// may_hold(piece, name): 1 when `name` holds `piece` (upper-cased) in any
+// case of ASCII, as every name a pattern of which it is a plain run
+// matches does; every byte is looked at, a NUL too.
+void MayHoldFunction(sqlite3_context* context, int, sqlite3_value** values) {
+  const auto* piece = static_cast<const unsigned char*>(sqlite3_value_blob(values[0]));
+  const auto* name = static_cast<const unsigned char*>(sqlite3_value_blob(values[1]));
+  const int pieceSize = sqlite3_value_bytes(values[0]);
+  const int nameSize = sqlite3_value_bytes(values[1]);
+  int found = 0;
+  for (int at = 0; found == 0 && piece != nullptr && name != nullptr && at + pieceSize <= nameSize;
+       ++at) {
+    int i = 0;
+    while (i < pieceSize) {
+      const unsigned char c = name[at + i];
+      if ((c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) != piece[i]) break;
+      ++i;
+    }
+    found = i == pieceSize;
+  }
+  sqlite3_result_int(context, found);
 }
 
 std::string UpperCased(std::string_view text) {
@@ -96,44 +124,124 @@ std::string UpperCased(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// A member found, with the keys of the collection's order.
+struct FoundPlace {
+  std::int64_t disk = 0;
+  std::int64_t archive = 0;
+  std::int64_t member = 0;
+  MemberPlace place;
+};
+
+// The members of ids `from` to `to` that `sql` finds (its values bound as
+// Find binds them, ?4 and ?5 the range).
+CollectionFailure FindInRange(sqlite3* connection, const std::string& sql, std::string_view pattern,
+                              const std::string& piece, std::int64_t from, std::int64_t to,
+                              std::vector<FoundPlace>& found) {
+  using Function = void (*)(sqlite3_context*, int, sqlite3_value**);
+  const std::pair<const char*, Function> functions[] = {{"dos_match", DosMatchFunction},
+                                                        {"may_hold", MayHoldFunction}};
+  for (const auto& [name, function] : functions) {
+    sqlite3_create_function_v2(connection, name, 2,
+                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                               function, nullptr, nullptr, nullptr);
+  }
+  Statement s(connection, sql);
+  s.BindBlob(1, pattern).BindInt(4, from).BindInt(5, to);
+  if (!piece.empty()) s.BindBlob(3, piece);
+  while (s.Step()) found.push_back({s.Int(11), s.Int(12), s.Int(13), ReadPlace(s, 0)});
+  return s.failure();
+}
+
+CollectionFailure LastMemberId(sqlite3* connection, std::int64_t& top) {
+  Statement last(connection, "SELECT coalesce(max(id), 0) FROM members");
+  top = last.Step() ? last.Int(0) : 0;
+  return last.failure();
+}
+
+constexpr int kMostReaders = 8;
+
+// The scan of every member's names for `pattern`, in slices of the
+// members' ids read side by side on connections of one snapshot when the
+// collection is large, else on its own connection alone.
+CollectionFailure ScanNames(Collection& collection, const std::string& sql,
+                            std::string_view pattern, const std::string& piece,
+                            std::int64_t membersPerReader, std::vector<FoundPlace>& found) {
+  sqlite3* own = collection.connection();
+  std::int64_t top = 0;
+  if (CollectionFailure failure = LastMemberId(own, top)) return failure;
+  const int wanted = static_cast<int>(
+      std::min<std::int64_t>({kMostReaders, std::thread::hardware_concurrency(),
+                              top / std::max<std::int64_t>(membersPerReader, 1) + 1}));
+  std::optional<SnapshotReaders> readers;
+  if (wanted > 1) readers.emplace(collection, wanted - 1);
+  if (!readers || readers->connections().empty()) {
+    return FindInRange(own, sql, pattern, piece, 0, top, found);
+  }
+  // Asked again in the snapshot, which may hold later members.
+  if (CollectionFailure failure = LastMemberId(own, top)) return failure;
+  const std::vector<sqlite3*>& connections = readers->connections();
+  const std::int64_t slices = static_cast<std::int64_t>(connections.size());
+  std::vector<std::vector<FoundPlace>> parts(connections.size());
+  std::vector<CollectionFailure> failures(connections.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i <= connections.size(); ++i) {
+    const std::size_t at = connections.size() - i;  // the own connection last, on this thread
+    const std::int64_t from = top * static_cast<std::int64_t>(at) / slices + 1;
+    const std::int64_t to = top * static_cast<std::int64_t>(at + 1) / slices;
+    auto scan = [&, at, from, to] {
+      failures[at] = FindInRange(connections[at], sql, pattern, piece, from, to, parts[at]);
+    };
+    if (at == 0) {
+      scan();
+    } else {
+      threads.emplace_back(scan);
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t at = 0; at < parts.size(); ++at) {
+    if (failures[at]) return failures[at];
+    for (FoundPlace& place : parts[at]) found.push_back(std::move(place));
+  }
+  return {};
+}
+
+}  // namespace
+
 std::vector<MemberPlace> Find(Collection& collection, std::string_view pattern,
-                              CollectionFailure& failure) {
+                              CollectionFailure& failure, std::int64_t membersPerReader) {
   sqlite3* connection = collection.connection();
-  sqlite3_create_function_v2(connection, "dos_match", 2,
-                             SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
-                             DosMatchFunction, nullptr, nullptr, nullptr);
   // One 8.3 name word for word is looked up in the index of names: the
   // name a DOS extractor gives a member whose stored name is a valid 8.3
   // name is that name, so the stored names need no look of their own.
-  const bool exact = IsPlainShortName(pattern);
-  // Other patterns are a scan of the names, the engine's LIKE passing by
-  // first every stored name without the pattern's longest plain piece (a
-  // name holding a NUL, where LIKE would stop, is matched all the same);
+  if (IsPlainShortName(pattern)) {
+    Statement s(connection, std::string("SELECT ") + kPlaceColumns + kPlaceJoins + " WHERE " +
+                                kMemberNameKey + " = ?2 ORDER BY d.id, a.id, m.id");
+    s.BindText(2, UpperCased(pattern));
+    std::vector<MemberPlace> found;
+    while (s.Step()) found.push_back(ReadPlace(s, 0));
+    failure = s.failure();
+    return found;
+  }
+  // Other patterns are a scan of the names, may_hold passing by first
+  // every stored name without the pattern's longest plain piece;
   // the short name is matched only where it is not the stored name.
   const std::string piece = LongestPiece(pattern);
-  Statement s(
-      connection,
-      std::string("SELECT ") + kPlaceColumns + kPlaceJoins + " WHERE " +
-          (exact ? std::string(kMemberNameKey) + " = ?2"
-                 : "(" +
-                       std::string(piece.empty()
-                                       ? ""
-                                       : "(instr(m.stored_name, x'00') > 0 OR CAST(m.stored_name "
-                                         "AS TEXT) LIKE ?3 ESCAPE '!') AND ") +
-                       "dos_match(?1, m.stored_name)) OR"
-                       " (typeof(m.own_short_name) <> 'integer'"
-                       " AND dos_match(?1, m.own_short_name))") +
-          " ORDER BY d.id, a.id, m.id");
-  if (exact) {
-    s.BindText(2, UpperCased(pattern));
-  } else {
-    s.BindBlob(1, pattern);
-    if (!piece.empty()) s.BindText(3, "%" + piece + "%");
-  }
-  std::vector<MemberPlace> found;
-  while (s.Step()) found.push_back(ReadPlace(s, 0));
-  failure = s.failure();
-  return found;
+  const std::string sql = std::string("SELECT ") + kPlaceColumns + ", d.id, a.id, m.id" +
+                          kPlaceJoins + " WHERE m.id BETWEEN ?4 AND ?5 AND ((" +
+                          (piece.empty() ? "" : "may_hold(?3, m.stored_name) AND ") +
+                          "dos_match(?1, m.stored_name)) OR (typeof(m.own_short_name) <> 'integer'"
+                          " AND dos_match(?1, m.own_short_name)))";
+  std::vector<FoundPlace> found;
+  failure = ScanNames(collection, sql, pattern, piece, membersPerReader, found);
+  std::sort(found.begin(), found.end(), [](const FoundPlace& a, const FoundPlace& b) {
+    return std::tie(a.disk, a.archive, a.member) < std::tie(b.disk, b.archive, b.member);
+  });
+  std::vector<MemberPlace> places;
+  if (failure) return places;
+  for (FoundPlace& f : found) places.push_back(std::move(f.place));
+  return places;
 }
 
 std::vector<DuplicateGroup> Dups(Collection& collection, CollectionFailure& failure) {

@@ -55,10 +55,18 @@ struct DiskStatus {
   bool MustBeReadAgain() const { return !whole; }
 };
 
+// A scan of the names takes one more connection for each this many
+// members, up to one for each processor (eight at most).
+inline constexpr std::int64_t kMembersPerReader = 200000;
+
 // Every member whose 8.3 name, full stored name or the last component of
 // that name matches `pattern` (dos_glob.h), in the collection's order.
+// A pattern that is not one 8.3 name is a scan of every member's names,
+// read side by side in slices on connections of one snapshot
+// (snapshot_readers.h), `membersPerReader` members a connection.
 std::vector<MemberPlace> Find(Collection& collection, std::string_view pattern,
-                              CollectionFailure& failure);
+                              CollectionFailure& failure,
+                              std::int64_t membersPerReader = kMembersPerReader);
 
 // Groups of members of one size (above 0), CRC and CRC width found in more
 // than one archive, the largest waste first.

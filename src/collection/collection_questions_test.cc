@@ -47,6 +47,20 @@ class CollectionQuestionsTest : public ::testing::Test {
 
 TEST_F(CollectionQuestionsTest, FindMatchesShortAndStoredNamesInAnyCase) {
   CollectionFailure failure;
+  // The names read on one connection, and side by side a member or two
+  // a connection: the same members in the same order.
+  for (const std::int64_t perReader : {kMembersPerReader, std::int64_t{1}}) {
+    SCOPED_TRACE(perReader);
+    EXPECT_EQ(FormatFound(Find(*collection_, "*.*", failure, perReader), AnswerForm::kText),
+              "one.img\t\\DOCS\\A.ARC\tREADME.TXT\t500\t1988-02-15 09:25:12\t1111\n"
+              "one.img\t\\DOCS\\A.ARC\tlist.com\t1234\t1988-02-15 09:25:12\tABCD\n"
+              "one.img\t\\OLD\\B.ARC\tREADME.TXT\t600\t1988-02-15 09:25:12\t2222\n"
+              "two.img\t\\C.ARC\tLIST.COM\t1234\t1988-02-15 09:25:12\tABCD\n"
+              "hd.img 1/2\t\\G.ARC\tGAME.EXE\t90000\t1988-02-15 09:25:12\t7777\n"
+              "hd.img 2/2\t\\H.ARC\tdocs/game.exe\t90000\t1988-02-15 09:25:12\t7777\n"
+              "bad.img\t\\D.ARC\tODD.TXT\t0\t1988-02-15 09:25:12\t0000\n");
+    EXPECT_FALSE(failure);
+  }
   EXPECT_EQ(FormatFound(Find(*collection_, "readme.*", failure), AnswerForm::kText),
             "one.img\t\\DOCS\\A.ARC\tREADME.TXT\t500\t1988-02-15 09:25:12\t1111\n"
             "one.img\t\\OLD\\B.ARC\tREADME.TXT\t600\t1988-02-15 09:25:12\t2222\n");
@@ -66,6 +80,27 @@ TEST_F(CollectionQuestionsTest, FindMatchesShortAndStoredNamesInAnyCase) {
   // A pattern is a value, never SQL.
   EXPECT_TRUE(Find(*collection_, "' OR 1=1 --", failure).empty());
   EXPECT_FALSE(failure);
+}
+
+// A stored name's bytes are all looked at, a NUL's and those after it
+// too, side by side or not.
+TEST(CollectionFindTest, ANameHoldingANulIsMatchedPastIt) {
+  TempTree tree;
+  std::unique_ptr<Collection> collection = OpenForWriting(tree.At("c.db"));
+  ASSERT_NE(collection, nullptr);
+  DiskWriter writer(*collection);
+  const std::string odd("ab\0cd.txt", 9);
+  ASSERT_FALSE(WriteSampleDisk(writer, {"one.img", "", {{"\\", "A.ARC", {{odd}, {"CD.TXT"}}}}}));
+  for (const std::int64_t perReader : {kMembersPerReader, std::int64_t{1}}) {
+    SCOPED_TRACE(perReader);
+    CollectionFailure failure;
+    const std::vector<MemberPlace> found = Find(*collection, "*Cd.Tx*", failure, perReader);
+    EXPECT_FALSE(failure);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].storedName, odd);
+    EXPECT_EQ(found[1].storedName, "CD.TXT");
+    EXPECT_TRUE(Find(*collection, "*ab?cd.tx*", failure, perReader).size() == 1u);
+  }
 }
 
 TEST_F(CollectionQuestionsTest, DupsGroupsBySizeAndCrcLargestWasteFirst) {

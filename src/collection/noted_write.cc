@@ -36,4 +36,21 @@ bool NotedWriteMade(const std::string& cataloguePath, const PendingWrite& noted,
   return false;
 }
 
+std::optional<std::int64_t> FindNotedWrite(const std::string& cataloguePath,
+                                           const PendingWrite& noted, std::string& bytes) {
+  const std::string after = CatalogueBytes(cataloguePath, noted.offset);
+  const auto length = static_cast<std::size_t>(noted.length);
+  for (std::size_t at = 0; at + length <= after.size();) {
+    const std::string_view here = std::string_view(after).substr(at, length);
+    if (PendingWriteHash(here) == noted.hash) {
+      bytes.assign(here);
+      return noted.offset + static_cast<std::int64_t>(at);
+    }
+    const std::size_t end = after.find(kLineEnd, at);
+    if (end == std::string::npos) break;
+    at = end + kLineEnd.size();
+  }
+  return std::nullopt;
+}
+
 }  // namespace mirnovet

@@ -3,6 +3,8 @@
 // the note, and the next run must not write the same lines twice.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +18,13 @@ namespace mirnovet {
 // note and the write. False too when the catalogue cannot be read.
 bool NotedWriteMade(const std::string& cataloguePath, const PendingWrite& noted,
                     std::string_view bytes);
+
+// Where the write `noted` names stands whole in the catalogue, when its
+// lines are not known yet (a batch run notes a group of archives at once):
+// the first line start at or after the noted length whose `noted.length`
+// bytes hash as noted. nullopt when nowhere, or the catalogue cannot be
+// read; else the place, and the bytes in `bytes`.
+std::optional<std::int64_t> FindNotedWrite(const std::string& cataloguePath,
+                                           const PendingWrite& noted, std::string& bytes);
 
 }  // namespace mirnovet

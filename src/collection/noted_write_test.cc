@@ -36,6 +36,14 @@ TEST(NotedWriteTest, AWriteIsFoundWholeAtALineStartAfterItsNote) {
     SCOPED_TRACE(c.name);
     tree.WriteFile("CATALOG.TXT", c.catalogue);
     EXPECT_EQ(NotedWriteMade(tree.At("CATALOG.TXT"), noted, lines), c.found);
+    // Found by its hash alone, as a group whose lines are not known yet.
+    std::string bytes;
+    const std::optional<std::int64_t> at = FindNotedWrite(tree.At("CATALOG.TXT"), noted, bytes);
+    EXPECT_EQ(at.has_value(), c.found);
+    if (at) {
+      EXPECT_EQ(bytes, lines);
+      EXPECT_EQ(c.catalogue.substr(static_cast<std::size_t>(*at), lines.size()), lines);
+    }
   }
   tree.WriteFile("CATALOG.TXT", before + lines);
   PendingWrite other = noted;

@@ -83,6 +83,8 @@ int Reap(pid_t pid) {
   return status;
 }
 
+void RawExecute(const std::string& path, const std::string& sql);
+
 // Disks of real archives: one archive made by arc, copied under many
 // names, so that every disk has many archives to be killed among.
 class CollectionTest : public ::testing::Test {
@@ -192,18 +194,77 @@ TEST_F(CollectionTest, KilledAtAnyMomentAndStartedAgainWritesEveryArchiveOnce) {
   EXPECT_EQ(work_.ReadFile("killed.txt"), expected);
 }
 
-TEST_F(CollectionTest, TwoRunsSideBySideIntoOneDatabaseLoseNoRow) {
-  const std::vector<std::string> disks = Disks();
+// A run killed after its last catalogue write and before that write's
+// rows were committed, as the collection keeps it: the first archives
+// recorded, the rest noted as a write of the catalogue's bytes from
+// `offset` on. `catalogue` is what the file held when it was killed.
+struct KilledAfterNote {
+  std::string name;
+  std::function<std::string(const std::string& whole, std::size_t offset)> catalogue;
+  std::function<std::string(const std::string& whole)> expected;
+};
+
+TEST_F(CollectionTest, AResumedDiskFindsItsNotedWriteOrWritesItOnce) {
+  const std::string disk = Disks().front();
+  ASSERT_EQ(
+      Mirnovet({"--batch", "-q", "--db", work_.At("whole.db"), "-o", work_.At("whole.txt"), disk})
+          .exitStatus,
+      0);
+  const std::string whole = work_.ReadFile("whole.txt");
+  constexpr int kRecorded = 10;  // archives whose rows were committed
+  std::size_t offset = 0;
+  for (int line = 0; line < kRecorded * 12; ++line) offset = whole.find("\r\n", offset) + 2;
+  const std::string other = "WRITTEN BY ANOTHER RUN\r\n";
+  const KilledAfterNote cases[] = {
+      {"the write is there", [](const std::string& w, std::size_t) { return w; },
+       [](const std::string& w) { return w; }},
+      {"the write never began",
+       [](const std::string& w, std::size_t at) { return w.substr(0, at); },
+       [](const std::string& w) { return w; }},
+      {"another run wrote first",
+       [&](const std::string& w, std::size_t at) { return w.substr(0, at) + other + w.substr(at); },
+       [&](const std::string& w) { return w.substr(0, offset) + other + w.substr(offset); }},
+  };
+  for (const KilledAfterNote& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string db = work_.At("killed" + std::to_string(&c - cases) + ".db");
+    const std::string catalogue = "killed" + std::to_string(&c - cases) + ".txt";
+    std::filesystem::copy_file(work_.At("whole.db"), db);
+    const std::string rest = whole.substr(offset);
+    RawExecute(db,
+               "PRAGMA foreign_keys = ON;"
+               " DELETE FROM catalogue_lines WHERE sequence >= " +
+                   std::to_string(kRecorded * 12) +
+                   "; DELETE FROM archives WHERE id > (SELECT min(id) FROM archives) + " +
+                   std::to_string(kRecorded - 1) +
+                   "; UPDATE disks SET whole = 0;"
+                   " INSERT INTO unfinished_disks VALUES ((SELECT id FROM disks), " +
+                   std::to_string(offset) + ", " + std::to_string(rest.size()) + ", '" +
+                   PendingWriteHash(rest) + "')");
+    work_.WriteFile(catalogue, c.catalogue(whole, offset));
+
+    const CommandResult resumed =
+        Mirnovet({"--batch", "-q", "--db", db, "-o", work_.At(catalogue), disk});
+    EXPECT_EQ(resumed.exitStatus, 0) << resumed.error;
+    EXPECT_EQ(work_.ReadFile(catalogue), c.expected(whole));
+    const CommandResult disks = Mirnovet({"--db", db, "--disks"});
+    EXPECT_EQ(disks.output.find("read again"), std::string::npos) << disks.output;
+    const CommandResult exported = Mirnovet({"--db", db, "--export", "-"});
+    EXPECT_EQ(exported.output, whole);
+  }
+}
+
+// A run for each disk, all side by side into one database and one
+// catalogue: every disk's rows are there, and the catalogue holds the
+// lines the database gives back.
+TEST_F(CollectionTest, RunsSideBySideIntoOneDatabaseLoseNoRow) {
   const std::string db = work_.At("shared.db");
-  std::vector<std::string> first = {"--batch", "-q", "--db", db, "-o", work_.At("one.txt")};
-  std::vector<std::string> second = {"--batch", "-q", "--db", db, "-o", work_.At("two.txt")};
-  for (int i = 0; i < kDisks; ++i) (i % 2 == 0 ? first : second).push_back(disks[i]);
-  const pid_t a = Start(first);
-  const pid_t b = Start(second);
-  ASSERT_GT(a, 0);
-  ASSERT_GT(b, 0);
-  EXPECT_EQ(Reap(a), 0);
-  EXPECT_EQ(Reap(b), 0);
+  std::vector<pid_t> runs;
+  for (const std::string& disk : Disks()) {
+    runs.push_back(Start({"--batch", "-q", "--db", db, "-o", work_.At("shared.txt"), disk}));
+    ASSERT_GT(runs.back(), 0);
+  }
+  for (const pid_t run : runs) EXPECT_EQ(Reap(run), 0);
   const CommandResult listed = Mirnovet({"--db", db, "--disks", "--json"});
   EXPECT_EQ(std::count(listed.output.begin(), listed.output.end(), '\n'), kDisks);
   const std::string members = "\"members\":" + std::to_string(kArchivesADisk * 12);
@@ -213,7 +274,12 @@ TEST_F(CollectionTest, TwoRunsSideBySideIntoOneDatabaseLoseNoRow) {
   }
   EXPECT_EQ(found, std::size_t{kDisks}) << listed.output;
   const CommandResult exported = Mirnovet({"--db", db, "--export", "-"});
-  EXPECT_EQ(exported.output.size(), FileSize(work_.At("one.txt")) + FileSize(work_.At("two.txt")));
+  std::vector<std::string> given = CrLfLines(exported.output);
+  std::vector<std::string> written = CrLfLines(work_.ReadFile("shared.txt"));
+  std::sort(given.begin(), given.end());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(given.size(), std::size_t{kDisks} * kArchivesADisk * 12);
+  EXPECT_EQ(given, written);
 }
 
 TEST_F(CollectionTest, JsonLinesOverParallelLoadTheSameMembers) {
@@ -511,6 +577,51 @@ TEST(CollectionRefusalTest, ABadDatabaseStopsTheRunAndChangesNothing) {
     EXPECT_EQ(tree.ReadFile(db.substr(tree.path().size() + 1)), before);
     EXPECT_EQ(tree.ReadFile("open/CAT" + std::to_string(&c - cases) + ".TXT"), "KEPT\r\n");
   }
+}
+
+// The page of the database at `name`'s root (a table or an index).
+int RootPage(const std::string& path, const std::string& name) {
+  sqlite3* connection = nullptr;
+  EXPECT_EQ(sqlite3_open(path.c_str(), &connection), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(connection, "SELECT rootpage FROM sqlite_schema WHERE name = ?1", -1,
+                     &statement, nullptr);
+  sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_STATIC);
+  const int page = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : 0;
+  sqlite3_finalize(statement);
+  sqlite3_close(connection);
+  return page;
+}
+
+// Damage that the open's quick look cannot see (one index's pages) is
+// found by the question that reads them: refused as damaged, exit 2,
+// nothing written; a question that does not read them is answered.
+TEST(CollectionRefusalTest, DamageFoundByAQuestionIsRefusedThere) {
+  TempTree tree;
+  tree.MakeDirectory("disk");
+  MakeArcArchive(tree.At("disk/TOOLS.ARC"), {{"LIST.COM", "list", "1988-02-15 09:30:12"},
+                                             {"COPY.COM", "list", "1988-02-15 09:30:12"}});
+  const std::string db = tree.At("c.db");
+  ASSERT_EQ(
+      Mirnovet({"--batch", "-q", "--db", db, "-o", tree.At("c.txt"), tree.At("disk")}).exitStatus,
+      0);
+  const int page = RootPage(db, "members_by_content");
+  ASSERT_GT(page, 1);
+  std::string bytes = tree.ReadFile("c.db");
+  ASSERT_GE(bytes.size(), static_cast<std::size_t>(page) * 4096);
+  for (std::size_t i = (page - 1) * 4096; i < static_cast<std::size_t>(page) * 4096; ++i) {
+    bytes[i] = static_cast<char>(i * 7);
+  }
+  tree.WriteFile("c.db", bytes);
+
+  const CommandResult dups = Mirnovet({"--db", db, "--dups"});
+  EXPECT_EQ(dups.exitStatus, 2) << dups.output;
+  EXPECT_NE(dups.error.find("c.db: the database is damaged"), std::string::npos) << dups.error;
+  EXPECT_EQ(dups.output, "");
+  const CommandResult find = Mirnovet({"--db", db, "--find", "LIST.COM"});
+  EXPECT_EQ(find.exitStatus, 0) << find.error;
+  EXPECT_NE(find.output.find("LIST.COM"), std::string::npos) << find.output;
+  EXPECT_EQ(tree.ReadFile("c.db"), bytes);
 }
 
 }  // namespace
