@@ -199,6 +199,12 @@ std::unique_ptr<Collection> Collection::Open(const std::string& path, Access acc
     RemoveMade(path, companions, failure.code);
     return nullptr;
   }
+  // A question reads the file where it lies, mapped, rather than page by
+  // page through reads and the engine's own cache: --dups over 10,000,000
+  // members reads a million rows at random and spent half its time in
+  // those reads. Writers keep reads, so that a file cut short under them
+  // is an error, not a signal.
+  if (access == Access::kReadOnly) Execute(opened, "PRAGMA mmap_size = 2147418112");
   return std::unique_ptr<Collection>(new Collection(std::move(connection)));
 }
 
