@@ -8,25 +8,15 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 #include "batch/disk_findings.h"
 #include "catalogue/archive_member_rows.h"
 #include "collection/disk_fingerprint.h"
 #include "collection/disk_writer.h"
+#include "collection/noted_write.h"
 #include "platform/process/write_all.h"
 
 namespace mirnovet {
-namespace {
-
-std::string CatalogueBytes(const std::string& path, std::int64_t from) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  file.seekg(from);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-}  // namespace
 
 JsonLinesOutput::~JsonLinesOutput() {
   Unlock();
@@ -294,22 +284,8 @@ bool CollectionRecorder::Fail(const CollectionFailure& failure) {
 }
 
 bool CollectionRecorder::AlreadyWritten(std::string_view bytes) const {
-  if (!progress_.pending || catalogue_.empty()) return false;
-  const PendingWrite& noted = *progress_.pending;
-  if (noted.length != static_cast<std::int64_t>(bytes.size()) ||
-      noted.hash != PendingWriteHash(bytes)) {
-    return false;
-  }
-  // Other runs may have written after the noted length: the write is looked
-  // for at every line start from there.
-  const std::string after = CatalogueBytes(catalogue_, noted.offset);
-  for (std::size_t at = 0; at + bytes.size() <= after.size();) {
-    if (after.compare(at, bytes.size(), bytes) == 0) return true;
-    const std::size_t end = after.find("\r\n", at);
-    if (end == std::string::npos) break;
-    at = end + 2;
-  }
-  return false;
+  return progress_.pending && !catalogue_.empty() &&
+         NotedWriteMade(catalogue_, *progress_.pending, bytes);
 }
 
 bool CollectionRecorder::EndArchive() {
