@@ -23,6 +23,29 @@ struct HeaderFields {
   std::uint32_t originalSize = 0;
 };
 
+// ARC's run-length coding, as a packer stages data before its own coding:
+// a run of 3 or more as byte, 0x90, count; a 0x90 itself as 0x90, 0.
+inline Bytes RunLengthPack(const Bytes& data) {
+  Bytes packed;
+  for (std::size_t i = 0; i < data.size();) {
+    if (data[i] == 0x90) {
+      packed.insert(packed.end(), {0x90, 0});
+      ++i;
+      continue;
+    }
+    std::size_t run = 1;
+    while (i + run < data.size() && data[i + run] == data[i] && run < 255) ++run;
+    if (run >= 3) {
+      packed.insert(packed.end(), {data[i], 0x90, static_cast<std::uint8_t>(run)});
+    } else {
+      packed.insert(packed.end(), data.begin() + static_cast<std::ptrdiff_t>(i),
+                    data.begin() + static_cast<std::ptrdiff_t>(i + run));
+    }
+    i += run;
+  }
+  return packed;
+}
+
 // The first `length` bytes of `bytes`: an archive cut short.
 inline Bytes Cut(const Bytes& bytes, std::size_t length) {
   return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));

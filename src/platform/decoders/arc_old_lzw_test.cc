@@ -23,6 +23,7 @@ namespace {
 using testing::Bytes;
 using testing::DecodeFromMemory;
 using testing::RunCommand;
+using testing::RunLengthPack;
 using testing::TempTree;
 using testing::WriteBytes;
 
@@ -97,29 +98,6 @@ class HashedLzwPacker {
   unsigned held_ = 0;
   bool halfHeld_ = false;
 };
-
-// ARC's run-length coding: a run of 3 or more as byte, 0x90, count; a 0x90
-// itself as 0x90, 0.
-Bytes RunLengthPack(const Bytes& data) {
-  Bytes packed;
-  for (std::size_t i = 0; i < data.size();) {
-    if (data[i] == 0x90) {
-      packed.insert(packed.end(), {0x90, 0});
-      ++i;
-      continue;
-    }
-    std::size_t run = 1;
-    while (i + run < data.size() && data[i + run] == data[i] && run < 255) ++run;
-    if (run >= 3) {
-      packed.insert(packed.end(), {data[i], 0x90, static_cast<std::uint8_t>(run)});
-    } else {
-      packed.insert(packed.end(), data.begin() + static_cast<std::ptrdiff_t>(i),
-                    data.begin() + static_cast<std::ptrdiff_t>(i + run));
-    }
-    i += run;
-  }
-  return packed;
-}
 
 Bytes Sample(std::size_t lines) {
   std::string text;
