@@ -10,6 +10,7 @@
 #include "catalogue/nested_candidates.h"
 #include "platform/archives/arc_listing_format.h"
 #include "platform/archives/archive_content.h"
+#include "platform/archives/volume_set.h"
 
 namespace mirnovet {
 namespace {
@@ -63,6 +64,19 @@ void MemberVisit::Archive(ByteSource& archive, ArchiveFormat format, const std::
     // decoded alone; nothing more is opened.
     if (exhausted_ && (level > 0 || !testing)) return;
     Member(archive, format, list.members[i].View(), chain, level, lines[i]);
+  }
+}
+
+void MemberVisit::Piece(ByteSource& archive, std::string_view path, const std::string& chain) {
+  MemberList list;
+  const PieceWalk walked = WalkLonePiece(path, IdentifyArchive(archive), archive, list);
+  nextLine_ = list.members.size();
+  const bool testing = pass_.options_.testing == MemberTesting::kTest;
+  for (std::size_t i = 0; i < list.members.size(); ++i) {
+    if (exhausted_ && !testing) return;
+    // The rest of its data, or its start, is on a volume not here.
+    if (list.members[i].member.piece != MemberPiece::kWhole) continue;
+    Member(archive, walked.format, list.members[i].View(), chain, 0, i);
   }
 }
 

@@ -58,6 +58,10 @@ class MemberVisit {
   void Archive(ByteSource& archive, ArchiveFormat format, const std::string& chain, unsigned level,
                std::size_t parentLine = 0);
 
+  // The top-level archive at host path `path`, a lone piece of a set
+  // (MemberPass::RunPiece): its members lying whole on it alone decoded.
+  void Piece(ByteSource& archive, std::string_view path, const std::string& chain);
+
  private:
   // Bytes held in memory for as long as it lives, counted along the chain.
   class Held {

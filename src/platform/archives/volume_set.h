@@ -56,4 +56,17 @@ bool NamesAZipPiece(std::string_view path);
 std::optional<SetWalk> WalkUnmarkedZipPiece(std::string_view path, ByteSource& source,
                                             ArchiveMemberSink& sink);
 
+// A volume that stood as a piece (SetStanding::kPiece) when WalkVolumeSet
+// or WalkUnmarkedZipPiece walked it, walked again alone: the same members
+// in the same order, each whose data goes on to a later volume, or began
+// on an earlier one, marked so (MemberPiece). `identified` is what the
+// file's content was identified as, if anything; `format` is the format it
+// was read as, ARJ or ZIP.
+struct PieceWalk {
+  ArchiveFormat format = ArchiveFormat::kZip;
+  ArchiveWalkResult result;
+};
+PieceWalk WalkLonePiece(std::string_view path, std::optional<ArchiveFormat> identified,
+                        ByteSource& source, ArchiveMemberSink& sink);
+
 }  // namespace mirnovet

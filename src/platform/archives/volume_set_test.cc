@@ -374,6 +374,10 @@ TEST_F(ZipMiddlePieceTest, AMemberThatGoesOnIsListedWithItsWholeSizes) {
   EXPECT_EQ(sink.members[2].name, "MORE.BIN");
   EXPECT_EQ(sink.members[2].originalSize, 140000u);
   EXPECT_EQ(sink.members[2].originalSize, UnzipSizes(set_.At("SPLIT.ZIP")).at(3));
+  // Only it goes on past the piece: the others lie whole on it.
+  EXPECT_EQ(sink.members[0].piece, MemberPiece::kWhole);
+  EXPECT_EQ(sink.members[1].piece, MemberPiece::kWhole);
+  EXPECT_EQ(sink.members[2].piece, MemberPiece::kFirst);
 }
 
 // Files that are no piece stay no archive: noise, noise holding the
