@@ -394,6 +394,26 @@ TEST_F(NestedImageTest, ImagesInGzipAndZipFilesAreOpenedAsTheImage) {
   EXPECT_TRUE(deeper.problems.empty());
 }
 
+// The floppy gzipped in two parts put one after the other (as cat of two
+// gzip files, or pigz, make one), in a ZIP: the gzip file is read as one
+// stream of all its parts, as gzip -d reads it; a part whose CRC is wrong
+// makes it a damaged gzip file.
+TEST_F(NestedImageTest, AGzipFileOfSeveralPartsIsReadWhole) {
+  Run({"sh", "-c",
+       "head -c 700000 FLOPPY.IMG | gzip -c > PARTS.GZ && tail -c +700001 FLOPPY.IMG | gzip -c >> "
+       "PARTS.GZ && gzip -dc PARTS.GZ | cmp - FLOPPY.IMG && zip -q PARTS.ZIP PARTS.GZ && cp "
+       "PARTS.GZ BAD.GZ && printf X | dd of=BAD.GZ bs=1 seek=$(($(stat -c %s BAD.GZ) - 8)) "
+       "conv=notrunc 2>/dev/null && ! gzip -t BAD.GZ 2>/dev/null && zip -q BAD.ZIP BAD.GZ"});
+  const MemberPassOptions options{MemberTesting::kOff, 1, ArchiveFormats::All()};
+  const Seen whole = Pass(tree_.ReadFile("PARTS.ZIP"), options);
+  EXPECT_TRUE(whole.problems.empty()) << whole.problems.front();
+  EXPECT_EQ(whole.lines, (std::vector<std::string>{"TOP>PARTS.GZ>R.ARC|A.TXT       ",
+                                                   "TOP>PARTS.GZ>R.ARC|B.TXT       "}));
+  const Seen bad = Pass(tree_.ReadFile("BAD.ZIP"), options);
+  EXPECT_TRUE(bad.lines.empty());
+  EXPECT_EQ(bad.problems, (std::vector<std::string>{"TOP>BAD.GZ||a damaged gzip file: CRC error"}));
+}
+
 // Mostly empty FAT images gzipped twice, each alone in a ZIP: what their
 // gzip files unpack to counts as the member's decoded bytes, so the ratio
 // stops the first (60 MiB from a few KiB), and the second (100 MiB) is too

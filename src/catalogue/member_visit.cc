@@ -104,13 +104,13 @@ bool MemberVisit::Sink::Write(std::span<const std::uint8_t> bytes) {
 
 bool MemberVisit::Sink::Opening() const {
   if (!Kept()) return false;
-  return sniffed_ || MayHoldNested(*kept_, keptCap_, pass_.options_.formats);
+  return sniffed_ || MayHoldNested(*kept_, expected_, pass_.options_.formats);
 }
 
 bool MemberVisit::Sink::Sniff() {
   sniffed_ = true;
-  if (MayHoldNested(*kept_, keptCap_, pass_.options_.formats)) {
-    kept_->reserve(keptCap_);
+  if (MayHoldNested(*kept_, expected_, pass_.options_.formats)) {
+    kept_->reserve(expected_);
     return true;
   }
   letGo_ = true;

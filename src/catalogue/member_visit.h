@@ -83,9 +83,16 @@ class MemberVisit {
   // be none is let go, and its decode stopped unless it is being tested.
   class Sink final : public DecodedSink {
    public:
+    // `expected`: the room made once the bytes are known to be kept, where
+    // less than the most they may grow to (`keptCap`).
     Sink(MemberPass& pass, bool counted, std::vector<std::uint8_t>* kept, std::uint64_t keptCap,
-         MemberTesting testing)
-        : pass_(pass), counted_(counted), kept_(kept), keptCap_(keptCap), testing_(testing) {
+         MemberTesting testing, std::optional<std::uint64_t> expected = std::nullopt)
+        : pass_(pass),
+          counted_(counted),
+          kept_(kept),
+          keptCap_(keptCap),
+          expected_(std::min(keptCap, expected.value_or(keptCap))),
+          testing_(testing) {
       if (kept_ != nullptr) kept_->reserve(std::min<std::uint64_t>(keptCap_, kNestedSniffBytes));
     }
 
@@ -105,6 +112,7 @@ class MemberVisit {
     bool counted_;
     std::vector<std::uint8_t>* kept_;
     std::uint64_t keptCap_;
+    std::uint64_t expected_;
     std::optional<MemberFault> fault_;
     bool overLength_ = false;
     MemberTesting testing_;
@@ -165,11 +173,17 @@ class MemberVisit {
     DecodeStatus status = DecodeStatus::kOk;
   };
 
+  // How sure a container's account of its length is: it says the length
+  // (a ZIP entry), or only the least it may be (a gzip file's last trailer,
+  // of its last member).
+  enum class StatedLength : std::uint8_t { kExact, kAtLeast };
+
   // What a container holds, `size` bytes by its own account, decoded into
   // `out` through the sink that counts against the limits, as `name` in
-  // `chain`.
-  Unpacked Unpack(std::uint64_t size, const std::function<DecodeResult(DecodedSink&)>& decode,
-                  const std::string& chain, std::string_view name, std::vector<std::uint8_t>& out);
+  // `chain`. At least `size` may grow to what may be held.
+  Unpacked Unpack(std::uint64_t size, StatedLength stated,
+                  const std::function<DecodeResult(DecodedSink&)>& decode, const std::string& chain,
+                  std::string_view name, std::vector<std::uint8_t>& out);
 
   // The archives in the image's root directory and, when the run walks
   // every directory, in each below it, depth first in the image's order.

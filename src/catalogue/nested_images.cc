@@ -65,8 +65,8 @@ void MemberVisit::Unwrap(const std::vector<std::uint8_t>& bytes, const ImagePlac
     std::vector<std::uint8_t> disk;
     const Unpacked unpacked =
         gzip ? Unpack(
-                   gzip->originalSize,
-                   [&](DecodedSink& sink) { return DecodeZipMember(*gzip, sink); }, place.chain,
+                   gzip->originalSize, StatedLength::kAtLeast,
+                   [&](DecodedSink& sink) { return DecodeGzipFile(source, sink); }, place.chain,
                    place.name, disk)
              : Unpacked{Unpacking::kFailed, DecodeStatus::kDataEndsEarly};
     if (unpacked.outcome == Unpacking::kFailed) {
@@ -87,8 +87,9 @@ void MemberVisit::Unwrap(const std::vector<std::uint8_t>& bytes, const ImagePlac
     const ArchiveMember member = file.View();
     std::vector<std::uint8_t> disk;
     const Unpacked unpacked = Unpack(
-        member.originalSize, [&](DecodedSink& sink) { return zip.decode(member, source, sink); },
-        inner, member.Name(), disk);
+        member.originalSize, StatedLength::kExact,
+        [&](DecodedSink& sink) { return zip.decode(member, source, sink); }, inner, member.Name(),
+        disk);
     if (unpacked.outcome == Unpacking::kFailed) {
       Problem({MemberFault::kDecodeFailed, inner, std::string(member.Name()), unpacked.status,
                member.method});
@@ -99,20 +100,27 @@ void MemberVisit::Unwrap(const std::vector<std::uint8_t>& bytes, const ImagePlac
   }
 }
 
-MemberVisit::Unpacked MemberVisit::Unpack(std::uint64_t size,
+MemberVisit::Unpacked MemberVisit::Unpack(std::uint64_t size, StatedLength stated,
                                           const std::function<DecodeResult(DecodedSink&)>& decode,
                                           const std::string& chain, std::string_view name,
                                           std::vector<std::uint8_t>& out) {
-  if (size > kNestedHeldLimit - pass_.held_) {
+  const std::uint64_t room = kNestedHeldLimit - pass_.held_;
+  if (size > room) {
     Problem({MemberFault::kTooLargeToHold, chain, std::string(name)});
     return {Unpacking::kStopped};
   }
-  Sink sink(pass_, true, &out, size, MemberTesting::kOff);
+  Sink sink(pass_, true, &out, stated == StatedLength::kExact ? size : room, MemberTesting::kOff,
+            size);
   const DecodeResult result = decode(sink);
   if (sink.LetGoEarly()) return {Unpacking::kNothingToOpen};
   if (sink.fault()) {
     exhausted_ = true;
     Problem({*sink.fault(), chain, std::string(name)});
+    return {Unpacking::kStopped};
+  }
+  // Only the most that may be held bounded what was not stated.
+  if (sink.overLength() && stated == StatedLength::kAtLeast) {
+    Problem({MemberFault::kTooLargeToHold, chain, std::string(name)});
     return {Unpacking::kStopped};
   }
   if (sink.overLength() || result.status != DecodeStatus::kOk) {
