@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/member_visit.h"
 #include "platform/archives/archive_formats.h"
 #include "support/run_command.h"
 #include "support/temp_tree.h"
@@ -326,13 +327,26 @@ class NestedImageTest : public NestedTest {
 };
 
 // As a disk is walked: its root alone, or with -r every directory, depth
-// first in the directory's order.
+// first in the directory's order, each archive named by its path on the
+// image.
 TEST_F(NestedImageTest, RootAloneOrTheWholeTreeAsTheDiskIsWalked) {
   EXPECT_EQ(Chains(ImageDirectories::kRootOnly),
             (std::vector<std::string>{"TOP>FLOPPY.IMG>R.ARC"}));
-  EXPECT_EQ(Chains(ImageDirectories::kWholeTree),
-            (std::vector<std::string>{"TOP>FLOPPY.IMG>R.ARC", "TOP>FLOPPY.IMG>S.ARC",
-                                      "TOP>FLOPPY.IMG>D.ARC", "TOP>FLOPPY.IMG>O.ARC"}));
+  EXPECT_EQ(
+      Chains(ImageDirectories::kWholeTree),
+      (std::vector<std::string>{"TOP>FLOPPY.IMG>R.ARC", "TOP>FLOPPY.IMG>SUB\\S.ARC",
+                                "TOP>FLOPPY.IMG>SUB\\DEEP\\D.ARC", "TOP>FLOPPY.IMG>OTHER\\O.ARC"}));
+}
+
+// What may not stand in a part of the chain is shown as '?': the field's
+// separator, the chain mark, the '\' that joins an image's directories to
+// a name, and control characters.
+TEST(ChainPartTest, WhatWouldSplitTheChainIsShownAsAQuestionMark) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"TOOLS.ARC", "TOOLS.ARC"}, {"A,B.ARC", "A?B.ARC"},  {"A>B.ARC", "A?B.ARC"},
+      {"A\\B.ARC", "A?B.ARC"},    {"A\tB.ARC", "A?B.ARC"}, {"A\x7F.ARC", "A?.ARC"},
+  };
+  for (const auto& [name, shown] : cases) EXPECT_EQ(ChainPart(name), shown) << name;
 }
 
 // SUB's directory given an entry LOOP that leads back to SUB itself
@@ -348,8 +362,8 @@ TEST_F(NestedImageTest, ADirectoryMetAgainIsWalkedOnce) {
        "-q LOOP.ZIP LOOP.IMG"});
   const Seen seen = Pass(tree_.ReadFile("LOOP.ZIP"), {MemberTesting::kOff, 2, ArchiveFormats::All(),
                                                       ImageDirectories::kWholeTree});
-  EXPECT_EQ(seen.lines, (std::vector<std::string>{"TOP>LOOP.IMG>S.ARC|A.TXT       ",
-                                                  "TOP>LOOP.IMG>S.ARC|B.TXT       "}));
+  EXPECT_EQ(seen.lines, (std::vector<std::string>{"TOP>LOOP.IMG>SUB\\S.ARC|A.TXT       ",
+                                                  "TOP>LOOP.IMG>SUB\\S.ARC|B.TXT       "}));
   // Named as damage, as the disks' own walk names it.
   EXPECT_EQ(
       seen.problems,

@@ -34,7 +34,7 @@ std::string ChainPart(std::string_view name) {
   std::string part(name);
   for (char& c : part) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == ',' || c == kNestedChainMark || byte < 32 || byte == 127) c = '?';
+    if (c == ',' || c == kNestedChainMark || c == '\\' || byte < 32 || byte == 127) c = '?';
   }
   return part;
 }

@@ -43,8 +43,9 @@ class MemberList final : public ArchiveMemberSink {
   std::vector<HeldMember> members;
 };
 
-// A name as it may stand in the archive field: no ", " and no chain mark
-// can come from it, nor a control character.
+// A name as it may stand in the archive field: no ", ", no chain mark and
+// no '\' (which joins an image's directories to a name) can come from it,
+// nor a control character.
 std::string ChainPart(std::string_view name);
 
 // One top-level archive's look, made afresh for each by MemberPass::Run.
@@ -190,12 +191,21 @@ class MemberVisit {
   // A directory met again (a FAT loop) is named, and not looked into twice.
   void Image(DiskImage& image, const std::string& chain, unsigned level, std::size_t parentLine);
 
+  // A directory of an image to walk, and its path from the image's root
+  // as the chain names it: "" for the root, "UTILS\" for UTILS in it.
+  struct ImageDirectoryPlace {
+    ImageEntry entry;
+    std::string path;
+  };
+
   // The archives of one directory of the image, chosen by their extensions
-  // as dir chooses them, each read for its content as the lister reads
-  // it; its subdirectories are returned.
-  std::vector<ImageEntry> ImageDirectory(DiskImage& image, const ImageEntry& directory,
-                                         const std::string& chain, unsigned level,
-                                         std::size_t parentLine);
+  // as dir chooses them, each read for its content as the lister reads it
+  // and named in the chain by its path from the image's root; its
+  // subdirectories are returned.
+  std::vector<ImageDirectoryPlace> ImageDirectory(DiskImage& image,
+                                                  const ImageDirectoryPlace& directory,
+                                                  const std::string& chain, unsigned level,
+                                                  std::size_t parentLine);
 
   // A nested member's line, as a listing would give it.
   void Record(const ArchiveMember& member, const std::string& chain, const NestedPlace& place);

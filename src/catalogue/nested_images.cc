@@ -134,10 +134,11 @@ void MemberVisit::Image(DiskImage& image, const std::string& chain, unsigned lev
                         std::size_t parentLine) {
   const bool wholeTree = pass_.options_.imageDirectories == ImageDirectories::kWholeTree;
   std::set<std::pair<std::uint32_t, std::uint64_t>> seen;
-  std::vector<ImageEntry> pending = {image.Root()};
+  std::vector<ImageDirectoryPlace> pending = {{image.Root(), ""}};
   while (!pending.empty() && !exhausted_) {
-    const ImageEntry directory = std::move(pending.back());
+    const ImageDirectoryPlace place = std::move(pending.back());
     pending.pop_back();
+    const ImageEntry& directory = place.entry;
     // A FAT directory is its cluster chain, wherever its entry lies.
     const std::uint64_t where = directory.firstCluster != 0 ? 0 : directory.node;
     if (!seen.insert({directory.firstCluster, where}).second) {
@@ -146,25 +147,27 @@ void MemberVisit::Image(DiskImage& image, const std::string& chain, unsigned lev
                "directory " + directory.ShortName() + " leads back to one walked already"});
       continue;
     }
-    const std::vector<ImageEntry> below =
-        ImageDirectory(image, directory, chain, level, parentLine);
+    const std::vector<ImageDirectoryPlace> below =
+        ImageDirectory(image, place, chain, level, parentLine);
     if (wholeTree) pending.insert(pending.end(), below.rbegin(), below.rend());
   }
 }
 
-std::vector<ImageEntry> MemberVisit::ImageDirectory(DiskImage& image, const ImageEntry& directory,
-                                                    const std::string& chain, unsigned level,
-                                                    std::size_t parentLine) {
-  const ImageListing& listing = image.ListDirectory(directory);
+std::vector<MemberVisit::ImageDirectoryPlace> MemberVisit::ImageDirectory(
+    DiskImage& image, const ImageDirectoryPlace& directory, const std::string& chain,
+    unsigned level, std::size_t parentLine) {
+  const ImageListing& listing = image.ListDirectory(directory.entry);
   if (!listing.problem.empty()) {
     Problem({MemberFault::kNestedDamaged, chain, "", DecodeStatus::kOk, 0, listing.problem});
   }
   const std::vector<std::string_view> extensions = pass_.options_.formats.Extensions();
-  std::vector<ImageEntry> subdirectories;
+  std::vector<ImageDirectoryPlace> subdirectories;
   for (const ImageEntry& entry : listing.entries) {
     if (exhausted_) break;
     if (entry.isDirectory) {
-      if (entry.shortBase != "." && entry.shortBase != "..") subdirectories.push_back(entry);
+      if (entry.shortBase != "." && entry.shortBase != "..") {
+        subdirectories.push_back({entry, directory.path + ChainPart(entry.ShortName()) + '\\'});
+      }
       continue;
     }
     bool chosen = false;
@@ -175,7 +178,8 @@ std::vector<ImageEntry> MemberVisit::ImageDirectory(DiskImage& image, const Imag
     const std::optional<ArchiveFormat> format =
         pass_.options_.formats.ReadsEveryFormat() ? IdentifyArchive(*file) : ArchiveFormat::kArc;
     if (!format) continue;
-    Archive(*file, *format, chain + kNestedChainMark + ChainPart(entry.ShortName()), level,
+    Archive(*file, *format,
+            chain + kNestedChainMark + directory.path + ChainPart(entry.ShortName()), level,
             parentLine);
   }
   return subdirectories;

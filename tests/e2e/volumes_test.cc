@@ -1,8 +1,8 @@
 // The real binary in batch mode over directories as disks: a multi-volume
 // ARJ set and a split ZIP lying together, the same with a volume gone, a
 // stack of floppies with one volume each (listed, and tested where a member
-// lies whole on one), and self-extracting programs
-// beside a program that is only a program.
+// lies whole on one), and self-extracting programs beside a program that is
+// only a program.
 #include <gtest/gtest.h>
 
 #include <sstream>
