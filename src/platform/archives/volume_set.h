@@ -2,7 +2,8 @@
 // (NAME.ARJ, NAME.A01, ...) from its first volume, a split or spanned ZIP
 // (NAME.Z01, ..., NAME.ZIP) from its last, where they lie together in one
 // directory; and a volume whose fellows lie elsewhere (one on each floppy)
-// read as the piece it is, a middle piece of a ZIP set included.
+// read as the piece it is, a middle piece of a ZIP set included, and
+// walked again alone so that the members lying whole on it can be checked.
 #pragma once
 
 #include <cstdint>
