@@ -11,6 +11,7 @@
 #include "catalogue/run_paths.h"
 #include "platform/archives/arc_file_source.h"
 #include "platform/archives/archive_formats.h"
+#include "platform/archives/volume_set.h"
 
 namespace mirnovet {
 namespace {
@@ -119,15 +120,21 @@ class PassFindings final : public MemberPassFindings {
   std::string_view archivePath_;
 };
 
-// The archive's members looked at again, from its file.
-void PassOver(const Drives& drives, MemberPass& pass, std::string_view archivePath,
-              std::string_view archiveField, std::string_view label, WalkFindings& findings) {
+// The archive's members looked at again, from its file; a piece's, of the
+// set whose other volumes are elsewhere, as a piece.
+void PassOver(const Drives& drives, MemberPass& pass, SetStanding standing,
+              std::string_view archivePath, std::string_view archiveField, std::string_view label,
+              WalkFindings& findings) {
   const std::optional<ResolvedPath> path = drives.Resolve(archivePath);
   if (!path) return;
   ArcFile file(*path->files, path->hostPath, path->kind);
   if (file.kind() != ArcFileKind::kRegular) return;
   PassFindings passFindings(findings, archivePath);
-  pass.Run(file, archiveField, label, passFindings);
+  if (standing == SetStanding::kPiece) {
+    pass.RunPiece(file, path->hostPath, archiveField, label, passFindings);
+  } else {
+    pass.Run(file, archiveField, label, passFindings);
+  }
 }
 
 // dir's listing of a directory's archives: the label, then each archive
@@ -210,10 +217,9 @@ class ArchiveLines final : public DirectoryLines {
     }
     WalkProblem problem = members.Problem(std::move(listed));
     if (problem.held == ArchiveHeld::kYes) ++archives_;
-    // A piece's members go on on other disks: none can be checked whole.
-    if (pass_ != nullptr && pass_->Active() && problem.fault != WalkFault::kArchiveNotListed &&
-        !members.Piece()) {
-      PassOver(drives_, *pass_, archivePath_, archiveField_, label_, findings_);
+    if (pass_ != nullptr && pass_->Active() && problem.fault != WalkFault::kArchiveNotListed) {
+      PassOver(drives_, *pass_, members.Piece() ? SetStanding::kPiece : SetStanding::kAlone,
+               archivePath_, archiveField_, label_, findings_);
     }
     return findings_.OnArchiveEnd(archivePath_, problem);
   }

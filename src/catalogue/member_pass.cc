@@ -37,20 +37,30 @@ std::string DescribeMemberVerdict(const MemberVerdict& verdict) {
   return verdict.problem == nullptr ? "OK" : DescribeMemberProblem(*verdict.problem);
 }
 
+void MemberPass::Begin(std::uint64_t size) {
+  decoded_ = 0;
+  held_ = 0;
+  decodedLimit_ = size > kNestedDecodedLimit / kNestedRatioLimit
+                      ? kNestedDecodedLimit
+                      : std::max(size * kNestedRatioLimit, kNestedRatioFloor);
+}
+
 void MemberPass::Run(ByteSource& archive, std::string_view archiveField,
                      std::string_view volumeLabel, MemberPassFindings& findings) {
   // Read as the lister read it: for its content, or as ARC alone.
   const std::optional<ArchiveFormat> format =
       options_.formats.ReadsEveryFormat() ? IdentifyArchive(archive) : ArchiveFormat::kArc;
   if (!format) return;
-  decoded_ = 0;
-  held_ = 0;
-  const std::uint64_t size = archive.Size();
-  decodedLimit_ = size > kNestedDecodedLimit / kNestedRatioLimit
-                      ? kNestedDecodedLimit
-                      : std::max(size * kNestedRatioLimit, kNestedRatioFloor);
+  Begin(archive.Size());
   MemberVisit visit(*this, volumeLabel, findings);
   visit.Archive(archive, *format, std::string(archiveField), 0);
+}
+
+void MemberPass::RunPiece(ByteSource& archive, std::string_view path, std::string_view archiveField,
+                          std::string_view volumeLabel, MemberPassFindings& findings) {
+  Begin(archive.Size());
+  MemberVisit visit(*this, volumeLabel, findings);
+  visit.Piece(archive, path, std::string(archiveField));
 }
 
 }  // namespace mirnovet

@@ -128,7 +128,19 @@ class MemberPass {
   void Run(ByteSource& archive, std::string_view archiveField, std::string_view volumeLabel,
            MemberPassFindings& findings);
 
+  // Looks at the archive at host path `path` as Run does, when its listing
+  // read it as a piece of a set whose other volumes are elsewhere: its
+  // members are those the listing gave, and only the ones whose data lie
+  // whole on it are decoded. A member that began on an earlier volume or
+  // goes on to a later one cannot be checked, and is passed over: neither
+  // problem nor verdict.
+  void RunPiece(ByteSource& archive, std::string_view path, std::string_view archiveField,
+                std::string_view volumeLabel, MemberPassFindings& findings);
+
  private:
+  // The limits set afresh for a top-level archive of `size` bytes.
+  void Begin(std::uint64_t size);
+
   friend class MemberVisit;
 
   MemberPassOptions options_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/member_visit.h"
 #include "platform/archives/archive_formats.h"
 #include "support/run_command.h"
 #include "support/temp_tree.h"
@@ -326,13 +327,26 @@ class NestedImageTest : public NestedTest {
 };
 
 // As a disk is walked: its root alone, or with -r every directory, depth
-// first in the directory's order.
+// first in the directory's order, each archive named by its path on the
+// image.
 TEST_F(NestedImageTest, RootAloneOrTheWholeTreeAsTheDiskIsWalked) {
   EXPECT_EQ(Chains(ImageDirectories::kRootOnly),
             (std::vector<std::string>{"TOP>FLOPPY.IMG>R.ARC"}));
-  EXPECT_EQ(Chains(ImageDirectories::kWholeTree),
-            (std::vector<std::string>{"TOP>FLOPPY.IMG>R.ARC", "TOP>FLOPPY.IMG>S.ARC",
-                                      "TOP>FLOPPY.IMG>D.ARC", "TOP>FLOPPY.IMG>O.ARC"}));
+  EXPECT_EQ(
+      Chains(ImageDirectories::kWholeTree),
+      (std::vector<std::string>{"TOP>FLOPPY.IMG>R.ARC", "TOP>FLOPPY.IMG>SUB\\S.ARC",
+                                "TOP>FLOPPY.IMG>SUB\\DEEP\\D.ARC", "TOP>FLOPPY.IMG>OTHER\\O.ARC"}));
+}
+
+// What may not stand in a part of the chain is shown as '?': the field's
+// separator, the chain mark, the '\' that joins an image's directories to
+// a name, and control characters.
+TEST(ChainPartTest, WhatWouldSplitTheChainIsShownAsAQuestionMark) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"TOOLS.ARC", "TOOLS.ARC"}, {"A,B.ARC", "A?B.ARC"},  {"A>B.ARC", "A?B.ARC"},
+      {"A\\B.ARC", "A?B.ARC"},    {"A\tB.ARC", "A?B.ARC"}, {"A\x7F.ARC", "A?.ARC"},
+  };
+  for (const auto& [name, shown] : cases) EXPECT_EQ(ChainPart(name), shown) << name;
 }
 
 // SUB's directory given an entry LOOP that leads back to SUB itself
@@ -348,8 +362,8 @@ TEST_F(NestedImageTest, ADirectoryMetAgainIsWalkedOnce) {
        "-q LOOP.ZIP LOOP.IMG"});
   const Seen seen = Pass(tree_.ReadFile("LOOP.ZIP"), {MemberTesting::kOff, 2, ArchiveFormats::All(),
                                                       ImageDirectories::kWholeTree});
-  EXPECT_EQ(seen.lines, (std::vector<std::string>{"TOP>LOOP.IMG>S.ARC|A.TXT       ",
-                                                  "TOP>LOOP.IMG>S.ARC|B.TXT       "}));
+  EXPECT_EQ(seen.lines, (std::vector<std::string>{"TOP>LOOP.IMG>SUB\\S.ARC|A.TXT       ",
+                                                  "TOP>LOOP.IMG>SUB\\S.ARC|B.TXT       "}));
   // Named as damage, as the disks' own walk names it.
   EXPECT_EQ(
       seen.problems,
@@ -392,6 +406,26 @@ TEST_F(NestedImageTest, ImagesInGzipAndZipFilesAreOpenedAsTheImage) {
                            {MemberTesting::kOff, 1, ArchiveFormats::Of({ArchiveFormat::kArc})});
   EXPECT_EQ(deeper.lines.size(), 3u);
   EXPECT_TRUE(deeper.problems.empty());
+}
+
+// The floppy gzipped in two parts put one after the other (as cat of two
+// gzip files, or pigz, make one), in a ZIP: the gzip file is read as one
+// stream of all its parts, as gzip -d reads it; a part whose CRC is wrong
+// makes it a damaged gzip file.
+TEST_F(NestedImageTest, AGzipFileOfSeveralPartsIsReadWhole) {
+  Run({"sh", "-c",
+       "head -c 700000 FLOPPY.IMG | gzip -c > PARTS.GZ && tail -c +700001 FLOPPY.IMG | gzip -c >> "
+       "PARTS.GZ && gzip -dc PARTS.GZ | cmp - FLOPPY.IMG && zip -q PARTS.ZIP PARTS.GZ && cp "
+       "PARTS.GZ BAD.GZ && printf X | dd of=BAD.GZ bs=1 seek=$(($(stat -c %s BAD.GZ) - 8)) "
+       "conv=notrunc 2>/dev/null && ! gzip -t BAD.GZ 2>/dev/null && zip -q BAD.ZIP BAD.GZ"});
+  const MemberPassOptions options{MemberTesting::kOff, 1, ArchiveFormats::All()};
+  const Seen whole = Pass(tree_.ReadFile("PARTS.ZIP"), options);
+  EXPECT_TRUE(whole.problems.empty()) << whole.problems.front();
+  EXPECT_EQ(whole.lines, (std::vector<std::string>{"TOP>PARTS.GZ>R.ARC|A.TXT       ",
+                                                   "TOP>PARTS.GZ>R.ARC|B.TXT       "}));
+  const Seen bad = Pass(tree_.ReadFile("BAD.ZIP"), options);
+  EXPECT_TRUE(bad.lines.empty());
+  EXPECT_EQ(bad.problems, (std::vector<std::string>{"TOP>BAD.GZ||a damaged gzip file: CRC error"}));
 }
 
 // Mostly empty FAT images gzipped twice, each alone in a ZIP: what their

@@ -10,6 +10,7 @@
 #include "catalogue/nested_candidates.h"
 #include "platform/archives/arc_listing_format.h"
 #include "platform/archives/archive_content.h"
+#include "platform/archives/volume_set.h"
 
 namespace mirnovet {
 namespace {
@@ -33,7 +34,7 @@ std::string ChainPart(std::string_view name) {
   std::string part(name);
   for (char& c : part) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == ',' || c == kNestedChainMark || byte < 32 || byte == 127) c = '?';
+    if (c == ',' || c == kNestedChainMark || c == '\\' || byte < 32 || byte == 127) c = '?';
   }
   return part;
 }
@@ -66,6 +67,19 @@ void MemberVisit::Archive(ByteSource& archive, ArchiveFormat format, const std::
   }
 }
 
+void MemberVisit::Piece(ByteSource& archive, std::string_view path, const std::string& chain) {
+  MemberList list;
+  const PieceWalk walked = WalkLonePiece(path, IdentifyArchive(archive), archive, list);
+  nextLine_ = list.members.size();
+  const bool testing = pass_.options_.testing == MemberTesting::kTest;
+  for (std::size_t i = 0; i < list.members.size(); ++i) {
+    if (exhausted_ && !testing) return;
+    // The rest of its data, or its start, is on a volume not here.
+    if (list.members[i].member.piece != MemberPiece::kWhole) continue;
+    Member(archive, walked.format, list.members[i].View(), chain, 0, i);
+  }
+}
+
 bool MemberVisit::Sink::Write(std::span<const std::uint8_t> bytes) {
   if (counted_) {
     if (bytes.size() > pass_.decodedLimit_ - pass_.decoded_) {
@@ -90,13 +104,13 @@ bool MemberVisit::Sink::Write(std::span<const std::uint8_t> bytes) {
 
 bool MemberVisit::Sink::Opening() const {
   if (!Kept()) return false;
-  return sniffed_ || MayHoldNested(*kept_, keptCap_, pass_.options_.formats);
+  return sniffed_ || MayHoldNested(*kept_, expected_, pass_.options_.formats);
 }
 
 bool MemberVisit::Sink::Sniff() {
   sniffed_ = true;
-  if (MayHoldNested(*kept_, keptCap_, pass_.options_.formats)) {
-    kept_->reserve(keptCap_);
+  if (MayHoldNested(*kept_, expected_, pass_.options_.formats)) {
+    kept_->reserve(expected_);
     return true;
   }
   letGo_ = true;

@@ -43,8 +43,9 @@ class MemberList final : public ArchiveMemberSink {
   std::vector<HeldMember> members;
 };
 
-// A name as it may stand in the archive field: no ", " and no chain mark
-// can come from it, nor a control character.
+// A name as it may stand in the archive field: no ", ", no chain mark and
+// no '\' (which joins an image's directories to a name) can come from it,
+// nor a control character.
 std::string ChainPart(std::string_view name);
 
 // One top-level archive's look, made afresh for each by MemberPass::Run.
@@ -57,6 +58,10 @@ class MemberVisit {
   // below the top level.
   void Archive(ByteSource& archive, ArchiveFormat format, const std::string& chain, unsigned level,
                std::size_t parentLine = 0);
+
+  // The top-level archive at host path `path`, a lone piece of a set
+  // (MemberPass::RunPiece): its members lying whole on it alone decoded.
+  void Piece(ByteSource& archive, std::string_view path, const std::string& chain);
 
  private:
   // Bytes held in memory for as long as it lives, counted along the chain.
@@ -79,9 +84,16 @@ class MemberVisit {
   // be none is let go, and its decode stopped unless it is being tested.
   class Sink final : public DecodedSink {
    public:
+    // `expected`: the room made once the bytes are known to be kept, where
+    // less than the most they may grow to (`keptCap`).
     Sink(MemberPass& pass, bool counted, std::vector<std::uint8_t>* kept, std::uint64_t keptCap,
-         MemberTesting testing)
-        : pass_(pass), counted_(counted), kept_(kept), keptCap_(keptCap), testing_(testing) {
+         MemberTesting testing, std::optional<std::uint64_t> expected = std::nullopt)
+        : pass_(pass),
+          counted_(counted),
+          kept_(kept),
+          keptCap_(keptCap),
+          expected_(std::min(keptCap, expected.value_or(keptCap))),
+          testing_(testing) {
       if (kept_ != nullptr) kept_->reserve(std::min<std::uint64_t>(keptCap_, kNestedSniffBytes));
     }
 
@@ -101,6 +113,7 @@ class MemberVisit {
     bool counted_;
     std::vector<std::uint8_t>* kept_;
     std::uint64_t keptCap_;
+    std::uint64_t expected_;
     std::optional<MemberFault> fault_;
     bool overLength_ = false;
     MemberTesting testing_;
@@ -161,23 +174,38 @@ class MemberVisit {
     DecodeStatus status = DecodeStatus::kOk;
   };
 
+  // How sure a container's account of its length is: it says the length
+  // (a ZIP entry), or only the least it may be (a gzip file's last trailer,
+  // of its last member).
+  enum class StatedLength : std::uint8_t { kExact, kAtLeast };
+
   // What a container holds, `size` bytes by its own account, decoded into
   // `out` through the sink that counts against the limits, as `name` in
-  // `chain`.
-  Unpacked Unpack(std::uint64_t size, const std::function<DecodeResult(DecodedSink&)>& decode,
-                  const std::string& chain, std::string_view name, std::vector<std::uint8_t>& out);
+  // `chain`. At least `size` may grow to what may be held.
+  Unpacked Unpack(std::uint64_t size, StatedLength stated,
+                  const std::function<DecodeResult(DecodedSink&)>& decode, const std::string& chain,
+                  std::string_view name, std::vector<std::uint8_t>& out);
 
   // The archives in the image's root directory and, when the run walks
   // every directory, in each below it, depth first in the image's order.
   // A directory met again (a FAT loop) is named, and not looked into twice.
   void Image(DiskImage& image, const std::string& chain, unsigned level, std::size_t parentLine);
 
+  // A directory of an image to walk, and its path from the image's root
+  // as the chain names it: "" for the root, "UTILS\" for UTILS in it.
+  struct ImageDirectoryPlace {
+    ImageEntry entry;
+    std::string path;
+  };
+
   // The archives of one directory of the image, chosen by their extensions
-  // as dir chooses them, each read for its content as the lister reads
-  // it; its subdirectories are returned.
-  std::vector<ImageEntry> ImageDirectory(DiskImage& image, const ImageEntry& directory,
-                                         const std::string& chain, unsigned level,
-                                         std::size_t parentLine);
+  // as dir chooses them, each read for its content as the lister reads it
+  // and named in the chain by its path from the image's root; its
+  // subdirectories are returned.
+  std::vector<ImageDirectoryPlace> ImageDirectory(DiskImage& image,
+                                                  const ImageDirectoryPlace& directory,
+                                                  const std::string& chain, unsigned level,
+                                                  std::size_t parentLine);
 
   // A nested member's line, as a listing would give it.
   void Record(const ArchiveMember& member, const std::string& chain, const NestedPlace& place);

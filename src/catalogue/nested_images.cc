@@ -65,8 +65,8 @@ void MemberVisit::Unwrap(const std::vector<std::uint8_t>& bytes, const ImagePlac
     std::vector<std::uint8_t> disk;
     const Unpacked unpacked =
         gzip ? Unpack(
-                   gzip->originalSize,
-                   [&](DecodedSink& sink) { return DecodeZipMember(*gzip, sink); }, place.chain,
+                   gzip->originalSize, StatedLength::kAtLeast,
+                   [&](DecodedSink& sink) { return DecodeGzipFile(source, sink); }, place.chain,
                    place.name, disk)
              : Unpacked{Unpacking::kFailed, DecodeStatus::kDataEndsEarly};
     if (unpacked.outcome == Unpacking::kFailed) {
@@ -87,8 +87,9 @@ void MemberVisit::Unwrap(const std::vector<std::uint8_t>& bytes, const ImagePlac
     const ArchiveMember member = file.View();
     std::vector<std::uint8_t> disk;
     const Unpacked unpacked = Unpack(
-        member.originalSize, [&](DecodedSink& sink) { return zip.decode(member, source, sink); },
-        inner, member.Name(), disk);
+        member.originalSize, StatedLength::kExact,
+        [&](DecodedSink& sink) { return zip.decode(member, source, sink); }, inner, member.Name(),
+        disk);
     if (unpacked.outcome == Unpacking::kFailed) {
       Problem({MemberFault::kDecodeFailed, inner, std::string(member.Name()), unpacked.status,
                member.method});
@@ -99,20 +100,27 @@ void MemberVisit::Unwrap(const std::vector<std::uint8_t>& bytes, const ImagePlac
   }
 }
 
-MemberVisit::Unpacked MemberVisit::Unpack(std::uint64_t size,
+MemberVisit::Unpacked MemberVisit::Unpack(std::uint64_t size, StatedLength stated,
                                           const std::function<DecodeResult(DecodedSink&)>& decode,
                                           const std::string& chain, std::string_view name,
                                           std::vector<std::uint8_t>& out) {
-  if (size > kNestedHeldLimit - pass_.held_) {
+  const std::uint64_t room = kNestedHeldLimit - pass_.held_;
+  if (size > room) {
     Problem({MemberFault::kTooLargeToHold, chain, std::string(name)});
     return {Unpacking::kStopped};
   }
-  Sink sink(pass_, true, &out, size, MemberTesting::kOff);
+  Sink sink(pass_, true, &out, stated == StatedLength::kExact ? size : room, MemberTesting::kOff,
+            size);
   const DecodeResult result = decode(sink);
   if (sink.LetGoEarly()) return {Unpacking::kNothingToOpen};
   if (sink.fault()) {
     exhausted_ = true;
     Problem({*sink.fault(), chain, std::string(name)});
+    return {Unpacking::kStopped};
+  }
+  // Only the most that may be held bounded what was not stated.
+  if (sink.overLength() && stated == StatedLength::kAtLeast) {
+    Problem({MemberFault::kTooLargeToHold, chain, std::string(name)});
     return {Unpacking::kStopped};
   }
   if (sink.overLength() || result.status != DecodeStatus::kOk) {
@@ -126,10 +134,11 @@ void MemberVisit::Image(DiskImage& image, const std::string& chain, unsigned lev
                         std::size_t parentLine) {
   const bool wholeTree = pass_.options_.imageDirectories == ImageDirectories::kWholeTree;
   std::set<std::pair<std::uint32_t, std::uint64_t>> seen;
-  std::vector<ImageEntry> pending = {image.Root()};
+  std::vector<ImageDirectoryPlace> pending = {{image.Root(), ""}};
   while (!pending.empty() && !exhausted_) {
-    const ImageEntry directory = std::move(pending.back());
+    const ImageDirectoryPlace place = std::move(pending.back());
     pending.pop_back();
+    const ImageEntry& directory = place.entry;
     // A FAT directory is its cluster chain, wherever its entry lies.
     const std::uint64_t where = directory.firstCluster != 0 ? 0 : directory.node;
     if (!seen.insert({directory.firstCluster, where}).second) {
@@ -138,25 +147,27 @@ void MemberVisit::Image(DiskImage& image, const std::string& chain, unsigned lev
                "directory " + directory.ShortName() + " leads back to one walked already"});
       continue;
     }
-    const std::vector<ImageEntry> below =
-        ImageDirectory(image, directory, chain, level, parentLine);
+    const std::vector<ImageDirectoryPlace> below =
+        ImageDirectory(image, place, chain, level, parentLine);
     if (wholeTree) pending.insert(pending.end(), below.rbegin(), below.rend());
   }
 }
 
-std::vector<ImageEntry> MemberVisit::ImageDirectory(DiskImage& image, const ImageEntry& directory,
-                                                    const std::string& chain, unsigned level,
-                                                    std::size_t parentLine) {
-  const ImageListing& listing = image.ListDirectory(directory);
+std::vector<MemberVisit::ImageDirectoryPlace> MemberVisit::ImageDirectory(
+    DiskImage& image, const ImageDirectoryPlace& directory, const std::string& chain,
+    unsigned level, std::size_t parentLine) {
+  const ImageListing& listing = image.ListDirectory(directory.entry);
   if (!listing.problem.empty()) {
     Problem({MemberFault::kNestedDamaged, chain, "", DecodeStatus::kOk, 0, listing.problem});
   }
   const std::vector<std::string_view> extensions = pass_.options_.formats.Extensions();
-  std::vector<ImageEntry> subdirectories;
+  std::vector<ImageDirectoryPlace> subdirectories;
   for (const ImageEntry& entry : listing.entries) {
     if (exhausted_) break;
     if (entry.isDirectory) {
-      if (entry.shortBase != "." && entry.shortBase != "..") subdirectories.push_back(entry);
+      if (entry.shortBase != "." && entry.shortBase != "..") {
+        subdirectories.push_back({entry, directory.path + ChainPart(entry.ShortName()) + '\\'});
+      }
       continue;
     }
     bool chosen = false;
@@ -167,7 +178,8 @@ std::vector<ImageEntry> MemberVisit::ImageDirectory(DiskImage& image, const Imag
     const std::optional<ArchiveFormat> format =
         pass_.options_.formats.ReadsEveryFormat() ? IdentifyArchive(*file) : ArchiveFormat::kArc;
     if (!format) continue;
-    Archive(*file, *format, chain + kNestedChainMark + ChainPart(entry.ShortName()), level,
+    Archive(*file, *format,
+            chain + kNestedChainMark + directory.path + ChainPart(entry.ShortName()), level,
             parentLine);
   }
   return subdirectories;

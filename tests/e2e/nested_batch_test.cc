@@ -110,7 +110,8 @@ TEST_F(NestedBatchTest, ANestedArchiveThatFailsToDecodeIsAProblemUntested) {
 }
 
 // A gzipped floppy in a ZIP, its ARC in a subdirectory: opened through
-// the gzip file as the image itself, and its SUB walked with -r alone.
+// the gzip file as the image itself, and its SUB walked with -r alone, the
+// ARC named in the chain by its path on the image.
 TEST_F(NestedBatchTest, AGzippedImagesDirectoriesAreWalkedWithR) {
   Shell(disk_, "rm SET.ZIP DISKS.ZIP");
   Shell(work_,
@@ -125,7 +126,8 @@ TEST_F(NestedBatchTest, AGzippedImagesDirectoriesAreWalkedWithR) {
   const std::vector<std::string> lines = Lines(tree.output);
   ASSERT_EQ(lines.size(), 2u) << tree.output;
   EXPECT_EQ(lines[0] + "\r\n", plain.output);
-  EXPECT_EQ(lines[1].substr(0, lines[1].find(", ", 14)), "ONE.TXT     , GZ.ZIP>SUBS.IMG>FIRST.ARC");
+  EXPECT_EQ(lines[1].substr(0, lines[1].find(", ", 14)),
+            "ONE.TXT     , GZ.ZIP>SUBS.IMG>SUB\\FIRST.ARC");
 }
 
 // A ZIP of 16 ZIPs, five levels deep, over a megabyte of zeros.

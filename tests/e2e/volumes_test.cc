@@ -1,7 +1,8 @@
 // The real binary in batch mode over directories as disks: a multi-volume
 // ARJ set and a split ZIP lying together, the same with a volume gone, a
-// stack of floppies with one volume each, and self-extracting programs
-// beside a program that is only a program.
+// stack of floppies with one volume each (listed, and tested where a member
+// lies whole on one), and self-extracting programs beside a program that is
+// only a program.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -219,6 +220,97 @@ TEST_F(VolumesTest, ASetInLowerCaseIsOneArchiveToo) {
   EXPECT_EQ(run.exitStatus, 0) << run.error;
   EXPECT_NE(run.error.find("1 disk, 2 archives, 4 lines; everything read"), std::string::npos)
       << run.error;
+}
+
+// Each member's name and the verdict its JSON line holds ("null" for none).
+std::vector<std::string> Verdicts(const std::string& lines) {
+  std::vector<std::string> verdicts;
+  for (std::size_t at = lines.find("\"name\":\""); at != std::string::npos;
+       at = lines.find("\"name\":\"", at + 1)) {
+    const std::size_t name = at + 8;
+    const std::size_t verdict = lines.find("\"verdict\":", name) + 10;
+    verdicts.push_back(lines.substr(name, lines.find('"', name) - name) + "=" +
+                       lines.substr(verdict, lines.find_first_of(",}", verdict) - verdict));
+  }
+  return verdicts;
+}
+
+// Changes two bytes inside TWO.TXT's stored data on the volume `path`.
+void DamageTwo(const TempTree& tree, const std::string& path) {
+  std::string bytes = tree.ReadFile(path);
+  const std::size_t at = bytes.find("two-two-");
+  ASSERT_NE(at, std::string::npos) << path;
+  bytes.replace(at + 100, 2, "XX");
+  tree.WriteFile(path, bytes);
+}
+
+// A set stored without packing, each volume on a floppy of its own:
+// ONE.TXT lies whole on the first volume, TWO.TXT on the sixth ARJ volume
+// and the fifth ZIP piece (named as its own piece, and as every disk of a
+// spanned set is), between BIG1.BIN ending and MORE.BIN beginning. --test
+// checks the members lying whole on a piece and passes over the others;
+// with TWO.TXT damaged, its CRC error is what arj and lsar find testing the
+// whole set.
+TEST_F(VolumesTest, TestOnAPieceChecksTheMembersLyingWholeOnIt) {
+  files_.WriteFile("ONE.TXT", "one\n");
+  std::string two;
+  for (int i = 0; i < 500; ++i) two += "two-";
+  files_.WriteFile("TWO.TXT", two);
+  files_.WriteFile("MORE.BIN", Noise(100000));
+  TempTree arj, zip;
+  const std::vector<std::string> names = {"ONE.TXT", "BIG1.BIN", "TWO.TXT", "MORE.BIN"};
+  std::vector<std::string> command = {"arj", "a", "-v50K", "-m0", "-y", arj.At("SET.ARJ")};
+  command.insert(command.end(), names.begin(), names.end());
+  Make(files_, command);
+  command = {"zip", "-q", "-X", "-0", "-s", "64k", zip.At("SPLIT.ZIP")};
+  command.insert(command.end(), names.begin(), names.end());
+  Make(files_, command);
+  ASSERT_TRUE(arj.Exists("SET.A07"));
+  ASSERT_TRUE(zip.Exists("SPLIT.z06"));
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "whole");
+    if (damaged) {
+      DamageTwo(arj, "SET.A06");
+      DamageTwo(zip, "SPLIT.z05");
+    }
+    std::vector<TempTree> floppies(5);
+    Make(arj, {"cp", "SET.ARJ", floppies[0].At("SET.ARJ")});
+    Make(arj, {"cp", "SET.A06", floppies[1].At("SET.A06")});
+    Make(zip, {"cp", "SPLIT.z01", floppies[2].At("SPLIT.Z01")});
+    Make(zip, {"cp", "SPLIT.z05", floppies[3].At("SPLIT.Z05")});
+    Make(zip, {"cp", "SPLIT.z05", floppies[4].At("SPLIT.ZIP")});
+    TempTree out;
+    std::vector<std::string> run = {kMirnovetBinary, "--batch", "-q", "--formats",      "all",
+                                    "--test",        "--json",  "-o", out.At("M.JSONL")};
+    for (const TempTree& floppy : floppies) run.push_back(floppy.path());
+    const CommandResult tested = RunCommand(run, {"TZ=UTC"});
+    const std::string verdict = damaged ? "\"CRC error\"" : "\"OK\"";
+    EXPECT_EQ(Verdicts(out.ReadFile("M.JSONL")),
+              (std::vector<std::string>{"ONE.TXT=\"OK\"", "BIG1.BIN=null", "BIG1.BIN=null",
+                                        "TWO.TXT=" + verdict, "MORE.BIN=null", "ONE.TXT=\"OK\"",
+                                        "BIG1.BIN=null", "TWO.TXT=" + verdict, "MORE.BIN=null",
+                                        "TWO.TXT=" + verdict, "MORE.BIN=null"}));
+    EXPECT_EQ(tested.exitStatus, damaged ? 1 : 0) << tested.error;
+    std::string problems;
+    if (damaged) {
+      for (const auto& [floppy, name] :
+           {std::pair{1, "SET.A06"}, {3, "SPLIT.Z05"}, {4, "SPLIT.ZIP"}})
+        problems +=
+            "mirnovet: " + floppies[floppy].path() + ": \\" + name + ": TWO.TXT: CRC error\n";
+    }
+    EXPECT_EQ(tested.error, problems);
+    // What the archivers find testing the whole set.
+    const CommandResult arjTest = RunCommand({"arj", "t", "-v", "-y", arj.At("SET.ARJ")});
+    const std::size_t arjTwo = arjTest.output.find("Testing TWO.TXT");
+    ASSERT_NE(arjTwo, std::string::npos) << arjTest.output;
+    EXPECT_EQ(arjTest.output.substr(arjTwo, arjTest.output.find('\n', arjTwo) - arjTwo)
+                      .find("CRC error") != std::string::npos,
+              damaged)
+        << arjTest.output;
+    const CommandResult lsarTest = RunCommand({"lsar", "-t", zip.At("SPLIT.ZIP")});
+    EXPECT_EQ(lsarTest.output.find("TWO.TXT... OK.") == std::string::npos, damaged)
+        << lsarTest.output;
+  }
 }
 
 TEST_F(VolumesTest, SelfExtractorsAreCataloguedUnderTheProgramsName) {

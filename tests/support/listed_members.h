@@ -27,6 +27,7 @@ struct KeptMember {
   std::uint64_t headerOffset = 0;
   std::uint64_t dataOffset = 0;
   std::uint32_t attributes = 0;
+  MemberPiece piece = MemberPiece::kWhole;
 
   // "MM-DD-YY HH:MM:SS" from the stamp's bits.
   std::string Stamp() const {
@@ -43,7 +44,7 @@ class KeepingSink : public ArchiveMemberSink {
   void OnMember(const ArchiveMember& m) override {
     members.push_back({std::string(m.Name()), std::string(m.methodName), m.originalSize,
                        m.compressedSize, m.date, m.time, m.crc, std::string(m.storedName), m.method,
-                       m.crcWidth, m.headerOffset, m.dataOffset, m.attributes});
+                       m.crcWidth, m.headerOffset, m.dataOffset, m.attributes, m.piece});
   }
   std::string Names() const {
     std::string names;

@@ -325,4 +325,24 @@ std::optional<SetWalk> WalkUnmarkedZipPiece(std::string_view path, ByteSource& s
   return walk;
 }
 
+PieceWalk WalkLonePiece(std::string_view path, std::optional<ArchiveFormat> identified,
+                        ByteSource& source, ArchiveMemberSink& sink) {
+  // A split ZIP's piece begins where the piece before it ended: another
+  // format's bid on those bytes is chance.
+  if (identified == ArchiveFormat::kArj && !NamesAZipPiece(path)) {
+    return {ArchiveFormat::kArj, WalkArj(source, sink)};
+  }
+  // As the set's walk chose: a piece by its name without an end record, or
+  // a file no format took, begins inside a member's data.
+  const std::optional<ZipSetDisks> disks =
+      identified == ArchiveFormat::kZip ? ReadZipSetDisks(source) : std::nullopt;
+  if (identified != ArchiveFormat::kZip || (!disks && NamesAZipPiece(path))) {
+    return {ArchiveFormat::kZip, WalkZipMiddlePiece(source, sink)};
+  }
+  // The last disk of a spanned set stands as a piece only with every disk
+  // before it elsewhere.
+  if (disks && disks->last > 0) return {ArchiveFormat::kZip, WalkZipLastDisk(source, sink)};
+  return {ArchiveFormat::kZip, WalkZip(source, sink)};
+}
+
 }  // namespace mirnovet

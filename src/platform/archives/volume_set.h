@@ -2,7 +2,8 @@
 // (NAME.ARJ, NAME.A01, ...) from its first volume, a split or spanned ZIP
 // (NAME.Z01, ..., NAME.ZIP) from its last, where they lie together in one
 // directory; and a volume whose fellows lie elsewhere (one on each floppy)
-// read as the piece it is, a middle piece of a ZIP set included.
+// read as the piece it is, a middle piece of a ZIP set included, and
+// walked again alone so that the members lying whole on it can be checked.
 #pragma once
 
 #include <cstdint>
@@ -55,5 +56,18 @@ bool NamesAZipPiece(std::string_view path);
 // other file, and `sink` has been given nothing: it is no archive.
 std::optional<SetWalk> WalkUnmarkedZipPiece(std::string_view path, ByteSource& source,
                                             ArchiveMemberSink& sink);
+
+// A volume that stood as a piece (SetStanding::kPiece) when WalkVolumeSet
+// or WalkUnmarkedZipPiece walked it, walked again alone: the same members
+// in the same order, each whose data goes on to a later volume, or began
+// on an earlier one, marked so (MemberPiece). `identified` is what the
+// file's content was identified as, if anything; `format` is the format it
+// was read as, ARJ or ZIP.
+struct PieceWalk {
+  ArchiveFormat format = ArchiveFormat::kZip;
+  ArchiveWalkResult result;
+};
+PieceWalk WalkLonePiece(std::string_view path, std::optional<ArchiveFormat> identified,
+                        ByteSource& source, ArchiveMemberSink& sink);
 
 }  // namespace mirnovet

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/archives/arc_file_source.h"
+#include "platform/archives/archive_content.h"
 #include "platform/files/host_file_system.h"
 #include "platform/other_archives/zip_reader.h"
 #include "support/listed_members.h"
@@ -374,6 +375,38 @@ TEST_F(ZipMiddlePieceTest, AMemberThatGoesOnIsListedWithItsWholeSizes) {
   EXPECT_EQ(sink.members[2].name, "MORE.BIN");
   EXPECT_EQ(sink.members[2].originalSize, 140000u);
   EXPECT_EQ(sink.members[2].originalSize, UnzipSizes(set_.At("SPLIT.ZIP")).at(3));
+  // Only it goes on past the piece: the others lie whole on it.
+  EXPECT_EQ(sink.members[0].piece, MemberPiece::kWhole);
+  EXPECT_EQ(sink.members[1].piece, MemberPiece::kWhole);
+  EXPECT_EQ(sink.members[2].piece, MemberPiece::kFirst);
+}
+
+// Each piece alone walked again for its members' checks, under its own
+// name and under the one every disk of a spanned set bears: the members
+// that begin on it, as zipinfo places them, and of those only the one
+// whose data goes on to the next piece is marked as its first piece.
+TEST_F(ZipMiddlePieceTest, APieceWalkedAgainMarksTheMemberThatGoesOn) {
+  struct Case {
+    const char* piece;
+    unsigned disk;
+    std::string goesOn;  // the member that runs past the piece, if one does
+  };
+  for (const Case& c : {Case{"SPLIT.z01", 1, "BIG.BIN"}, Case{"SPLIT.z03", 3, ""},
+                        Case{"SPLIT.z04", 4, "MORE.BIN"}, Case{"SPLIT.ZIP", 6, ""}}) {
+    const std::string own = c.disk == 6 ? "SPLIT.ZIP" : std::string("SPLIT.Z") + (c.piece + 7);
+    for (const std::string& name : {own, std::string("SPLIT.ZIP")}) {
+      SCOPED_TRACE(std::string(c.piece) + " as " + name);
+      const Bytes bytes = ReadBytes(set_.At(c.piece));
+      MemoryByteSource source(bytes);
+      KeepingSink sink;
+      const PieceWalk walk = WalkLonePiece(name, IdentifyArchive(source), source, sink);
+      EXPECT_EQ(walk.format, ArchiveFormat::kZip);
+      EXPECT_EQ(sink.Names(), BeginningOn(c.disk));
+      for (const testing::KeptMember& member : sink.members) {
+        EXPECT_EQ(member.piece == MemberPiece::kFirst, member.name == c.goesOn) << member.name;
+      }
+    }
+  }
 }
 
 // Files that are no piece stay no archive: noise, noise holding the

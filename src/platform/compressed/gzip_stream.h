@@ -1,6 +1,7 @@
 // The deflate stream inside a gzip file held in memory, as a request the
-// member decoders take: so that a gzipped image found inside an archive is
-// unpacked as a member is, every byte it gives counted by the caller's sink.
+// member decoders take, and every member of such a file inflated in turn:
+// so that a gzipped image found inside an archive is unpacked as a member
+// is, every byte it gives counted by the caller's sink.
 #pragma once
 
 #include <optional>
@@ -19,5 +20,14 @@ bool StartsAsGzip(ByteSource& source);
 // file or end within its header. A file of several members decodes as its
 // first, whose length and CRC then differ from the trailer's.
 std::optional<DecodeRequest> GzipStreamRequest(ByteSource& source);
+
+// Every member of the gzip file in turn inflated into `sink`, as gunzip
+// reads a file of several (gzip files put one after another): each
+// member's length and CRC-32 checked against its own trailer. What follows
+// the last member without starting as one is padding, as gunzip takes it.
+// kCorruptData for bytes that are no gzip file; kUnsupportedMethod when
+// zlib cannot be loaded. The result's size is the whole file's, its CRC
+// that of the last member.
+DecodeResult DecodeGzipFile(ByteSource& source, DecodedSink& sink);
 
 }  // namespace mirnovet

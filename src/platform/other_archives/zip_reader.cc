@@ -169,11 +169,13 @@ class ZipWalker {
   }
   // Where a member's bytes are: its local header, and its data when the
   // local header has been read (else kDataOffsetUnknown); the attributes
-  // that only the central directory holds.
+  // that only the central directory holds; whether its data goes on on the
+  // next piece of a spanned set.
   struct Place {
     std::uint64_t header = 0;
     std::uint64_t data = kDataOffsetUnknown;
     std::uint32_t attributes = 0;
+    MemberPiece piece = MemberPiece::kWhole;
   };
   void Deliver(Place place, std::string_view storedName, std::uint16_t method, std::uint16_t time,
                std::uint16_t date, std::uint32_t crc, std::uint64_t original,
@@ -194,6 +196,7 @@ void ZipWalker::Deliver(Place place, std::string_view storedName, std::uint16_t 
   member_.headerOffset = place.header;
   member_.dataOffset = place.data;
   member_.attributes = place.attributes;
+  member_.piece = place.piece;
   member_.originalSize = original;
   member_.compressedSize = compressed;
   member_.date = date;
@@ -365,8 +368,8 @@ ArchiveWalkResult ZipWalker::WalkLocal(std::uint64_t offset, std::uint64_t damag
         // Its data and descriptor go on on the next piece: listed as far
         // as its header tells.
         if (!EndsInSeparator(name)) {
-          Deliver({offset, h->dataStart}, name, h->method, h->time, h->date, h->crc, h->original,
-                  h->compressed);
+          Deliver({offset, h->dataStart, 0, MemberPiece::kFirst}, name, h->method, h->time, h->date,
+                  h->crc, h->original, h->compressed);
         }
         return found;
       }
@@ -377,8 +380,8 @@ ArchiveWalkResult ZipWalker::WalkLocal(std::uint64_t offset, std::uint64_t damag
       // piece goes on with; its header is whole, and it is listed.
       if (!spanned_) return Damaged(offset, "packed size runs past the end");
       if (!EndsInSeparator(name)) {
-        Deliver({offset, h->dataStart}, name, h->method, h->time, h->date, h->crc, h->original,
-                h->compressed);
+        Deliver({offset, h->dataStart, 0, MemberPiece::kFirst}, name, h->method, h->time, h->date,
+                h->crc, h->original, h->compressed);
       }
       return found;
     } else if (h->DescriptorFollows()) {

@@ -22,7 +22,9 @@ bool LooksLikeZip(ByteSource& source);
 // its data, as its local header is not read; one listed from its local
 // header has its data's offset and no attributes.
 // A piece without a central directory that begins with the marker of a
-// spanned archive says, in the result's `next`, that another volume follows.
+// spanned archive says, in the result's `next`, that another volume follows;
+// its last member, when its data goes on there, is the first piece of it
+// (MemberPiece::kFirst).
 ArchiveWalkResult WalkZip(ByteSource& source, ArchiveMemberSink& sink);
 
 // The disks of a spanned or split set that the end record at the file's end
@@ -48,9 +50,9 @@ ArchiveWalkResult WalkZipLastDisk(ByteSource& source, ArchiveMemberSink& sink);
 // A piece of a spanned or split set that begins inside a member's data (a
 // middle piece, each on a disk of its own): the members whose local header
 // is on it, from the first such header found, the last of them as far as
-// its header tells when its data goes on on the next piece. The result's
-// `next` says another piece follows; kNotThisFormat when no local header an
-// archiver would write is found in it.
+// its header tells (and the first piece of it) when its data goes on on the
+// next piece. The result's `next` says another piece follows;
+// kNotThisFormat when no local header an archiver would write is found in it.
 ArchiveWalkResult WalkZipMiddlePiece(ByteSource& source, ArchiveMemberSink& sink);
 
 // A split set whose central directory begins on an earlier piece than the
