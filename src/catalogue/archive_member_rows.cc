@@ -3,6 +3,8 @@
 
 #include "platform/archives/arc_file_source.h"
 #include "platform/archives/archive_content.h"
+#include "platform/archives/head_cached_source.h"
+#include "platform/archives/volume_set.h"
 
 namespace mirnovet {
 namespace {
@@ -45,18 +47,27 @@ ArchiveMemberRows ReadArchiveMemberRows(const Drives& drives, std::string_view a
   if (file.kind() != ArcFileKind::kRegular) return rows;
   rows.size = file.Size();
   // As the listing reads it: an ARC archive whatever it holds, unless other
-  // formats were chosen.
+  // formats were chosen; a set with the volumes that lie beside it, a piece
+  // of one as far as it goes.
+  HeadCachedSource head(file);
+  MemberRows sink(rows.members);
   ArchiveFormat format = ArchiveFormat::kArc;
   if (formats.ReadsEveryFormat()) {
-    const std::optional<ArchiveFormat> identified = IdentifyArchive(file);
-    if (!identified) return rows;
+    std::optional<ArchiveFormat> identified = IdentifyArchive(head);
+    if (identified != ArchiveFormat::kZip && NamesAZipPiece(path->hostPath)) identified.reset();
+    if (!identified) {
+      const std::optional<SetWalk> piece = WalkUnmarkedZipPiece(path->hostPath, head, sink);
+      if (!piece) return rows;
+      rows.format = std::string(FormatRow(ArchiveFormat::kZip).name);
+      if (piece->result.status != WalkStatus::kComplete) rows.damage = Damage::kDamaged;
+      return rows;
+    }
     format = *identified;
   }
-  const ArchiveFormatRow& row = FormatRow(format);
-  rows.format = std::string(row.name);
-  MemberRows sink(rows.members);
-  const ArchiveWalkResult result = row.walk(file, sink);
-  if (result.status != WalkStatus::kComplete) rows.damage = Damage::kDamaged;
+  rows.format = std::string(FormatRow(format).name);
+  std::string damageText;
+  const SetWalk walk = WalkVolumeSet(*path->files, path->hostPath, format, head, sink, damageText);
+  if (walk.result.status != WalkStatus::kComplete) rows.damage = Damage::kDamaged;
   return rows;
 }
 

@@ -207,6 +207,38 @@ TEST_F(VolumesTest, EveryPieceOfAZipOnAFloppyOfItsOwnIsListedAsFarAsItGoes) {
   }
 }
 
+// The collection's rows of a set are its catalogue lines: a set lying
+// together gives one object a member, whole; each piece alone on a floppy
+// only the members its lines list.
+TEST_F(VolumesTest, ASetsRowsAreItsLinesTogetherOrInPieces) {
+  const auto objects = [](const std::vector<std::string>& disks) {
+    std::vector<std::string> command = {kMirnovetBinary, "--batch", "--formats", "all",
+                                        "--json",        "-o",      "-"};
+    command.insert(command.end(), disks.begin(), disks.end());
+    const CommandResult run = RunCommand(command, {"TZ=UTC"});
+    std::vector<std::string> names;
+    for (std::size_t at = run.output.find("\"name\":\""); at != std::string::npos;
+         at = run.output.find("\"name\":\"", at + 1)) {
+      const std::size_t start = at + 8;
+      names.push_back(run.output.substr(start, run.output.find('"', start) - start));
+    }
+    EXPECT_EQ(run.output.find("\"line\":null"), std::string::npos) << run.output;
+    return names;
+  };
+  EXPECT_EQ(objects({set_.path()}),
+            (std::vector<std::string>{"BIG1.BIN", "SMALL.TXT", "BIG1.BIN", "SMALL.TXT"}));
+  std::vector<TempTree> floppies(6);
+  std::vector<std::string> disks;
+  for (std::size_t i = 0; i < floppies.size(); ++i) {
+    const bool last = i + 1 == floppies.size();
+    const std::string name = last ? "SPLIT.ZIP" : "SPLIT.z0" + std::to_string(i + 1);
+    if (!set_.Exists(name)) continue;
+    Make(set_, {"cp", name, floppies[i].At(name)});
+    disks.push_back(floppies[i].path());
+  }
+  EXPECT_EQ(objects(disks), (std::vector<std::string>{"BIG1.BIN", "SMALL.TXT"}));
+}
+
 // The set as Unix archivers name it, in lower case, lying together: one
 // archive each.
 TEST_F(VolumesTest, ASetInLowerCaseIsOneArchiveToo) {
