@@ -11,7 +11,6 @@
 #include "platform/archives/arc_listing_format.h"
 #include "platform/archives/archive_content.h"
 #include "platform/archives/archive_formats.h"
-#include "platform/archives/head_cached_source.h"
 #include "platform/archives/volume_set.h"
 
 namespace mirnovet {
@@ -153,9 +152,8 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
   // whatever it holds, as it always was.
   ArchiveFormat format = ArchiveFormat::kArc;
   // Telling the format looks at the file's start (and a ZIP's end), and its
-  // reader starts there again: they share one read of the archive's head.
-  HeadCachedSource head(file);
-  ByteSource& source = formats.ReadsEveryFormat() ? static_cast<ByteSource&>(head) : file;
+  // reader starts there again: they share the file's one read of its head.
+  ByteSource& source = file;
   if (formats.ReadsEveryFormat()) {
     if (file.Size() == 0 && PassedWhenNoArchive(path)) return EmptyListing(shownName, out);
     if (file.Size() == 0) {

@@ -15,6 +15,7 @@
 #include "platform/files/host_file_system.h"
 #include "support/arc_bytes.h"
 #include "support/crlf_lines.h"
+#include "support/memory_file_system.h"
 #include "support/other_archive_bytes.h"
 #include "support/run_command.h"
 #include "support/temp_tree.h"
@@ -485,6 +486,25 @@ TEST(ArcLister, AVolumeWithoutItsFellowsSaysItIsPartOfASet) {
   EXPECT_NE(out.find(std::string(kMarker) + std::string(kPartOfSet) + "\r\n"), std::string::npos)
       << out;
   EXPECT_EQ(out.find(kArchiveDamagedAt), std::string::npos) << out;
+}
+
+// Telling a small archive's format and walking it take one read of it.
+TEST(ArcLister, ASmallZipIsToldAndListedInOneRead) {
+  MemoryFileSystem files;
+  const testing::Bytes zip =
+      testing::ZipArchive({testing::ZipMember("A.TXT", testing::Bytes(300, 'a')),
+                           testing::ZipMember("B.TXT", testing::Bytes(500, 'b'))});
+  files.WriteFile("/disk/T.ZIP", std::string(zip.begin(), zip.end()));
+  int reads = 0;
+  files.SetHook([&reads](MemoryFileSystem::Operation operation, const std::string&) {
+    if (operation == MemoryFileSystem::Operation::kRead) ++reads;
+  });
+  std::string out;
+  const ListingResult listed = WriteArcListing(files, "/disk/T.ZIP", "A:\\T.ZIP", out,
+                                               EntryKind::kRegular, nullptr, ArchiveFormats::All());
+  EXPECT_EQ(listed.problem, ListingProblem::kNone) << out;
+  EXPECT_NE(out.find("B.TXT"), std::string::npos) << out;
+  EXPECT_EQ(reads, 1);
 }
 
 }  // namespace

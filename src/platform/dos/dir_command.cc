@@ -31,6 +31,8 @@ constexpr std::size_t kLabelWidth = 11;
 constexpr std::size_t kNamesPerWideLine = 5;
 constexpr std::string_view kWideGap = "    ";
 constexpr std::string_view kLineEnd = "\r\n";
+// Columns 13-18 of a directory's line, where a file's size begins.
+constexpr std::string_view kDirectoryColumns = " <DIR>";
 
 // One part of a pattern as a field of `width` characters: '*' becomes '?'
 // up to the end of the field, a shorter part is padded with blanks.
@@ -121,7 +123,8 @@ void AppendDetailColumns(const ListedEntry& entry, std::string& line) {
   }
   const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
   if (entry.isDirectory) {
-    line += " <DIR>    ";
+    line += kDirectoryColumns;
+    line += "    ";
   } else {
     AppendNumber(line, entry.size, 10);
   }
@@ -176,10 +179,14 @@ void SortByShortName(const std::vector<ListedEntry>& entries, std::vector<std::u
 
 void AppendEntries(const std::vector<ListedEntry>& entries, const std::vector<std::uint32_t>& order,
                    DirForm form, std::string& out, const OutputSpill* spill) {
-  if (form == DirForm::kNormal) {
+  if (form != DirForm::kWide) {
     for (const std::uint32_t index : order) {
       AppendNameColumns(entries[index], out);
-      AppendDetailColumns(entries[index], out);
+      if (form == DirForm::kNormal) {
+        AppendDetailColumns(entries[index], out);
+      } else if (entries[index].isDirectory) {
+        out += kDirectoryColumns;
+      }
       out.append(kLineEnd);
       OfferOutput(out, spill);
     }
@@ -304,8 +311,11 @@ std::string RunDir(const Drives& drives, std::string_view argument, DirForm form
       directory ? directory->DosDirectory() : TypedDirectory(drives, drive, target.directory), out);
   if (!directory) return std::string(kFileNotFound);
   int unreadable = 0;
-  std::optional<DirectoryListing> entries =
-      ReadDirectory(*directory->files, directory->hostPath, &unreadable);
+  // Only the normal form shows sizes and dates, which take a look at each
+  // entry.
+  std::optional<DirectoryListing> entries = ReadDirectory(
+      *directory->files, directory->hostPath, &unreadable,
+      form == DirForm::kNormal ? EntryDetail::kSizesAndTimes : EntryDetail::kKindsOnly);
   // A directory that is there but cannot be read is no empty one: its
   // reason is the message, and no summary line follows.
   if (!entries) {

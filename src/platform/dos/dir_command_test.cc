@@ -62,6 +62,25 @@ TEST_F(DirCommandTest, NormalListing) {
   EXPECT_EQ(lines[8].substr(10, 7), "File(s)");
 }
 
+// The normal form's lines up to their names, a directory's with its
+// mark: what a reader of names and kinds takes, the header and summary as
+// ever.
+TEST_F(DirCommandTest, NamesOnlyListing) {
+  std::string normal;
+  ASSERT_EQ(RunDir(drives, "A:\\*.ARC", DirForm::kNormal, normal), "");
+  std::string out;
+  EXPECT_EQ(RunDir(drives, "A:\\*.ARC", DirForm::kNamesOnly, out), "");
+  const std::vector<std::string> lines = CrLfLines(out);
+  const std::vector<std::string> normalLines = CrLfLines(normal);
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(std::vector(lines.begin(), lines.begin() + 4),
+            std::vector(normalLines.begin(), normalLines.begin() + 4));
+  EXPECT_EQ(std::vector(lines.begin() + 4, lines.begin() + 8),
+            (std::vector<std::string>{"GAMES    ARC", "MYCOLL~1 ARC", "OLD      ARC <DIR>",
+                                      "TOOLS    ARC"}));
+  ExpectSummary(lines[8], "        4");
+}
+
 TEST_F(DirCommandTest, EveryListedNameOpensItsEntry) {
   std::string out;
   RunDir(drives, "A:\\", DirForm::kNormal, out);

@@ -307,28 +307,31 @@ void AssignShortNames(std::vector<DirEntry>& entries, NameBytes names) {
   }
 }
 
-std::optional<DirectoryListing> ReadDirectory(FileSystem& files, const std::string& dir,
-                                              int* error) {
+std::optional<DirectoryListing> ReadDirectory(FileSystem& files, const std::string& dir, int* error,
+                                              EntryDetail detail) {
   DirectoryListing listing;
   bool asked = false;
-  const int failure = files.ForEachEntry(dir, [&](DirectoryItem&& item) {
-    // The file system has read the names by the time it hands on the first
-    // entry, and may keep them: the listing then points into them.
-    if (!asked) {
-      asked = true;
-      listing.ShareNames(files.ListedNamesOf(dir));
-    }
-    if (item.name.starts_with('.')) return;  // dot-files are hidden
-    const bool isDirectory = item.info.kind == EntryKind::kDirectory;
-    // A symbolic link that leads nowhere, or round in a loop, is listed as
-    // the empty file it looks like, so that whoever opens it hears why not.
-    const bool brokenLink = item.info.kind == EntryKind::kSymbolicLink;
-    ListedEntry entry;
-    entry.size = isDirectory || brokenLink ? 0 : item.info.size;
-    entry.SetTime(item.info.mtime, item.info.dosStamp);
-    entry.isDirectory = isDirectory;
-    listing.Add(item.name, entry);
-  });
+  const int failure = files.ForEachEntry(
+      dir,
+      [&](DirectoryItem&& item) {
+        // The file system has read the names by the time it hands on the first
+        // entry, and may keep them: the listing then points into them.
+        if (!asked) {
+          asked = true;
+          listing.ShareNames(files.ListedNamesOf(dir));
+        }
+        if (item.name.starts_with('.')) return;  // dot-files are hidden
+        const bool isDirectory = item.info.kind == EntryKind::kDirectory;
+        // A symbolic link that leads nowhere, or round in a loop, is listed as
+        // the empty file it looks like, so that whoever opens it hears why not.
+        const bool brokenLink = item.info.kind == EntryKind::kSymbolicLink;
+        ListedEntry entry;
+        entry.size = isDirectory || brokenLink ? 0 : item.info.size;
+        entry.SetTime(item.info.mtime, item.info.dosStamp);
+        entry.isDirectory = isDirectory;
+        listing.Add(item.name, entry);
+      },
+      detail);
   if (failure != 0) {
     if (error != nullptr) *error = failure;
     return std::nullopt;

@@ -114,12 +114,15 @@ void AssignShortNames(std::vector<DirEntry>& entries, NameBytes names = NameByte
 void AssignShortNames(DirectoryListing& listing, NameBytes names = NameBytes::kHost);
 
 // Reads the directory `dir` of `files` (on the host: one readdir pass and
-// one stat per entry). Dot-files are left out; a symbolic link that leads
-// nowhere or loops is an empty file, and an entry that cannot be looked at
-// at all is left out. The result is in byte order of the names, short
-// names assigned. nullopt when the directory cannot be read, with the
-// reason's code in `error` when it is given.
+// one stat per entry, or with kKindsOnly a stat only where the directory
+// does not tell an entry's kind, the entries' sizes and times then 0).
+// Dot-files are left out; a symbolic link that leads nowhere or loops is
+// an empty file, and an entry that cannot be looked at at all is left out.
+// The result is in byte order of the names, short names assigned. nullopt
+// when the directory cannot be read, with the reason's code in `error`
+// when it is given.
 std::optional<DirectoryListing> ReadDirectory(FileSystem& files, const std::string& dir,
-                                              int* error = nullptr);
+                                              int* error = nullptr,
+                                              EntryDetail detail = EntryDetail::kSizesAndTimes);
 
 }  // namespace mirnovet
