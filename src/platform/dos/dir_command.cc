@@ -20,7 +20,6 @@
 #include <optional>
 
 #include "platform/base/ascii_case.h"
-#include "platform/base/name_order_key.h"
 
 namespace mirnovet {
 namespace {
@@ -165,16 +164,14 @@ void AppendHeader(const Drives& drives, char drive, const std::string& directory
 // In the order of the names, base first. A directory of many thousand
 // archives is sorted once per listing, in place as indices of four bytes,
 // and compares numbers rather than strings: a base of at most eight bytes,
-// padded with zeros, is wholly its key, and so is an extension.
+// padded with zeros, is wholly its key, and so is an extension. Entries
+// come in the order of their host names, most often the order wanted.
 void SortByShortName(const std::vector<ListedEntry>& entries, std::vector<std::uint32_t>& order) {
-  std::sort(order.begin(), order.end(), [&entries](std::uint32_t a, std::uint32_t b) {
-    const ListedEntry& first = entries[a];
-    const ListedEntry& second = entries[b];
-    const std::uint64_t firstBase = NameOrderKey(first.ShortBase());
-    const std::uint64_t secondBase = NameOrderKey(second.ShortBase());
-    if (firstBase != secondBase) return firstBase < secondBase;
-    return NameOrderKey(first.ShortExt()) < NameOrderKey(second.ShortExt());
-  });
+  const auto less = [&entries](std::uint32_t a, std::uint32_t b) {
+    return ListedEntry::ShortNameLess(entries[a], entries[b]);
+  };
+  if (!std::is_sorted(order.begin(), order.end(), less))
+    std::sort(order.begin(), order.end(), less);
 }
 
 void AppendEntries(const std::vector<ListedEntry>& entries, const std::vector<std::uint32_t>& order,

@@ -271,9 +271,14 @@ void AssignShortNames(DirectoryListing& listing, NameBytes names) {
   // Of the names equal but for case, the first in byte order keeps the
   // name (the sort is stable, and the indices are in byte order); the
   // others get aliases.
-  std::stable_sort(holders.begin(), holders.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return TakenNames::NameOf(entries[a]) < TakenNames::NameOf(entries[b]);
-  });
+  // Host names in byte order are most often in the order of their 8.3
+  // names already, and are then left as they are.
+  const auto shortNameLess = [&](std::uint32_t a, std::uint32_t b) {
+    return ListedEntry::ShortNameLess(entries[a], entries[b]);
+  };
+  if (!std::is_sorted(holders.begin(), holders.end(), shortNameLess)) {
+    std::stable_sort(holders.begin(), holders.end(), shortNameLess);
+  }
   std::vector<std::uint32_t> unique;
   unique.reserve(holders.size());
   for (const std::uint32_t index : holders) {

@@ -48,6 +48,17 @@ struct ListedEntry {
   std::string_view ShortExt() const { return {ext, Filled(ext, sizeof ext)}; }
   // "BASE.EXT", or "BASE" when the extension is empty.
   std::string ShortName() const;
+  // Each part of the 8.3 name as one number that orders as the part does
+  // (its bytes, the first the most significant, NUL-padded): sorting many
+  // entries by name compares these rather than strings.
+  std::uint64_t BaseKey() const { return KeyOf(base, sizeof base); }
+  std::uint64_t ExtKey() const { return KeyOf(ext, sizeof ext); }
+  // The order of (base, extension), by the keys.
+  static bool ShortNameLess(const ListedEntry& a, const ListedEntry& b) {
+    const std::uint64_t first = a.BaseKey();
+    const std::uint64_t second = b.BaseKey();
+    return first != second ? first < second : a.ExtKey() < b.ExtKey();
+  }
   std::optional<DosStamp> Stamp() const;
   std::time_t Mtime() const { return static_cast<std::time_t>(when); }
   // The modification time, and the DOS stamp when the volume holds one.
@@ -56,6 +67,11 @@ struct ListedEntry {
   void SetShortName(std::string_view shortBase, std::string_view shortExt);
 
  private:
+  static std::uint64_t KeyOf(const char* field, std::size_t width) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < width; ++i) key = (key << 8) | static_cast<unsigned char>(field[i]);
+    return key;
+  }
   // The characters of a NUL-padded field: no 8.3 name holds a NUL.
   static std::size_t Filled(const char* field, std::size_t width) {
     std::size_t length = 0;
