@@ -1,7 +1,9 @@
 // The write note's text: "append3 START" and an "OFFSET:HASH" per place.
 #include "catalogue/write_note.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 
 namespace mirnovet {
 
@@ -22,9 +24,9 @@ void WriteHash::Add(std::string_view bytes) {
   }
   for (; at + 8 <= bytes.size(); at += 8) {
     std::uint64_t word = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-      word |= std::uint64_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
-    }
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    // The first byte lowest, whatever the machine's order.
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     state_ = Mix(state_, word);
     length_ += 8;
   }
