@@ -150,6 +150,23 @@ TEST_F(DirCommandTest, SizesAtTheEdgesOfTheirColumns) {
   }
 }
 
+// A link that leads nowhere, or round in a loop, is the empty file it
+// looks like, dated as the link; one to a file shows that file.
+TEST_F(DirCommandTest, ALinkShowsWhatItLeadsToOrAnEmptyFile) {
+  tree.WriteFile("b/real.arc", "12345");
+  ASSERT_EQ(::symlink("loop.arc", tree.At("b/loop.arc").c_str()), 0);
+  ASSERT_EQ(::symlink("real.arc", tree.At("b/link.arc").c_str()), 0);
+  drives.Map('B', tree.At("b"));
+  std::string out;
+  EXPECT_EQ(RunDir(drives, "B:\\*.ARC", DirForm::kNormal, out), "");
+  const std::vector<std::string> lines = CrLfLines(out);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[4].substr(0, 22), "LINK     ARC         5");
+  EXPECT_EQ(lines[5].substr(0, 22), "LOOP     ARC         0");
+  EXPECT_EQ(lines[6].substr(0, 22), "REAL     ARC         5");
+  ExpectSummary(lines[7], "        3");
+}
+
 TEST_F(DirCommandTest, NothingToList) {
   drives.SetLabel('A', "");
   const std::string header = "\r\n Volume in drive A has no label\r\n Directory of  A:\\";

@@ -129,18 +129,6 @@ void ListedEntry::SetShortName(std::string_view shortBase, std::string_view shor
   shortExt.copy(ext, sizeof ext);
 }
 
-std::optional<DosStamp> ListedEntry::Stamp() const {
-  if (!hasDosStamp) return std::nullopt;
-  const auto packed = static_cast<std::uint32_t>(when);
-  return DosStamp{static_cast<std::uint16_t>(packed >> 16), static_cast<std::uint16_t>(packed)};
-}
-
-void ListedEntry::SetTime(std::time_t mtime, std::optional<DosStamp> stamp) {
-  hasDosStamp = stamp.has_value();
-  when = stamp ? static_cast<std::int64_t>((std::uint32_t{stamp->date} << 16) | stamp->time)
-               : static_cast<std::int64_t>(mtime);
-}
-
 void DirectoryListing::Add(std::string_view hostName, ListedEntry entry) {
   if (shared_ != nullptr) {
     const std::string_view text = shared_->Added();
@@ -312,8 +300,8 @@ void AssignShortNames(std::vector<DirEntry>& entries, NameBytes names) {
   }
 }
 
-std::optional<DirectoryListing> ReadDirectory(FileSystem& files, const std::string& dir, int* error,
-                                              EntryDetail detail) {
+std::optional<DirectoryListing> ReadDirectory(FileSystem& files, const std::string& dir,
+                                              int* error) {
   DirectoryListing listing;
   bool asked = false;
   const int failure = files.ForEachEntry(
@@ -326,17 +314,13 @@ std::optional<DirectoryListing> ReadDirectory(FileSystem& files, const std::stri
           listing.ShareNames(files.ListedNamesOf(dir));
         }
         if (item.name.starts_with('.')) return;  // dot-files are hidden
-        const bool isDirectory = item.info.kind == EntryKind::kDirectory;
         // A symbolic link that leads nowhere, or round in a loop, is listed as
-        // the empty file it looks like, so that whoever opens it hears why not.
-        const bool brokenLink = item.info.kind == EntryKind::kSymbolicLink;
+        // the file it looks like, so that whoever opens it hears why not.
         ListedEntry entry;
-        entry.size = isDirectory || brokenLink ? 0 : item.info.size;
-        entry.SetTime(item.info.mtime, item.info.dosStamp);
-        entry.isDirectory = isDirectory;
+        entry.isDirectory = item.info.kind == EntryKind::kDirectory;
         listing.Add(item.name, entry);
       },
-      detail);
+      EntryDetail::kKindsOnly);
   if (failure != 0) {
     if (error != nullptr) *error = failure;
     return std::nullopt;
