@@ -49,10 +49,22 @@ ArcFile::ArcFile(FileSystem& files, const std::string& path, std::optional<Entry
   }
 }
 
-ArcFile::~ArcFile() = default;
+namespace {
+
+// The room of the last file's head, kept for the next: a run opens
+// thousands of archives one after another, and a fresh 64 KiB for each
+// costs the allocator more than the read.
+thread_local std::unique_ptr<std::uint8_t[]> spareHead;
+
+}  // namespace
+
+ArcFile::~ArcFile() {
+  DropHead();
+}
 
 bool ArcFile::ReadHead() {
-  head_ = std::make_unique_for_overwrite<std::uint8_t[]>(kHeadSize);
+  head_ = spareHead != nullptr ? std::move(spareHead)
+                               : std::make_unique_for_overwrite<std::uint8_t[]>(kHeadSize);
   int error = 0;
   const std::int64_t got = file_->ReadPositioned(0, {head_.get(), kHeadSize}, error);
   if (got < 0) {
@@ -64,6 +76,7 @@ bool ArcFile::ReadHead() {
 }
 
 void ArcFile::DropHead() {
+  if (spareHead == nullptr) spareHead = std::move(head_);
   head_.reset();
   headLength_ = 0;
 }

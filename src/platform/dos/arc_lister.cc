@@ -172,7 +172,8 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
   // found; a file that turns out to be no archive takes it back, which it
   // can: that is known at the first header, before any member is spilled.
   const std::size_t start = out.size();
-  AppendListingHeader(shownName, out);
+  // Whoever takes the members themselves reads no header and no totals.
+  if (members == nullptr) AppendListingHeader(shownName, out);
   AppendListingMarker(out);
   ListingSink sink(out, spill, members);
   std::string damageText;
@@ -191,7 +192,7 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
   ListingResult listed;
   if (result.status == WalkStatus::kDamaged) listed = AppendDamage(result, out);
   if (walk.standing == SetStanding::kPiece) out.append(kPartOfSet).append(kListingLineEnd);
-  sink.AppendTotals();
+  if (members == nullptr) sink.AppendTotals();
   return listed;
 }
 

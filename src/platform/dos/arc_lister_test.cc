@@ -488,6 +488,35 @@ TEST(ArcLister, AVolumeWithoutItsFellowsSaysItIsPartOfASet) {
   EXPECT_EQ(out.find(kArchiveDamagedAt), std::string::npos) << out;
 }
 
+// Handed to whoever takes the members themselves, the listing keeps only
+// its markers and what follows the end one.
+TEST(ArcLister, MembersTakenThemselvesLeaveOnlyTheMarkersAndWhatFollows) {
+  class Names final : public ArchiveMemberSink {
+   public:
+    void OnMember(const ArchiveMember& member) override {
+      names.emplace_back(member.name, member.nameLength);
+    }
+    std::vector<std::string> names;
+  };
+  TempDir dir;
+  const struct {
+    Bytes bytes;
+    std::string listing;
+  } cases[] = {
+      {Concat({Member("A.TXT", 4), EndMarker()}), std::string(kMarker) + kMarker},
+      {Concat({Member("A.TXT", 4), Header({.compressedSize = 9}), Bytes(8, 0)}),
+       std::string(kMarker) + kMarker + std::string(kArchiveDamagedAt)},
+  };
+  for (const auto& c : cases) {
+    Names names;
+    std::string out;
+    WriteArcListing(HostFileSystem(), dir.File("T.ARC", c.bytes), "A:\\T.ARC", out, std::nullopt,
+                    nullptr, {}, &names);
+    EXPECT_EQ(out.substr(0, c.listing.size()), c.listing) << out;
+    EXPECT_EQ(names.names, std::vector<std::string>{"A.TXT"});
+  }
+}
+
 // Telling a small archive's format and walking it take one read of it.
 TEST(ArcLister, ASmallZipIsToldAndListedInOneRead) {
   MemoryFileSystem files;
