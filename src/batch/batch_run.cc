@@ -4,6 +4,7 @@
 #include "batch/batch_run.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -365,6 +366,12 @@ int JsonDescriptor(const BatchOptions& options, std::FILE* error) {
 }  // namespace
 
 int RunBatch(const BatchOptions& options, std::FILE* error) {
+#ifdef M_TRIM_THRESHOLD
+  // The catalogue's writes gather 64 KiB at a time in a buffer made anew
+  // for each; freed, it left enough free at the heap's top for the heap to
+  // be given back, and taken again (and faulted in) at the next write.
+  ::mallopt(M_TRIM_THRESHOLD, 8 << 20);
+#endif
   std::vector<std::string> disks = options.disks;
   for (const std::string& list : options.disksFrom) {
     std::string reason;

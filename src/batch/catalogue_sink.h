@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "catalogue/catalogue_line.h"
 
@@ -22,9 +23,11 @@ struct LandedCount {
 class LandedAccount {
  public:
   // `where`: the archive as problem lines name it ("d1.img: \GAMES.ARC").
-  void StartArchive(std::string where) {
-    if (first_.empty()) first_ = where;
-    current_ = std::move(where);
+  // Taken into strings kept for the run: an archive begins thousands of
+  // times.
+  void StartArchive(std::string_view where) {
+    if (first_.empty()) first_.assign(where);
+    current_.assign(where);
   }
   void Line() { ++given_.lines; }
   void EndArchive() {
@@ -64,7 +67,7 @@ class CatalogueSink {
  public:
   virtual ~CatalogueSink() = default;
   // An archive begins; `where` names it as problem lines do.
-  void StartArchive(std::string where) { account_.StartArchive(std::move(where)); }
+  void StartArchive(std::string_view where) { account_.StartArchive(where); }
   // The archive begun held no archive: its EndArchive, called as ever, does
   // not count it.
   void NoArchive() { account_.NoArchive(); }

@@ -44,7 +44,13 @@ WalkOn DiskFindings::OnDirectoryTrouble(const std::string& dosDirectory,
 }
 
 WalkOn DiskFindings::OnArchive(const ArchiveLine&, std::string_view archivePath) {
-  sink_.StartArchive(disk_ + ": " + OnDisk(archivePath));
+  where_.assign(disk_).append(": ");
+  if (archivePath.size() > 2) {
+    where_.append(archivePath.substr(2));
+  } else {
+    where_.append("\\");
+  }
+  sink_.StartArchive(where_);
   return WalkOn::kGoOn;
 }
 

@@ -45,6 +45,7 @@ class DiskFindings final : public WalkFindings {
   BatchTotals& totals_;
   BatchReport& report_;
   std::string disk_;
+  std::string where_;  // the archive begun, as problem lines name it
   const Drives* drives_;
   std::vector<Problem> problems_;
   bool directoryNotRead_ = false;

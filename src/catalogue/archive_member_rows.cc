@@ -3,7 +3,6 @@
 
 #include "platform/archives/arc_file_source.h"
 #include "platform/archives/archive_content.h"
-#include "platform/archives/head_cached_source.h"
 #include "platform/archives/volume_set.h"
 
 namespace mirnovet {
@@ -49,7 +48,7 @@ ArchiveMemberRows ReadArchiveMemberRows(const Drives& drives, std::string_view a
   // As the listing reads it: an ARC archive whatever it holds, unless other
   // formats were chosen; a set with the volumes that lie beside it, a piece
   // of one as far as it goes.
-  HeadCachedSource head(file);
+  ByteSource& head = file;
   MemberRows sink(rows.members);
   ArchiveFormat format = ArchiveFormat::kArc;
   if (formats.ReadsEveryFormat()) {

@@ -278,12 +278,15 @@ namespace {
 constexpr std::string_view kLockedByAnother = "locked by another program";
 
 // Waits for the lock while another writer holds it, up to `patience`
-// (kWaitWhileHeld: for as long as it is held), a few milliseconds at a
-// time: a writer holds it only while it writes lines it has gathered.
+// (kWaitWhileHeld: for as long as it is held), in pauses that grow from
+// a few tens of microseconds to a few milliseconds: a writer holds it only
+// while it writes lines it has gathered, which takes tens of microseconds,
+// and a process per disk, a dozen at once, would otherwise spend more time
+// asleep than at work.
 int LockWaiting(WriteHandle& file, std::chrono::milliseconds patience,
                 const LockWaitNotice& notice) {
   const auto start = std::chrono::steady_clock::now();
-  auto pause = std::chrono::milliseconds(1);
+  std::chrono::microseconds pause(50);
   for (bool told = false;; told = true) {
     const int locked = file.TryLock();
     if (locked != EWOULDBLOCK) return locked;
@@ -292,7 +295,7 @@ int LockWaiting(WriteHandle& file, std::chrono::milliseconds patience,
     }
     if (!told && notice) notice();
     std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(16));
+    pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(16));
   }
 }
 

@@ -290,7 +290,7 @@ TEST(CatalogueFileNoteTest, ARecordBesideThatIsNotOursIsLeftAlone) {
     files.WriteFile("/TARGET", "theirs");
     if (planted == Planted::kLink) files.MakeSymbolicLink(record, "/TARGET");
     if (planted == Planted::kOthers) {
-      files.WriteFile(record, "mirnovet note 1 2\nappend2 0 4096:0");
+      files.WriteFile(record, "mirnovet note 1 2\nappend3 0 4096:0");
       files.SetOwner(record, 2000);
     }
     if (planted == Planted::kFifo) files.MakeFifo(record);

@@ -71,8 +71,10 @@ WalkOn MemoryListings::ListArchives(const std::string& dosDirectory, DirectoryLi
   };
   directoryListing_.clear();
   int readError = 0;
+  // The walk takes names and kinds alone from the listing: the sizes and
+  // dates would cost a look at every entry.
   const std::string message = RunDir(drives_, JoinDosPath(dosDirectory, formats_.DirPattern()),
-                                     DirForm::kNormal, directoryListing_, &spill, &readError);
+                                     DirForm::kNamesOnly, directoryListing_, &spill, &readError);
   if (readError != 0) return lines.Trouble({WalkFault::kDirectoryUnreadable, message});
   handOn(directoryListing_);
   directoryListing_.clear();
@@ -81,7 +83,7 @@ WalkOn MemoryListings::ListArchives(const std::string& dosDirectory, DirectoryLi
 
 WalkOn MemoryListings::ListEntries(const std::string& dosDirectory, ListingLines& lines) {
   directoryListing_.clear();
-  RunDir(drives_, JoinDosPath(dosDirectory, "*.*"), DirForm::kNormal, directoryListing_);
+  RunDir(drives_, JoinDosPath(dosDirectory, "*.*"), DirForm::kNamesOnly, directoryListing_);
   HandOn(directoryListing_, lines);
   directoryListing_.clear();
   return WalkOn::kGoOn;

@@ -1,18 +1,52 @@
-// The write note's text: "append2 START" and an "OFFSET:HASH" per place.
+// The write note's text: "append3 START" and an "OFFSET:HASH" per place.
 #include "catalogue/write_note.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 
 namespace mirnovet {
 
+std::uint64_t WriteHash::Mix(std::uint64_t state, std::uint64_t word) {
+  state = (state ^ word) * 0x9E3779B97F4A7C15u;
+  return state ^ (state >> 29);
+}
+
 void WriteHash::Add(std::string_view bytes) {
-  constexpr std::uint32_t kPrime = 16777619u;
-  for (const unsigned char byte : bytes) state_ = (state_ ^ byte) * kPrime;
+  std::size_t at = 0;
+  // The bytes that complete a word left part-filled by the last piece.
+  while (length_ % 8 != 0 && at < bytes.size()) {
+    pending_ |= std::uint64_t{static_cast<unsigned char>(bytes[at++])} << (8 * (length_ % 8));
+    if (++length_ % 8 == 0) {
+      state_ = Mix(state_, pending_);
+      pending_ = 0;
+    }
+  }
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    // The first byte lowest, whatever the machine's order.
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    state_ = Mix(state_, word);
+    length_ += 8;
+  }
+  for (; at < bytes.size(); ++at, ++length_) {
+    pending_ |= std::uint64_t{static_cast<unsigned char>(bytes[at])} << (8 * (length_ % 8));
+  }
+}
+
+std::uint32_t WriteHash::value() const {
+  // The length tells a last word's padding from bytes of zero.
+  std::uint64_t state = Mix(Mix(state_, pending_), length_);
+  state = (state ^ (state >> 33)) * 0xFF51AFD7ED558CCDu;
+  return static_cast<std::uint32_t>(state >> 32);
 }
 
 namespace {
 
-constexpr std::string_view kNoteTag = "append2 ";
+// The hash changed with the tag: a note of another version is dropped,
+// never acted on.
+constexpr std::string_view kNoteTag = "append3 ";
 
 // Takes a number in `base` from the front of `text`.
 template <typename Number>

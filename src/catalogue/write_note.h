@@ -11,14 +11,20 @@
 
 namespace mirnovet {
 
-// A 32-bit FNV-1a hash of bytes, fed in pieces.
+// A 32-bit hash of bytes, fed in pieces however they are cut: the bytes
+// are taken eight at a time, so that hashing all of a run's catalogue
+// lines costs little beside writing them.
 class WriteHash {
  public:
   void Add(std::string_view bytes);
-  std::uint32_t value() const { return state_; }
+  std::uint32_t value() const;
 
  private:
-  std::uint32_t state_ = 2166136261u;
+  static std::uint64_t Mix(std::uint64_t state, std::uint64_t word);
+
+  std::uint64_t state_ = 0x243F6A8885A308D3u;
+  std::uint64_t length_ = 0;   // bytes added
+  std::uint64_t pending_ = 0;  // the last length_ % 8 of them, the first lowest
 };
 
 struct WriteNote {

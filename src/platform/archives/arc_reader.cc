@@ -111,6 +111,7 @@ class Walker {
   ArchiveMemberSink& sink_;
   // The bytes [windowStart_, windowStart_ + windowLength_) of the source.
   std::unique_ptr<std::uint8_t[]> window_;
+  const std::uint8_t* windowBytes_ = nullptr;  // in window_, or held by the source
   std::uint64_t windowStart_ = 0;
   std::size_t windowLength_ = 0;
   std::size_t windowCapacity_ = 0;
@@ -145,24 +146,31 @@ Walker::Step Walker::Damage(ArcDamage damage) {
 const std::uint8_t* Walker::Fetch(std::size_t wanted) {
   if (offset_ >= windowStart_ && offset_ - windowStart_ <= windowLength_ &&
       windowLength_ - (offset_ - windowStart_) >= wanted) {
-    return window_.get() + (offset_ - windowStart_);
+    return windowBytes_ + (offset_ - windowStart_);
   }
   const std::uint64_t size = source_.Size();
   if (lastGap_ < kFarApart && size > offset_) {
     const std::size_t length =
         static_cast<std::size_t>(std::min<std::uint64_t>(size - offset_, kWindowSize));
     if (length > wanted) {
-      if (windowCapacity_ < length) {
-        // Only as large as the file needs: the first window, from offset 0,
-        // is the largest this walk will ask for.
-        windowCapacity_ = length;
-        window_ = std::make_unique_for_overwrite<std::uint8_t[]>(windowCapacity_);
-      }
       windowLength_ = 0;
-      if (source_.ReadAt(offset_, {window_.get(), length})) {
+      if (const std::span<const std::uint8_t> held = source_.HeldAt(offset_, length);
+          !held.empty()) {
+        // Bytes the source holds already are looked at where they lie.
+        windowBytes_ = held.data();
+      } else {
+        if (windowCapacity_ < length) {
+          // Only as large as the file needs: the first window, from offset
+          // 0, is the largest this walk will ask for.
+          windowCapacity_ = length;
+          window_ = std::make_unique_for_overwrite<std::uint8_t[]>(windowCapacity_);
+        }
+        windowBytes_ = source_.ReadAt(offset_, {window_.get(), length}) ? window_.get() : nullptr;
+      }
+      if (windowBytes_ != nullptr) {
         windowStart_ = offset_;
         windowLength_ = length;
-        return window_.get();
+        return windowBytes_;
       }
     }
   }

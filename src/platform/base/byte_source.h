@@ -3,6 +3,7 @@
 // through it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -15,6 +16,13 @@ class ByteSource {
   virtual ~ByteSource() = default;
   virtual std::uint64_t Size() const = 0;
   virtual bool ReadAt(std::uint64_t offset, std::span<std::uint8_t> buffer) = 0;
+  // The bytes [offset, offset + length) where the source holds them in
+  // memory already, valid while it lives, so that a reader need not copy
+  // them; empty where it does not hold them all.
+  virtual std::span<const std::uint8_t> HeldAt(std::uint64_t /*offset*/,
+                                               std::size_t /*length*/) const {
+    return {};
+  }
 };
 
 // Bytes held in memory (tests, fuzzing, small unpacked images).

@@ -11,7 +11,6 @@
 #include "platform/archives/arc_listing_format.h"
 #include "platform/archives/archive_content.h"
 #include "platform/archives/archive_formats.h"
-#include "platform/archives/head_cached_source.h"
 #include "platform/archives/volume_set.h"
 
 namespace mirnovet {
@@ -122,12 +121,14 @@ ListingResult EmptyListing(std::string_view shownName, std::string& out) {
 
 // The end of a listing whose members are out: the end marker, the damage
 // or the piece's line, and the totals.
-ListingResult EndListing(const SetWalk& walk, const ListingSink& sink, std::string& out) {
+// Whoever takes the members themselves (`members`) reads no totals.
+ListingResult EndListing(const SetWalk& walk, const ListingSink& sink,
+                         const ArchiveMemberSink* members, std::string& out) {
   AppendListingMarker(out);
   ListingResult listed;
   if (walk.result.status == WalkStatus::kDamaged) listed = AppendDamage(walk.result, out);
   if (walk.standing == SetStanding::kPiece) out.append(kPartOfSet).append(kListingLineEnd);
-  sink.AppendTotals();
+  if (members == nullptr) sink.AppendTotals();
   return listed;
 }
 
@@ -145,9 +146,8 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
   // whatever it holds, as it always was.
   ArchiveFormat format = ArchiveFormat::kArc;
   // Telling the format looks at the file's start (and a ZIP's end), and its
-  // reader starts there again: they share one read of the archive's head.
-  HeadCachedSource head(file);
-  ByteSource& source = formats.ReadsEveryFormat() ? static_cast<ByteSource&>(head) : file;
+  // reader starts there again: they share the file's one read of its head.
+  ByteSource& source = file;
   if (formats.ReadsEveryFormat()) {
     if (file.Size() == 0 && PassedWhenNoArchive(path)) return EmptyListing(shownName, out);
     if (file.Size() == 0) {
@@ -160,11 +160,11 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
     if (identified != ArchiveFormat::kZip && NamesAZipPiece(path)) identified.reset();
     if (!identified) {
       const std::size_t start = out.size();
-      AppendListingHeader(shownName, out);
+      if (members == nullptr) AppendListingHeader(shownName, out);
       AppendListingMarker(out);
       ListingSink sink(out, spill, members);
       if (const std::optional<SetWalk> piece = WalkUnmarkedZipPiece(path, source, sink)) {
-        return EndListing(*piece, sink, out);
+        return EndListing(*piece, sink, members, out);
       }
       out.resize(start);
     }
@@ -179,7 +179,8 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
   // found; a file that turns out to be no archive takes it back, which it
   // can: that is known at the first header, before any member is spilled.
   const std::size_t start = out.size();
-  AppendListingHeader(shownName, out);
+  // Whoever takes the members themselves reads no header and no totals.
+  if (members == nullptr) AppendListingHeader(shownName, out);
   AppendListingMarker(out);
   ListingSink sink(out, spill, members);
   std::string damageText;
@@ -194,7 +195,7 @@ ListingResult WriteArcListing(FileSystem& files, const std::string& path,
                           : "not an " + name + " archive",
                       out);
   }
-  return EndListing(walk, sink, out);
+  return EndListing(walk, sink, members, out);
 }
 
 }  // namespace mirnovet

@@ -58,8 +58,10 @@ struct ListingResult {
 // for what its content is, ARC, ZIP, LZH, ARJ or ZOO, and listed in the
 // same columns; with the default, only as an ARC archive.
 // With `members`, each member is handed to it as it is found instead of
-// being written as a line: the listing is then the same but for its member
-// lines (header, markers, damage line, totals and "Cannot list" as ever).
+// being written as a line, and the listing holds only what a reader of it
+// then needs: its two markers and the lines after them that say where it
+// is damaged or that it is part of a set, or its "Cannot list" line (no
+// header, no totals).
 ListingResult WriteArcListing(FileSystem& files, const std::string& path,
                               std::string_view shownName, std::string& out,
                               std::optional<EntryKind> knownKind = std::nullopt,

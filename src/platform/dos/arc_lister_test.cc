@@ -15,6 +15,7 @@
 #include "platform/files/host_file_system.h"
 #include "support/arc_bytes.h"
 #include "support/crlf_lines.h"
+#include "support/memory_file_system.h"
 #include "support/other_archive_bytes.h"
 #include "support/run_command.h"
 #include "support/temp_tree.h"
@@ -485,6 +486,54 @@ TEST(ArcLister, AVolumeWithoutItsFellowsSaysItIsPartOfASet) {
   EXPECT_NE(out.find(std::string(kMarker) + std::string(kPartOfSet) + "\r\n"), std::string::npos)
       << out;
   EXPECT_EQ(out.find(kArchiveDamagedAt), std::string::npos) << out;
+}
+
+// Handed to whoever takes the members themselves, the listing keeps only
+// its markers and what follows the end one.
+TEST(ArcLister, MembersTakenThemselvesLeaveOnlyTheMarkersAndWhatFollows) {
+  class Names final : public ArchiveMemberSink {
+   public:
+    void OnMember(const ArchiveMember& member) override {
+      names.emplace_back(member.name, member.nameLength);
+    }
+    std::vector<std::string> names;
+  };
+  TempDir dir;
+  const struct {
+    Bytes bytes;
+    std::string listing;
+  } cases[] = {
+      {Concat({Member("A.TXT", 4), EndMarker()}), std::string(kMarker) + kMarker},
+      {Concat({Member("A.TXT", 4), Header({.compressedSize = 9}), Bytes(8, 0)}),
+       std::string(kMarker) + kMarker + std::string(kArchiveDamagedAt)},
+  };
+  for (const auto& c : cases) {
+    Names names;
+    std::string out;
+    WriteArcListing(HostFileSystem(), dir.File("T.ARC", c.bytes), "A:\\T.ARC", out, std::nullopt,
+                    nullptr, {}, &names);
+    EXPECT_EQ(out.substr(0, c.listing.size()), c.listing) << out;
+    EXPECT_EQ(names.names, std::vector<std::string>{"A.TXT"});
+  }
+}
+
+// Telling a small archive's format and walking it take one read of it.
+TEST(ArcLister, ASmallZipIsToldAndListedInOneRead) {
+  MemoryFileSystem files;
+  const testing::Bytes zip =
+      testing::ZipArchive({testing::ZipMember("A.TXT", testing::Bytes(300, 'a')),
+                           testing::ZipMember("B.TXT", testing::Bytes(500, 'b'))});
+  files.WriteFile("/disk/T.ZIP", std::string(zip.begin(), zip.end()));
+  int reads = 0;
+  files.SetHook([&reads](MemoryFileSystem::Operation operation, const std::string&) {
+    if (operation == MemoryFileSystem::Operation::kRead) ++reads;
+  });
+  std::string out;
+  const ListingResult listed = WriteArcListing(files, "/disk/T.ZIP", "A:\\T.ZIP", out,
+                                               EntryKind::kRegular, nullptr, ArchiveFormats::All());
+  EXPECT_EQ(listed.problem, ListingProblem::kNone) << out;
+  EXPECT_NE(out.find("B.TXT"), std::string::npos) << out;
+  EXPECT_EQ(reads, 1);
 }
 
 }  // namespace

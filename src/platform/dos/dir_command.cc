@@ -20,7 +20,6 @@
 #include <optional>
 
 #include "platform/base/ascii_case.h"
-#include "platform/base/name_order_key.h"
 
 namespace mirnovet {
 namespace {
@@ -31,6 +30,8 @@ constexpr std::size_t kLabelWidth = 11;
 constexpr std::size_t kNamesPerWideLine = 5;
 constexpr std::string_view kWideGap = "    ";
 constexpr std::string_view kLineEnd = "\r\n";
+// Columns 13-18 of a directory's line, where a file's size begins.
+constexpr std::string_view kDirectoryColumns = " <DIR>";
 
 // One part of a pattern as a field of `width` characters: '*' becomes '?'
 // up to the end of the field, a shorter part is padded with blanks.
@@ -108,22 +109,33 @@ std::tm StampFields(DosStamp stamp) {
   return fields;
 }
 
+// What the normal form shows of an entry beside its name: what it leads
+// to, or a link to nothing itself, shown as an empty file. False when the
+// entry is gone since the directory was read: it is left out.
+bool LookAtListed(const ResolvedPath& directory, std::string_view hostName, EntryInfo& info) {
+  const std::string path = JoinPath(directory.hostPath, hostName);
+  if (directory.files->LookUp(path, info, FileSystem::Links::kFollow) == 0) return true;
+  if (directory.files->LookUp(path, info, FileSystem::Links::kKeep) != 0) return false;
+  info.size = 0;
+  return true;
+}
+
 // Columns 13-40: size (or <DIR>), date MM-DD-YY and time HH:MMa/p. Written
 // by hand, straight onto the listing: a listing has a line per archive, and
 // this runs for every one.
-void AppendDetailColumns(const ListedEntry& entry, std::string& line) {
+void AppendDetailColumns(const ListedEntry& entry, const EntryInfo& info, std::string& line) {
   std::tm local{};
-  if (const std::optional<DosStamp> stamp = entry.Stamp()) {
-    local = StampFields(*stamp);
+  if (info.dosStamp) {
+    local = StampFields(*info.dosStamp);
   } else {
-    const std::time_t mtime = entry.Mtime();
-    localtime_r(&mtime, &local);
+    localtime_r(&info.mtime, &local);
   }
   const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
   if (entry.isDirectory) {
-    line += " <DIR>    ";
+    line += kDirectoryColumns;
+    line += "    ";
   } else {
-    AppendNumber(line, entry.size, 10);
+    AppendNumber(line, info.size, 10);
   }
   line += "  ";
   AppendNumber(line, local.tm_mon + 1, 2);
@@ -162,28 +174,40 @@ void AppendHeader(const Drives& drives, char drive, const std::string& directory
 // In the order of the names, base first. A directory of many thousand
 // archives is sorted once per listing, in place as indices of four bytes,
 // and compares numbers rather than strings: a base of at most eight bytes,
-// padded with zeros, is wholly its key, and so is an extension.
+// padded with zeros, is wholly its key, and so is an extension. Entries
+// come in the order of their host names, most often the order wanted.
 void SortByShortName(const std::vector<ListedEntry>& entries, std::vector<std::uint32_t>& order) {
-  std::sort(order.begin(), order.end(), [&entries](std::uint32_t a, std::uint32_t b) {
-    const ListedEntry& first = entries[a];
-    const ListedEntry& second = entries[b];
-    const std::uint64_t firstBase = NameOrderKey(first.ShortBase());
-    const std::uint64_t secondBase = NameOrderKey(second.ShortBase());
-    if (firstBase != secondBase) return firstBase < secondBase;
-    return NameOrderKey(first.ShortExt()) < NameOrderKey(second.ShortExt());
-  });
+  const auto less = [&entries](std::uint32_t a, std::uint32_t b) {
+    return ListedEntry::ShortNameLess(entries[a], entries[b]);
+  };
+  if (!std::is_sorted(order.begin(), order.end(), less))
+    std::sort(order.begin(), order.end(), less);
 }
 
-void AppendEntries(const std::vector<ListedEntry>& entries, const std::vector<std::uint32_t>& order,
-                   DirForm form, std::string& out, const OutputSpill* spill) {
-  if (form == DirForm::kNormal) {
+// The entries' lines; returns how many there are.
+std::size_t AppendEntries(const ResolvedPath& directory, const DirectoryListing& listing,
+                          const std::vector<std::uint32_t>& order, DirForm form, std::string& out,
+                          const OutputSpill* spill) {
+  const std::vector<ListedEntry>& entries = listing.entries();
+  if (form != DirForm::kWide) {
+    std::size_t lines = 0;
     for (const std::uint32_t index : order) {
+      EntryInfo info;
+      if (form == DirForm::kNormal &&
+          !LookAtListed(directory, listing.HostName(entries[index]), info)) {
+        continue;
+      }
       AppendNameColumns(entries[index], out);
-      AppendDetailColumns(entries[index], out);
+      if (form == DirForm::kNormal) {
+        AppendDetailColumns(entries[index], info, out);
+      } else if (entries[index].isDirectory) {
+        out += kDirectoryColumns;
+      }
       out.append(kLineEnd);
       OfferOutput(out, spill);
+      ++lines;
     }
-    return;
+    return lines;
   }
   for (std::size_t i = 0; i < order.size(); i += kNamesPerWideLine) {
     std::string line;
@@ -194,6 +218,7 @@ void AppendEntries(const std::vector<ListedEntry>& entries, const std::vector<st
     AppendLine(out, line);
     OfferOutput(out, spill);
   }
+  return order.size();
 }
 
 void AppendSummary(std::size_t count, const ResolvedPath& directory, std::string& out) {
@@ -304,6 +329,8 @@ std::string RunDir(const Drives& drives, std::string_view argument, DirForm form
       directory ? directory->DosDirectory() : TypedDirectory(drives, drive, target.directory), out);
   if (!directory) return std::string(kFileNotFound);
   int unreadable = 0;
+  // Only the normal form shows sizes and dates, which take a look at each
+  // entry it shows, and at no other.
   std::optional<DirectoryListing> entries =
       ReadDirectory(*directory->files, directory->hostPath, &unreadable);
   // A directory that is there but cannot be read is no empty one: its
@@ -331,8 +358,8 @@ std::string RunDir(const Drives& drives, std::string_view argument, DirForm form
   const std::string damage = directory->files->ListingDamage(directory->hostPath);
   if (matching.empty()) return damage.empty() ? std::string(kFileNotFound) : DamagedDisk(damage);
   SortByShortName(listed, matching);
-  AppendEntries(listed, matching, form, out, spill);
-  AppendSummary(matching.size(), *directory, out);
+  const std::size_t lines = AppendEntries(*directory, *entries, matching, form, out, spill);
+  AppendSummary(lines, *directory, out);
   return damage.empty() ? "" : DamagedDisk(damage);
 }
 

@@ -11,7 +11,10 @@
 
 namespace mirnovet {
 
-enum class DirForm { kNormal, kWide };
+// kNamesOnly is the normal form's lines cut after the name columns, with
+// "<DIR>" where a directory's size would be: all that a reader of names
+// and kinds takes, made without a look at each entry.
+enum class DirForm { kNormal, kWide, kNamesOnly };
 
 // The messages dir gives on the screen, in DOS's words.
 inline constexpr std::string_view kInvalidDrive = "Invalid drive specification";

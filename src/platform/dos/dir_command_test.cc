@@ -62,6 +62,25 @@ TEST_F(DirCommandTest, NormalListing) {
   EXPECT_EQ(lines[8].substr(10, 7), "File(s)");
 }
 
+// The normal form's lines up to their names, a directory's with its
+// mark: what a reader of names and kinds takes, the header and summary as
+// ever.
+TEST_F(DirCommandTest, NamesOnlyListing) {
+  std::string normal;
+  ASSERT_EQ(RunDir(drives, "A:\\*.ARC", DirForm::kNormal, normal), "");
+  std::string out;
+  EXPECT_EQ(RunDir(drives, "A:\\*.ARC", DirForm::kNamesOnly, out), "");
+  const std::vector<std::string> lines = CrLfLines(out);
+  const std::vector<std::string> normalLines = CrLfLines(normal);
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(std::vector(lines.begin(), lines.begin() + 4),
+            std::vector(normalLines.begin(), normalLines.begin() + 4));
+  EXPECT_EQ(std::vector(lines.begin() + 4, lines.begin() + 8),
+            (std::vector<std::string>{"GAMES    ARC", "MYCOLL~1 ARC", "OLD      ARC <DIR>",
+                                      "TOOLS    ARC"}));
+  ExpectSummary(lines[8], "        4");
+}
+
 TEST_F(DirCommandTest, EveryListedNameOpensItsEntry) {
   std::string out;
   RunDir(drives, "A:\\", DirForm::kNormal, out);
@@ -129,6 +148,23 @@ TEST_F(DirCommandTest, SizesAtTheEdgesOfTheirColumns) {
     ASSERT_GE(lines.size(), 5u) << c.name;
     EXPECT_EQ(lines[4], c.line);
   }
+}
+
+// A link that leads nowhere, or round in a loop, is the empty file it
+// looks like, dated as the link; one to a file shows that file.
+TEST_F(DirCommandTest, ALinkShowsWhatItLeadsToOrAnEmptyFile) {
+  tree.WriteFile("b/real.arc", "12345");
+  ASSERT_EQ(::symlink("loop.arc", tree.At("b/loop.arc").c_str()), 0);
+  ASSERT_EQ(::symlink("real.arc", tree.At("b/link.arc").c_str()), 0);
+  drives.Map('B', tree.At("b"));
+  std::string out;
+  EXPECT_EQ(RunDir(drives, "B:\\*.ARC", DirForm::kNormal, out), "");
+  const std::vector<std::string> lines = CrLfLines(out);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[4].substr(0, 22), "LINK     ARC         5");
+  EXPECT_EQ(lines[5].substr(0, 22), "LOOP     ARC         0");
+  EXPECT_EQ(lines[6].substr(0, 22), "REAL     ARC         5");
+  ExpectSummary(lines[7], "        3");
 }
 
 TEST_F(DirCommandTest, NothingToList) {

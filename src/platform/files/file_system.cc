@@ -13,7 +13,7 @@ std::string DescribeFileError(int error) {
 
 // A file system that lists a directory whole hands it on from there.
 int FileSystem::ForEachEntry(const std::string& path,
-                             const std::function<void(DirectoryItem&&)>& each) {
+                             const std::function<void(DirectoryItem&&)>& each, EntryDetail) {
   std::vector<DirectoryItem> items;
   const int failure = ListDirectory(path, items);
   for (DirectoryItem& item : items) each(std::move(item));

@@ -90,6 +90,12 @@ class ReadHandle : public ByteSource {
   // -1 with the error code in `error`.
   virtual std::int64_t ReadUpTo(std::uint64_t offset, std::span<std::uint8_t> buffer,
                                 int& error) = 0;
+  // As ReadUpTo, but what has no offsets (a FIFO, a terminal) is never
+  // read from where it stands: it fails with ESPIPE, unread.
+  virtual std::int64_t ReadPositioned(std::uint64_t offset, std::span<std::uint8_t> buffer,
+                                      int& error) {
+    return ReadUpTo(offset, buffer, error);
+  }
 };
 
 // A file open for writing. Nothing is cut on open: a file is emptied by
@@ -147,6 +153,13 @@ enum class Placement : std::uint8_t {
   kAppend,  // every write goes at the end, whoever else writes there
 };
 
+// What a listing must tell of each entry beside its name and its kind.
+enum class EntryDetail : std::uint8_t {
+  kSizesAndTimes,  // each entry looked at (the host: a stat each)
+  kKindsOnly,      // size and times may be left 0; the host takes the kind
+                   // from the directory itself where it gives one
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -157,8 +170,11 @@ class FileSystem {
   // The same entries handed to `each` one at a time, so that a directory
   // of many entries need not be held twice over by a caller that keeps
   // them in a form of its own. Those before a failure have been handed on.
+  // With kKindsOnly a directory that may be read but not searched fails
+  // still, as with a look at every entry.
   virtual int ForEachEntry(const std::string& path,
-                           const std::function<void(DirectoryItem&&)>& each);
+                           const std::function<void(DirectoryItem&&)>& each,
+                           EntryDetail detail = EntryDetail::kSizesAndTimes);
   // The entry `path` names, the last component not followed when it is a
   // link (lstat); with `follow`, what it leads to (stat).
   enum class Links : std::uint8_t { kKeep, kFollow };

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -70,6 +71,73 @@ EntryInfo InfoOf(const struct statx& status) {
   }
   return info;
 }
+
+// The kind that a directory entry's type tells without a look; none for
+// a link (what it leads to is what counts) or where the file system gives
+// no type.
+std::optional<EntryKind> KindOfType(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return EntryKind::kRegular;
+    case DT_DIR:
+      return EntryKind::kDirectory;
+    case DT_FIFO:
+      return EntryKind::kFifo;
+    case DT_CHR:
+    case DT_BLK:
+      return EntryKind::kDevice;
+    case DT_SOCK:
+      return EntryKind::kOther;
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+// Looks at the entry `name` of `dirFd`, or through it where it is a link
+// to nothing. False when it cannot: `failure` is 0 when the entry has gone
+// since it was listed, else why the directory cannot be listed (a
+// directory that may be read but not searched, mode 744, shows names
+// whose files cannot be reached).
+bool LookAtEntry(int dirFd, const char* name, struct stat& status, int& failure) {
+  if (::fstatat(dirFd, name, &status, 0) == 0 ||
+      ::fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    return true;
+  }
+  failure = errno == ENOENT ? 0 : errno;
+  return false;
+}
+
+// What a listing tells of its entries, as `detail` asks: each looked at,
+// or only those whose kind the directory does not give. One look is taken
+// all the same, since only a look tells whether the directory may be
+// searched, and one that succeeds tells it for every entry.
+class EntryLooks {
+ public:
+  EntryLooks(int dirFd, EntryDetail detail) : dirFd_(dirFd), detail_(detail) {}
+
+  // What the entry `name` of directory type `type` is. False when it is
+  // left out: `failure` then says why the listing must stop, or is 0.
+  bool Look(const char* name, unsigned char type, EntryInfo& info, int& failure) {
+    if (detail_ == EntryDetail::kKindsOnly && searchable_) {
+      if (const std::optional<EntryKind> kind = KindOfType(type)) {
+        info = EntryInfo{};
+        info.kind = *kind;
+        return true;
+      }
+    }
+    struct stat status {};
+    if (!LookAtEntry(dirFd_, name, status, failure)) return false;
+    searchable_ = true;
+    info = InfoOf(status);
+    return true;
+  }
+
+ private:
+  int dirFd_;
+  EntryDetail detail_;
+  bool searchable_ = false;
+};
 
 int OpenRetrying(int dirFd, const char* path, int flags, mode_t mode = 0) {
   int fd;
@@ -230,6 +298,17 @@ class HostReadHandle : public ReadHandle {
     }
   }
 
+  std::int64_t ReadPositioned(std::uint64_t offset, std::span<std::uint8_t> buffer,
+                              int& error) override {
+    for (;;) {
+      const ssize_t got = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+      if (got >= 0) return got;
+      if (errno == EINTR) continue;
+      error = errno;
+      return -1;
+    }
+  }
+
  private:
   int fd_;
   bool seekable_ = true;
@@ -355,11 +434,13 @@ class HostWriteHandle : public WriteHandle {
 class PosixFileSystem : public FileSystem {
  public:
   int ListDirectory(const std::string& path, std::vector<DirectoryItem>& items) override {
-    return ForEachEntry(path, [&items](DirectoryItem&& item) { items.push_back(std::move(item)); });
+    return ForEachEntry(
+        path, [&items](DirectoryItem&& item) { items.push_back(std::move(item)); },
+        EntryDetail::kSizesAndTimes);
   }
 
-  int ForEachEntry(const std::string& path,
-                   const std::function<void(DirectoryItem&&)>& each) override {
+  int ForEachEntry(const std::string& path, const std::function<void(DirectoryItem&&)>& each,
+                   EntryDetail detail) override {
     // While a hold lasts the names of the plain regular files are kept, so
     // that the archives of a listing just made need no second look. The
     // listing is read through the held directory, so that what it found is
@@ -373,8 +454,8 @@ class PosixFileSystem : public FileSystem {
       if (held != nullptr) held->listed = false;
       return error;
     }
-    if (held != nullptr) return ListHeld(*held, dir, each);
-    const int dirFd = ::dirfd(dir);
+    if (held != nullptr) return ListHeld(*held, dir, each, detail);
+    EntryLooks looks(::dirfd(dir), detail);
     int failure = 0;
     for (;;) {
       errno = 0;
@@ -385,40 +466,27 @@ class PosixFileSystem : public FileSystem {
       }
       const std::string_view name = found->d_name;
       if (name == "." || name == "..") continue;
-      struct stat status {};
-      if (!LookAtEntry(dirFd, found->d_name, status, failure)) {
+      EntryInfo info;
+      if (!looks.Look(found->d_name, found->d_type, info, failure)) {
         if (failure == 0) continue;
         break;
       }
-      each({std::string(name), InfoOf(status)});
+      each({std::string(name), info});
     }
     ::closedir(dir);
     return failure;
   }
 
-  // Looks at the entry `name` of `dirFd`, or through it where it is a link
-  // to nothing. False when it cannot: `failure` is 0 when the entry has gone
-  // since it was listed, else why the directory cannot be listed (a
-  // directory that may be read but not searched, mode 744, shows names
-  // whose files cannot be reached).
-  static bool LookAtEntry(int dirFd, const char* name, struct stat& status, int& failure) {
-    if (::fstatat(dirFd, name, &status, 0) == 0 ||
-        ::fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-      return true;
-    }
-    failure = errno == ENOENT ? 0 : errno;
-    return false;
-  }
-
-  // A held directory's listing: its names first, then a look at each. The
-  // regular files among the names (DT_REG: the entry itself, so no link)
-  // are read ahead from the start, so that on a cold disk the looks find
-  // the entries already read beside them. Kept for the hold as the plain
-  // regular files, without the ones a look found otherwise. The names are
+  // A held directory's listing: its names first, then a look at each (as
+  // `detail` asks). The regular files among the names (DT_REG: the entry
+  // itself, so no link) are read ahead from the start, so that on a cold
+  // disk the looks and the opens find the entries already read beside
+  // them. Kept for the hold as the plain regular files, without the ones a
+  // look found otherwise. The names are
   // read once into the block the readers share, and the looks go through
   // that block in the directory's order: no second copy of them is made.
   int ListHeld(HeldDirectories::Directory& held, DIR* dir,
-               const std::function<void(DirectoryItem&&)>& each) {
+               const std::function<void(DirectoryItem&&)>& each, EntryDetail detail) {
     held.listed = false;
     held.names = nullptr;
     auto listed = std::make_shared<ListedNames>();
@@ -441,24 +509,24 @@ class PosixFileSystem : public FileSystem {
       held.names = listed;
       ReadAheadIn(held);
     }
-    const int dirFd = ::dirfd(dir);
+    EntryLooks looks(::dirfd(dir), detail);
     bool allRegular = true;
     const std::string_view names = listed->Added();
     for (std::size_t at = 0, index = 0; failure == 0 && at < names.size(); ++index) {
       char& type = types[index];
       const char* name = names.data() + at;
       at += 1 + std::strlen(name);
-      struct stat status {};
-      if (!LookAtEntry(dirFd, name, status, failure)) {
+      EntryInfo info;
+      if (!looks.Look(name, static_cast<unsigned char>(type), info, failure)) {
         if (type == static_cast<char>(DT_REG)) allRegular = false;
         type = static_cast<char>(DT_UNKNOWN);
         continue;
       }
-      if (type == static_cast<char>(DT_REG) && !S_ISREG(status.st_mode)) {
+      if (type == static_cast<char>(DT_REG) && info.kind != EntryKind::kRegular) {
         allRegular = false;
         type = static_cast<char>(DT_UNKNOWN);
       }
-      each({std::string(name), InfoOf(status)});
+      each({std::string(name), info});
     }
     ::closedir(dir);
     // A listing cut short by an error tells nothing of what it missed, nor

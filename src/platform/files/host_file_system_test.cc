@@ -3,6 +3,7 @@
 // cannot drift apart.
 #include "platform/files/host_file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,6 +147,30 @@ TEST_P(FileSystemContractTest, ListsWhatEachEntryLeadsToAndKeepsBrokenLinks) {
   EXPECT_TRUE(files_.CanEnter(At("OLD")));
 }
 
+// A listing asked for kinds alone tells each entry's kind as one that
+// looks at every entry does: links are followed still.
+TEST_P(FileSystemContractTest, AListingOfKindsAloneTellsTheSameKinds) {
+  disk_->WriteFile(At("GAMES.ARC"), "12345");
+  disk_->MakeDirectory(At("OLD"));
+  disk_->MakeFifo(At("PIPE.ARC"));
+  disk_->MakeLink(At("LINK.ARC"), At("OLD"));
+  disk_->MakeLink(At("GONE.ARC"), At("nowhere"));
+  std::vector<std::pair<std::string, EntryKind>> kinds;
+  ASSERT_EQ(files_.ForEachEntry(
+                disk_->Root(),
+                [&kinds](DirectoryItem&& item) { kinds.emplace_back(item.name, item.info.kind); },
+                EntryDetail::kKindsOnly),
+            0);
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<std::pair<std::string, EntryKind>>{
+                       {"GAMES.ARC", EntryKind::kRegular},
+                       {"GONE.ARC", EntryKind::kSymbolicLink},
+                       {"LINK.ARC", EntryKind::kDirectory},
+                       {"OLD", EntryKind::kDirectory},
+                       {"PIPE.ARC", EntryKind::kFifo},
+                   }));
+}
+
 TEST_P(FileSystemContractTest, WritesAtOffsetsOrAtTheEndCutsAndRemoves) {
   int error = 0;
   auto file =
@@ -223,6 +248,43 @@ TEST_P(FileSystemContractTest, AnOpenFileStaysTheOneItWasWhenItsNameIsReplaced) 
   ASSERT_TRUE(reader->ReadAt(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), 5)));
   EXPECT_EQ(text, "OLD\r\n");
   EXPECT_EQ(Read("CATALOG.TXT"), "NEW\r\n");
+}
+
+// A directory that may be read but not searched shows names whose files
+// cannot be reached: it cannot be listed, whatever the listing is to tell.
+TEST(HostFileSystemTest, ADirectoryThatCannotBeSearchedIsNotListed) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root searches every directory";
+  testing::TempTree tree;
+  tree.WriteFile("shut/GAMES.ARC", "12345");
+  tree.WriteFile("shut/TOOLS.ARC", "1");
+  ASSERT_EQ(::chmod(tree.At("shut").c_str(), 0444), 0);
+  for (const EntryDetail detail : {EntryDetail::kSizesAndTimes, EntryDetail::kKindsOnly}) {
+    int items = 0;
+    EXPECT_EQ(HostFileSystem().ForEachEntry(
+                  tree.At("shut"), [&items](DirectoryItem&&) { ++items; }, detail),
+              EACCES);
+    EXPECT_EQ(items, 0);
+  }
+  ASSERT_EQ(::chmod(tree.At("shut").c_str(), 0755), 0);
+}
+
+// A positioned read of what has no offsets fails and takes nothing from it:
+// a FIFO's bytes stay for its own reader.
+TEST(HostFileSystemTest, APositionedReadLeavesAFifoUnread) {
+  testing::TempTree tree;
+  const std::string fifo = tree.At("PIPE.ARC");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int error = 0;
+  const std::unique_ptr<ReadHandle> reader = HostFileSystem().OpenForReading(fifo, error);
+  ASSERT_NE(reader, nullptr);
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "ARC", 3), 3);
+  std::uint8_t bytes[8];
+  EXPECT_EQ(reader->ReadPositioned(0, bytes, error), -1);
+  EXPECT_EQ(error, ESPIPE);
+  EXPECT_EQ(reader->ReadUpTo(0, bytes, error), 3) << "the bytes are still there";
+  ::close(writer);
 }
 
 }  // namespace

@@ -41,14 +41,28 @@ void ListedNames::Seal(const std::function<bool(std::size_t)>& keep) {
 bool ListedNames::Contains(std::string_view name) const {
   if (name.find('\0') != std::string_view::npos) return false;  // never added
   const char* text = text_.data();
+  const auto holds = [&](std::size_t index) {
+    return index < starts_.size() &&
+           std::strncmp(text + starts_[index], name.data(), name.size()) == 0 &&
+           text[starts_[index] + name.size()] == '\0';
+  };
+  // A run asks of its archives in the order of their names, most often
+  // the very next one after the last it found.
+  if (holds(lastFound_ + 1)) {
+    ++lastFound_;
+    return true;
+  }
   // A listed name that matches the key's first bytes is not less than it:
   // it is the key itself, or longer.
   const auto found = std::lower_bound(
       starts_.begin(), starts_.end(), name, [text](std::uint32_t start, std::string_view key) {
         return std::strncmp(text + start, key.data(), key.size()) < 0;
       });
-  return found != starts_.end() && std::strncmp(text + *found, name.data(), name.size()) == 0 &&
-         text[*found + name.size()] == '\0';
+  if (found == starts_.end() || !holds(static_cast<std::size_t>(found - starts_.begin()))) {
+    return false;
+  }
+  lastFound_ = static_cast<std::size_t>(found - starts_.begin());
+  return true;
 }
 
 void ListedNames::Clear() {

@@ -20,6 +20,8 @@ class ListedNames {
   // order added `keep` accepts (all, when it is empty); the text of the
   // others stays in Added.
   void Seal(const std::function<bool(std::size_t)>& keep = {});
+  // Asked from one thread at a time only: it remembers where it last found
+  // a name.
   bool Contains(std::string_view name) const;
   void Clear();
   std::size_t size() const { return starts_.size(); }
@@ -31,6 +33,7 @@ class ListedNames {
  private:
   std::string text_;  // every name followed by a NUL
   std::vector<std::uint32_t> starts_;
+  mutable std::size_t lastFound_ = static_cast<std::size_t>(-1);
 };
 
 }  // namespace mirnovet

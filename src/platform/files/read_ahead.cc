@@ -52,8 +52,22 @@ ReadAhead::ReadAhead(int dirFd, std::shared_ptr<const ListedNames> names)
   if (readers == 0) return;
   dirFd_ = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
   if (dirFd_ < 0) return;
+  // One reader goes first: the others start only once it meets a file not
+  // in the cache, so that a directory in memory costs one thread, not all.
+  wanted_ = readers;
   readers_.reserve(readers);
-  for (std::size_t i = 0; i < readers; ++i) readers_.emplace_back([this] { Read(); });
+  const std::lock_guard lock(mutex_);
+  readers_.emplace_back([this] { Read(); });
+}
+
+std::size_t ReadAhead::Started() {
+  const std::lock_guard lock(mutex_);
+  return readers_.size();
+}
+
+void ReadAhead::StartTheOthers() {
+  const std::lock_guard lock(mutex_);
+  while (!stopping_ && readers_.size() < wanted_) readers_.emplace_back([this] { Read(); });
 }
 
 ReadAhead::~ReadAhead() {
@@ -107,7 +121,10 @@ bool ReadAhead::ReadOne(const char* name, std::vector<unsigned char>& buffer) {
     iovec piece{buffer.data(), size};
     const ssize_t got = ::preadv2(fd, &piece, 1, 0, RWF_NOWAIT);
     cached = got >= 0 && static_cast<std::size_t>(got) == size;
-    if (!cached) (void)!::pread(fd, buffer.data(), size, 0);
+    if (!cached) {
+      StartTheOthers();
+      (void)!::pread(fd, buffer.data(), size, 0);
+    }
   }
   ::close(fd);
   return cached;

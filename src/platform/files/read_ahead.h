@@ -31,10 +31,14 @@ class ReadAhead {
   int directory() const { return dirFd_; }
   // The run has opened one more file of the directory.
   void Reached();
+  // How many readers have been started so far.
+  std::size_t Started();
 
  private:
   void Read();
   bool ReadOne(const char* name, std::vector<unsigned char>& buffer);
+  // Starts every reader not yet started, unless the readers are stopping.
+  void StartTheOthers();
 
   int dirFd_ = -1;
   std::shared_ptr<const ListedNames> names_;
@@ -44,6 +48,9 @@ class ReadAhead {
   std::size_t reached_ = 0;
   std::size_t cachedInARow_ = 0;
   bool stopping_ = false;
+  std::size_t wanted_ = 0;  // readers allowed
+  // Added to only under the mutex and before stopping_, so that it stands
+  // still once the readers are told to stop.
   std::vector<std::thread> readers_;
 };
 

@@ -68,5 +68,30 @@ TEST_F(ReadAheadTest, StopsAtOnceWhenTheRunEndsEarly) {
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
+// One reader goes first; the others start only when it meets a file the
+// cache does not hold, so that a directory in memory (files just written)
+// costs one thread, whatever the run does meanwhile.
+TEST(ReadAheadCacheTest, OneReaderForADirectoryInMemory) {
+  testing::TempTree tree;
+  auto names = std::make_shared<ListedNames>();
+  for (int i = 0; i < 80; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.ARC", i);
+    tree.WriteFile(name, std::string(4096, 'a'));
+    names->Add(name);
+  }
+  names->Seal();
+  const int dirFd = ::open(tree.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dirFd, 0);
+  {
+    ReadAhead ahead(dirFd, names);
+    if (ahead.directory() >= 0) {
+      for (std::size_t i = 0; i < names->size(); i += 2) ahead.Reached();
+      EXPECT_EQ(ahead.Started(), 1u);
+    }
+  }
+  ::close(dirFd);
+}
+
 }  // namespace
 }  // namespace mirnovet

@@ -129,18 +129,6 @@ void ListedEntry::SetShortName(std::string_view shortBase, std::string_view shor
   shortExt.copy(ext, sizeof ext);
 }
 
-std::optional<DosStamp> ListedEntry::Stamp() const {
-  if (!hasDosStamp) return std::nullopt;
-  const auto packed = static_cast<std::uint32_t>(when);
-  return DosStamp{static_cast<std::uint16_t>(packed >> 16), static_cast<std::uint16_t>(packed)};
-}
-
-void ListedEntry::SetTime(std::time_t mtime, std::optional<DosStamp> stamp) {
-  hasDosStamp = stamp.has_value();
-  when = stamp ? static_cast<std::int64_t>((std::uint32_t{stamp->date} << 16) | stamp->time)
-               : static_cast<std::int64_t>(mtime);
-}
-
 void DirectoryListing::Add(std::string_view hostName, ListedEntry entry) {
   if (shared_ != nullptr) {
     const std::string_view text = shared_->Added();
@@ -271,9 +259,14 @@ void AssignShortNames(DirectoryListing& listing, NameBytes names) {
   // Of the names equal but for case, the first in byte order keeps the
   // name (the sort is stable, and the indices are in byte order); the
   // others get aliases.
-  std::stable_sort(holders.begin(), holders.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return TakenNames::NameOf(entries[a]) < TakenNames::NameOf(entries[b]);
-  });
+  // Host names in byte order are most often in the order of their 8.3
+  // names already, and are then left as they are.
+  const auto shortNameLess = [&](std::uint32_t a, std::uint32_t b) {
+    return ListedEntry::ShortNameLess(entries[a], entries[b]);
+  };
+  if (!std::is_sorted(holders.begin(), holders.end(), shortNameLess)) {
+    std::stable_sort(holders.begin(), holders.end(), shortNameLess);
+  }
   std::vector<std::uint32_t> unique;
   unique.reserve(holders.size());
   for (const std::uint32_t index : holders) {
@@ -311,24 +304,23 @@ std::optional<DirectoryListing> ReadDirectory(FileSystem& files, const std::stri
                                               int* error) {
   DirectoryListing listing;
   bool asked = false;
-  const int failure = files.ForEachEntry(dir, [&](DirectoryItem&& item) {
-    // The file system has read the names by the time it hands on the first
-    // entry, and may keep them: the listing then points into them.
-    if (!asked) {
-      asked = true;
-      listing.ShareNames(files.ListedNamesOf(dir));
-    }
-    if (item.name.starts_with('.')) return;  // dot-files are hidden
-    const bool isDirectory = item.info.kind == EntryKind::kDirectory;
-    // A symbolic link that leads nowhere, or round in a loop, is listed as
-    // the empty file it looks like, so that whoever opens it hears why not.
-    const bool brokenLink = item.info.kind == EntryKind::kSymbolicLink;
-    ListedEntry entry;
-    entry.size = isDirectory || brokenLink ? 0 : item.info.size;
-    entry.SetTime(item.info.mtime, item.info.dosStamp);
-    entry.isDirectory = isDirectory;
-    listing.Add(item.name, entry);
-  });
+  const int failure = files.ForEachEntry(
+      dir,
+      [&](DirectoryItem&& item) {
+        // The file system has read the names by the time it hands on the first
+        // entry, and may keep them: the listing then points into them.
+        if (!asked) {
+          asked = true;
+          listing.ShareNames(files.ListedNamesOf(dir));
+        }
+        if (item.name.starts_with('.')) return;  // dot-files are hidden
+        // A symbolic link that leads nowhere, or round in a loop, is listed as
+        // the file it looks like, so that whoever opens it hears why not.
+        ListedEntry entry;
+        entry.isDirectory = item.info.kind == EntryKind::kDirectory;
+        listing.Add(item.name, entry);
+      },
+      EntryDetail::kKindsOnly);
   if (failure != 0) {
     if (error != nullptr) *error = failure;
     return std::nullopt;

@@ -29,33 +29,41 @@ struct DirEntry {
   std::string ShortName() const;
 };
 
-// One entry of a directory as ReadDirectory gives it, 32 bytes: the host
+// One entry of a directory as ReadDirectory gives it, 16 bytes: the host
 // name lies NUL-ended in its listing's one block of names, the 8.3 name in
 // place, NUL-padded, so that a directory of 100,000 entries is a few
-// megabytes and no more.
+// megabytes and no more. Sizes and times are looked up by whoever shows
+// them, for the entries shown.
 struct ListedEntry {
-  std::uint64_t size = 0;
   std::uint32_t nameStart = 0;  // in the listing's names; no directory holds 4 GiB of them
   char base[8] = {};
   char ext[3] = {};
-  bool isDirectory : 1 = false;
-  bool hasDosStamp : 1 = false;
-  // The DOS stamp as the volume holds it when `hasDosStamp` (date in the
-  // high half), else the host's modification time.
-  std::int64_t when = 0;
+  bool isDirectory = false;
 
   std::string_view ShortBase() const { return {base, Filled(base, sizeof base)}; }
   std::string_view ShortExt() const { return {ext, Filled(ext, sizeof ext)}; }
   // "BASE.EXT", or "BASE" when the extension is empty.
   std::string ShortName() const;
-  std::optional<DosStamp> Stamp() const;
-  std::time_t Mtime() const { return static_cast<std::time_t>(when); }
-  // The modification time, and the DOS stamp when the volume holds one.
-  void SetTime(std::time_t mtime, std::optional<DosStamp> stamp);
+  // Each part of the 8.3 name as one number that orders as the part does
+  // (its bytes, the first the most significant, NUL-padded): sorting many
+  // entries by name compares these rather than strings.
+  std::uint64_t BaseKey() const { return KeyOf(base, sizeof base); }
+  std::uint64_t ExtKey() const { return KeyOf(ext, sizeof ext); }
+  // The order of (base, extension), by the keys.
+  static bool ShortNameLess(const ListedEntry& a, const ListedEntry& b) {
+    const std::uint64_t first = a.BaseKey();
+    const std::uint64_t second = b.BaseKey();
+    return first != second ? first < second : a.ExtKey() < b.ExtKey();
+  }
   // `shortBase` of 8 characters at most, `shortExt` of 3.
   void SetShortName(std::string_view shortBase, std::string_view shortExt);
 
  private:
+  static std::uint64_t KeyOf(const char* field, std::size_t width) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < width; ++i) key = (key << 8) | static_cast<unsigned char>(field[i]);
+    return key;
+  }
   // The characters of a NUL-padded field: no 8.3 name holds a NUL.
   static std::size_t Filled(const char* field, std::size_t width) {
     std::size_t length = 0;
@@ -63,7 +71,7 @@ struct ListedEntry {
     return length;
   }
 };
-static_assert(sizeof(ListedEntry) == 32);
+static_assert(sizeof(ListedEntry) == 16);
 
 // A directory's entries with their host names end to end in one block,
 // each followed by a NUL: its own, or the names the file system read,
@@ -113,12 +121,13 @@ void AssignShortNames(std::vector<DirEntry>& entries, NameBytes names = NameByte
 // The same for a listing, whose entries are put in that order.
 void AssignShortNames(DirectoryListing& listing, NameBytes names = NameBytes::kHost);
 
-// Reads the directory `dir` of `files` (on the host: one readdir pass and
-// one stat per entry). Dot-files are left out; a symbolic link that leads
-// nowhere or loops is an empty file, and an entry that cannot be looked at
-// at all is left out. The result is in byte order of the names, short
-// names assigned. nullopt when the directory cannot be read, with the
-// reason's code in `error` when it is given.
+// Reads the directory `dir` of `files` (on the host: one readdir pass,
+// and a stat only where the directory does not tell an entry's kind).
+// Dot-files are left out; a symbolic link that leads nowhere or loops is
+// listed as a file, and an entry that cannot be looked at at all is left
+// out. The result is in byte order of the names, short names assigned.
+// nullopt when the directory cannot be read, with the reason's code in
+// `error` when it is given.
 std::optional<DirectoryListing> ReadDirectory(FileSystem& files, const std::string& dir,
                                               int* error = nullptr);
 

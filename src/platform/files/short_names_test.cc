@@ -84,7 +84,7 @@ TEST(ShortNamesTest, TheTenthAliasShortensTheStem) {
   EXPECT_EQ(aliases.at("longname j.arc"), "LONGN~10.ARC");
 }
 
-TEST(ShortNamesTest, ReadDirectoryHidesDotFilesAndStatsEachEntry) {
+TEST(ShortNamesTest, ReadDirectoryHidesDotFilesAndTellsEachKind) {
   testing::TempTree tree;
   tree.WriteFile("tools.arc", "12345");
   tree.WriteFile(".hidden", "x");
@@ -95,14 +95,12 @@ TEST(ShortNamesTest, ReadDirectoryHidesDotFilesAndStatsEachEntry) {
   // In byte order of the host names.
   const std::vector<ListedEntry>& entries = listing->entries();
   ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(listing->HostName(entries[0]), "LOOP.ARC");  // a link in a loop: an empty file
+  EXPECT_EQ(listing->HostName(entries[0]), "LOOP.ARC");  // a link in a loop: a file
   EXPECT_FALSE(entries[0].isDirectory);
-  EXPECT_EQ(entries[0].size, 0u);
   EXPECT_EQ(listing->HostName(entries[1]), "OLD.ARC");
   EXPECT_TRUE(entries[1].isDirectory);
   EXPECT_EQ(listing->HostName(entries[2]), "tools.arc");
   EXPECT_EQ(entries[2].ShortName(), "TOOLS.ARC");
-  EXPECT_EQ(entries[2].size, 5u);
   EXPECT_FALSE(entries[2].isDirectory);
   EXPECT_FALSE(ReadDirectory(HostFileSystem(), tree.At("missing")));
 }
@@ -111,8 +109,8 @@ TEST(ShortNamesTest, ReadDirectoryHidesDotFilesAndStatsEachEntry) {
 std::vector<std::string> Shown(const DirectoryListing& listing) {
   std::vector<std::string> shown;
   for (const ListedEntry& entry : listing.entries()) {
-    shown.push_back(std::string(listing.HostName(entry)) + " " + entry.ShortName() + " " +
-                    std::to_string(entry.size) + (entry.isDirectory ? " dir" : ""));
+    shown.push_back(std::string(listing.HostName(entry)) + " " + entry.ShortName() +
+                    (entry.isDirectory ? " dir" : ""));
   }
   return shown;
 }

@@ -9,7 +9,7 @@ const std::uint8_t* ByteWindow::Fetch(std::uint64_t offset, std::size_t length) 
   if (!Holds(offset, length)) return nullptr;
   if (offset >= start_ && offset - start_ <= length_ && length_ - (offset - start_) >= length) {
     lastOffset_ = offset;
-    return window_.get() + (offset - start_);
+    return bytes_ + (offset - start_);
   }
   // An archive no larger than the window is read whole at the first fetch,
   // wherever its reader begins (a ZIP at its end), and is one read.
@@ -17,7 +17,7 @@ const std::uint8_t* ByteWindow::Fetch(std::uint64_t offset, std::size_t length) 
     wholeTried_ = true;
     if (FetchWhole()) {
       lastOffset_ = offset;
-      return window_.get() + offset;
+      return bytes_ + offset;
     }
   }
   const bool far = offset > lastOffset_ + kFarApart || offset < lastOffset_;
@@ -25,16 +25,7 @@ const std::uint8_t* ByteWindow::Fetch(std::uint64_t offset, std::size_t length) 
   if (!far && length <= kWindowSize) {
     const auto wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(size_ - offset, kWindowSize));
-    if (capacity_ < wanted) {
-      capacity_ = wanted;
-      window_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity_);
-    }
-    length_ = 0;
-    if (source_.ReadAt(offset, {window_.get(), wanted})) {
-      start_ = offset;
-      length_ = wanted;
-      return window_.get();
-    }
+    if (Fill(offset, wanted)) return bytes_;
   }
   // Far from the last header, too long for the window, or a window that
   // could not be read: exactly the bytes asked for, so that a read error is
@@ -45,14 +36,23 @@ const std::uint8_t* ByteWindow::Fetch(std::uint64_t offset, std::size_t length) 
 }
 
 bool ByteWindow::FetchWhole() {
-  const auto wanted = static_cast<std::size_t>(size_);
-  if (capacity_ < wanted) {
-    capacity_ = wanted;
-    window_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity_);
-  }
+  return size_ != 0 && Fill(0, static_cast<std::size_t>(size_));
+}
+
+bool ByteWindow::Fill(std::uint64_t offset, std::size_t wanted) {
   length_ = 0;
-  if (wanted == 0 || !source_.ReadAt(0, {window_.get(), wanted})) return false;
-  start_ = 0;
+  // Bytes the source holds already are looked at where they lie.
+  if (const std::span<const std::uint8_t> held = source_.HeldAt(offset, wanted); !held.empty()) {
+    bytes_ = held.data();
+  } else {
+    if (capacity_ < wanted) {
+      capacity_ = wanted;
+      window_ = std::make_unique_for_overwrite<std::uint8_t[]>(capacity_);
+    }
+    if (!source_.ReadAt(offset, {window_.get(), wanted})) return false;
+    bytes_ = window_.get();
+  }
+  start_ = offset;
   length_ = wanted;
   return true;
 }

@@ -29,6 +29,9 @@ class ByteWindow {
   // Reads the whole source, no larger than the window, into it; false when
   // it cannot be read (the bytes are then read as the headers ask).
   bool FetchWhole();
+  // Makes the window the `wanted` bytes from `offset`; false when they
+  // cannot be read.
+  bool Fill(std::uint64_t offset, std::size_t wanted);
 
   static constexpr std::size_t kWindowSize = 64 * 1024;
   static constexpr std::uint64_t kFarApart = kWindowSize / 4;
@@ -36,6 +39,7 @@ class ByteWindow {
   ByteSource& source_;
   std::uint64_t size_;
   std::unique_ptr<std::uint8_t[]> window_;
+  const std::uint8_t* bytes_ = nullptr;  // the window's: in window_, or held by the source
   std::size_t capacity_ = 0;
   std::uint64_t start_ = 0;
   std::size_t length_ = 0;
