@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/temp_tree.h"
 
@@ -65,6 +66,27 @@ TEST_F(ReadAheadTest, ReadsPastAFifoAndLeavesNoDescriptorOpenOnceDone) {
 TEST_F(ReadAheadTest, StopsAtOnceWhenTheRunEndsEarly) {
   const int before = OpenDescriptors();
   { ReadAhead ahead(dirFd_, names_); }
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// The names a listing found but did not keep as files are looked at too:
+// entries that are gone, links to nowhere and links to a FIFO are each
+// looked at without being followed or opened, and nothing stays open.
+TEST_F(ReadAheadTest, LooksPastEntriesThatAreNotFilesAndLeavesNothingOpen) {
+  const std::string root = tree_.path() + "/";
+  ASSERT_EQ(::symlink("NOWHERE.ARC", (root + "DANGLE.ARC").c_str()), 0);
+  ASSERT_EQ(::symlink("F050.ARC", (root + "TOFIFO.ARC").c_str()), 0);
+  auto names = std::make_shared<ListedNames>();
+  const std::vector<std::string> odd = {"GONE.ARC", "DANGLE.ARC", "TOFIFO.ARC"};
+  for (const std::string& name : odd) names->Add(name);
+  for (std::size_t i = 0; i < names_->size(); ++i) names->Add(names_->At(i));
+  names->Seal([&odd](std::size_t index) { return index >= odd.size(); });
+  ASSERT_EQ(names->size(), names_->size());
+  const int before = OpenDescriptors();
+  {
+    ReadAhead ahead(dirFd_, names);
+    for (std::size_t i = 0; i < names->size(); ++i) ahead.Reached();
+  }
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
