@@ -95,8 +95,15 @@ void ReadAhead::Reached() {
 }
 
 void ReadAhead::Read() {
-  LookAtEntries();
   std::vector<unsigned char> buffer(kReadSize);
+  // The first files show whether the directory is in memory already: if
+  // so the readers stop before any look, and a warm run pays for none.
+  ReadFiles(kCachedToStop, buffer);
+  LookAtEntries();
+  ReadFiles(names_->size(), buffer);
+}
+
+void ReadAhead::ReadFiles(std::size_t until, std::vector<unsigned char>& buffer) {
   std::unique_lock lock(mutex_);
   const auto moved = [this] {
     return stopping_ || next_ >= names_->size() || next_ < reached_.load() + window_;
@@ -110,7 +117,7 @@ void ReadAhead::Read() {
     // What the run has reached it reads itself: a reader that fell behind
     // skips it, and does not take it for a directory already in the cache.
     next_ = std::max(next_, reached_.load());
-    if (stopping_ || next_ >= names_->size()) return;
+    if (stopping_ || next_ >= std::min(until, names_->size())) return;
     const char* name = names_->At(next_++);
     lock.unlock();
     const bool cached = ReadOne(name, buffer);

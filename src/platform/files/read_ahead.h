@@ -39,6 +39,10 @@ class ReadAhead {
 
  private:
   void Read();
+  // Reads the next files in the run's order until `until` of them are
+  // taken, or the readers stop.
+  void ReadFiles(std::size_t until, std::vector<unsigned char>& buffer);
+  // Looks at every name added, in that order, shared among the readers.
   void LookAtEntries();
   bool ReadOne(const char* name, std::vector<unsigned char>& buffer);
 
