@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/temp_tree.h"
 
@@ -68,29 +69,25 @@ TEST_F(ReadAheadTest, StopsAtOnceWhenTheRunEndsEarly) {
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
-// One reader goes first; the others start only when it meets a file the
-// cache does not hold, so that a directory in memory (files just written)
-// costs one thread, whatever the run does meanwhile.
-TEST(ReadAheadCacheTest, OneReaderForADirectoryInMemory) {
-  testing::TempTree tree;
+// The names a listing found but did not keep as files are looked at too:
+// entries that are gone, links to nowhere and links to a FIFO are each
+// looked at without being followed or opened, and nothing stays open.
+TEST_F(ReadAheadTest, LooksPastEntriesThatAreNotFilesAndLeavesNothingOpen) {
+  const std::string root = tree_.path() + "/";
+  ASSERT_EQ(::symlink("NOWHERE.ARC", (root + "DANGLE.ARC").c_str()), 0);
+  ASSERT_EQ(::symlink("F050.ARC", (root + "TOFIFO.ARC").c_str()), 0);
   auto names = std::make_shared<ListedNames>();
-  for (int i = 0; i < 80; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "F%03d.ARC", i);
-    tree.WriteFile(name, std::string(4096, 'a'));
-    names->Add(name);
-  }
-  names->Seal();
-  const int dirFd = ::open(tree.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(dirFd, 0);
+  const std::vector<std::string> odd = {"GONE.ARC", "DANGLE.ARC", "TOFIFO.ARC"};
+  for (const std::string& name : odd) names->Add(name);
+  for (std::size_t i = 0; i < names_->size(); ++i) names->Add(names_->At(i));
+  names->Seal([&odd](std::size_t index) { return index >= odd.size(); });
+  ASSERT_EQ(names->size(), names_->size());
+  const int before = OpenDescriptors();
   {
-    ReadAhead ahead(dirFd, names);
-    if (ahead.directory() >= 0) {
-      for (std::size_t i = 0; i < names->size(); i += 2) ahead.Reached();
-      EXPECT_EQ(ahead.Started(), 1u);
-    }
+    ReadAhead ahead(dirFd_, names);
+    for (std::size_t i = 0; i < names->size(); ++i) ahead.Reached();
   }
-  ::close(dirFd);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace
