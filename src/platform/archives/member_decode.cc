@@ -11,6 +11,7 @@
 #include "platform/decoders/zoo_member_decoder.h"
 #include "platform/other_archives/byte_window.h"
 #include "platform/other_archives/zip_directory.h"
+#include "platform/other_archives/zip_signatures.h"
 
 namespace mirnovet {
 namespace {
@@ -18,7 +19,6 @@ namespace {
 // ZIP's local header: its flags at 6, the name's and the extra field's
 // lengths at 26 and 28, the data after its 30 bytes and those two.
 constexpr std::uint64_t kZipLocalHeaderSize = 30;
-constexpr std::uint32_t kZipLocalSignature = 0x04034B50;
 // ARJ's member header: the mark and the basic header's size, then the
 // basic header, whose fifth byte holds the flags.
 constexpr std::uint64_t kArjFlagsAt = 8;

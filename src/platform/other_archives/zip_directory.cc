@@ -20,14 +20,11 @@
 #include <optional>
 
 #include "platform/base/little_endian.h"
+#include "platform/other_archives/zip_signatures.h"
 
 namespace mirnovet {
 namespace {
 
-constexpr std::uint32_t kCentralSignature = 0x02014B50;
-constexpr std::uint32_t kEndSignature = 0x06054B50;
-constexpr std::uint32_t kZip64EndSignature = 0x06064B50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;
 constexpr std::size_t kEndSize = 22;
 constexpr std::size_t kLocatorSize = 20;
 constexpr std::size_t kZip64EndSize = 56;
@@ -47,7 +44,7 @@ std::uint64_t Little64(Bytes bytes, std::size_t at) {
 std::optional<std::size_t> FindEndRecord(Bytes tail) {
   std::optional<std::size_t> found;
   for (std::size_t at = tail.size() - kEndSize + 1; at-- > 0;) {
-    if (Little32(tail, at) != kEndSignature) continue;
+    if (Little32(tail, at) != kZipEndSignature) continue;
     const std::size_t commentEnd = at + kEndSize + Little16(tail, at + 20);
     if (commentEnd == tail.size()) return at;
     if (commentEnd < tail.size() && !found) found = at;
@@ -57,7 +54,7 @@ std::optional<std::size_t> FindEndRecord(Bytes tail) {
 
 bool CentralEntryAt(ByteWindow& window, std::uint64_t offset) {
   const std::uint8_t* p = window.Fetch(offset, 4);
-  return p != nullptr && Little32(Bytes(p, 4), 0) == kCentralSignature;
+  return p != nullptr && Little32(Bytes(p, 4), 0) == kZipCentralSignature;
 }
 
 }  // namespace
@@ -131,7 +128,7 @@ const ZipCentralEntry* ZipDirectoryReader::Next() {
   std::array<std::uint8_t, kCentralSize> fixed;
   std::memcpy(fixed.data(), p, kCentralSize);
   const Bytes h(fixed);
-  if (Little32(h, 0) != kCentralSignature) return nullptr;
+  if (Little32(h, 0) != kZipCentralSignature) return nullptr;
   const std::uint16_t nameLength = Little16(h, 28);
   const std::uint16_t extraLength = Little16(h, 30);
   const std::size_t variable = std::size_t{nameLength} + extraLength + Little16(h, 32);

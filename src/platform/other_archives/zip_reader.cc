@@ -18,16 +18,12 @@
 #include "platform/other_archives/byte_window.h"
 #include "platform/other_archives/dos_member_name.h"
 #include "platform/other_archives/zip_directory.h"
+#include "platform/other_archives/zip_signatures.h"
 
 namespace mirnovet {
 namespace {
 
-constexpr std::uint32_t kLocalSignature = 0x04034B50;
-constexpr std::uint32_t kCentralSignature = 0x02014B50;
-constexpr std::uint32_t kEndSignature = 0x06054B50;
-constexpr std::uint32_t kZip64EndSignature = 0x06064B50;
-constexpr std::uint32_t kDescriptorSignature = 0x08074B50;  // also a spanned archive's marker
-constexpr std::uint32_t kSplitMarker = 0x30304B50;          // "PK00"
+constexpr std::uint32_t kSplitMarker = 0x30304B50;  // "PK00"
 constexpr std::size_t kEndSize = 22;
 constexpr std::size_t kLocalSize = 30;
 constexpr std::uint32_t kFull32 = 0xFFFFFFFF;
@@ -247,7 +243,7 @@ ArchiveWalkResult ZipWalker::WalkDirectory(const ZipDirectoryPlace& directory) {
     const std::optional<std::uint64_t> next = LocalEnd(*lastLocal);
     if (!next) return Damaged(offset, why);
     resume = *next;
-  } else if (Signature(0) == kDescriptorSignature || Signature(0) == kSplitMarker) {
+  } else if (Signature(0) == kZipDescriptorSignature || Signature(0) == kSplitMarker) {
     resume = 4;
   }
   return WalkLocal(resume, offset, why);
@@ -272,7 +268,7 @@ std::optional<std::uint64_t> ZipWalker::FindDescriptor(std::uint64_t dataStart,
     const Bytes chunk(p, length);
     const std::size_t last = std::min(kChunk, length - kDescriptor);
     for (std::size_t i = 0; i <= last; ++i) {
-      if (chunk[i] != 'P' || Little32(chunk, i) != kDescriptorSignature) continue;
+      if (chunk[i] != 'P' || Little32(chunk, i) != kZipDescriptorSignature) continue;
       const std::uint64_t distance = at + i - dataStart;
       if (Little32(chunk, i + 8) == distance) {
         crc = Little32(chunk, i + 4);
@@ -323,7 +319,7 @@ std::optional<ZipWalker::LocalHeader> ZipWalker::ReadLocalHeader(std::uint64_t o
 }
 
 std::optional<std::uint64_t> ZipWalker::LocalEnd(std::uint64_t offset) {
-  if (Signature(offset) != kLocalSignature) return std::nullopt;
+  if (Signature(offset) != kZipLocalSignature) return std::nullopt;
   std::optional<LocalHeader> h = ReadLocalHeader(offset);
   if (!h) return std::nullopt;
   if (h->DescriptorFollows() && h->compressed == 0) {
@@ -336,7 +332,8 @@ std::optional<std::uint64_t> ZipWalker::LocalEnd(std::uint64_t offset) {
 
 std::uint64_t ZipWalker::AfterDescriptor(std::uint64_t end, bool zip64) {
   const std::uint64_t length = zip64 ? 24 : 16;
-  return window_.Holds(end, length) && Signature(end) == kDescriptorSignature ? end + length : end;
+  return window_.Holds(end, length) && Signature(end) == kZipDescriptorSignature ? end + length
+                                                                                 : end;
 }
 
 ArchiveWalkResult ZipWalker::WalkLocal(std::uint64_t offset, std::uint64_t damageAt,
@@ -351,11 +348,11 @@ ArchiveWalkResult ZipWalker::WalkLocal(std::uint64_t offset, std::uint64_t damag
     if (!signature) {
       return Damaged(offset, window_.Holds(offset, 4) ? "read error" : "header cut short");
     }
-    if (*signature == kCentralSignature || *signature == kEndSignature ||
+    if (*signature == kZipCentralSignature || *signature == kZipEndSignature ||
         *signature == kZip64EndSignature) {
       return found;
     }
-    if (*signature != kLocalSignature) return Damaged(offset, "no local header");
+    if (*signature != kZipLocalSignature) return Damaged(offset, "no local header");
     std::optional<LocalHeader> h = ReadLocalHeader(offset);
     if (!h && spanned_ && HeaderRunsPastTheEnd(offset)) return found;
     if (!h) return Damaged(offset, "header cut short");
@@ -407,7 +404,7 @@ std::optional<std::uint64_t> ZipWalker::FindLocalHeader(std::uint64_t from) {
     const std::vector<std::uint8_t> chunk(p, p + length);
     const std::size_t last = std::min(kChunk, length - kLocalSize);
     for (std::size_t i = 0; i <= last; ++i) {
-      if (chunk[i] != 'P' || Little32(chunk, i) != kLocalSignature) continue;
+      if (chunk[i] != 'P' || Little32(chunk, i) != kZipLocalSignature) continue;
       const std::uint16_t nameLength = Little16(chunk, i + 26);
       const std::uint8_t* name = window_.Fetch(at + i + kLocalSize, nameLength);
       if (name != nullptr &&
@@ -432,7 +429,7 @@ ArchiveWalkResult ZipWalker::RunFromFirstHeader() {
 ArchiveWalkResult ZipWalker::Run() {
   ZipDirectoryPlace directory = FindZipDirectory(window_);
   if (disks_ == Disks::kJoined && directory.fault == ZipDirectoryFault::kOnEarlierDisk &&
-      Signature(directory.start) == kCentralSignature) {
+      Signature(directory.start) == kZipCentralSignature) {
     directory.fault = ZipDirectoryFault::kNone;
   }
   if (directory.fault == ZipDirectoryFault::kNone) return WalkDirectory(directory);
@@ -443,9 +440,9 @@ ArchiveWalkResult ZipWalker::Run() {
   }
   // No central directory: a piece of a spanned archive, or one cut short.
   std::uint64_t start = 0;
-  if (const auto first = Signature(0); first == kDescriptorSignature || first == kSplitMarker) {
+  if (const auto first = Signature(0); first == kZipDescriptorSignature || first == kSplitMarker) {
     start = 4;
-    spanned_ = first == kDescriptorSignature;
+    spanned_ = first == kZipDescriptorSignature;
   }
   ArchiveWalkResult result = WalkLocal(start, 0, "");
   if (result.status == WalkStatus::kComplete && !spanned_) {
@@ -462,17 +459,17 @@ bool LooksLikeZip(ByteSource& source) {
   const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(source.Size(), 8));
   if (length < 4 || !source.ReadAt(0, std::span(head).first(length))) return false;
   const std::uint32_t first = Little32(head, 0);
-  if (first == kLocalSignature) return true;
-  if (first == kEndSignature) return source.Size() >= kEndSize;
-  if ((first == kDescriptorSignature || first == kSplitMarker) && length == 8 &&
-      Little32(head, 4) == kLocalSignature) {
+  if (first == kZipLocalSignature) return true;
+  if (first == kZipEndSignature) return source.Size() >= kEndSize;
+  if ((first == kZipDescriptorSignature || first == kSplitMarker) && length == 8 &&
+      Little32(head, 4) == kZipLocalSignature) {
     return true;
   }
   // A later piece of a spanned archive, or bytes put before an archive:
   // an end record without a comment closes the file.
   std::array<std::uint8_t, 4> end{};
   return source.Size() >= kEndSize && source.ReadAt(source.Size() - kEndSize, end) &&
-         Little32(end, 0) == kEndSignature;
+         Little32(end, 0) == kZipEndSignature;
 }
 
 ArchiveWalkResult WalkZip(ByteSource& source, ArchiveMemberSink& sink) {
